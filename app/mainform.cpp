@@ -1,0 +1,466 @@
+#include "app/mainform.h"
+
+#include "app/actiontable.h"
+#include "core/datamodule.h"
+#include "edit/synedit.h"
+#include "platform/seams.h"
+#include "store/filelistmodel.h"
+#include "store/scan.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace qn {
+
+TMainForm* MainForm = nullptr;
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    resize(671, 562);
+    buildControls();
+    buildActions();
+    buildMenus();
+    setMessageBoxOwner(this);
+    // The update handlers run whenever the program falls idle, as the action list does it.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &TMainForm::idleUpdate);
+}
+
+TMainForm::~TMainForm()
+{
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::buildControls()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Splitter2 = new QSplitter(Qt::Vertical, central);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter2->setHandleWidth(3);
+    Splitter2->setChildrenCollapsible(false);
+    layout->addWidget(Splitter2);
+
+    Panel2 = new QWidget(Splitter2);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* listLayout = new QVBoxLayout(Panel2);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    ListView1 = new QTableView(Panel2);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListModel = new TFileListModel(ListView1);
+    ListView1->setModel(ListModel);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->verticalHeader()->hide();
+    ListView1->setWordWrap(false);
+    ListView1->setTabKeyNavigation(false);
+    ListView1->horizontalHeader()->setSectionsClickable(true);
+    ListView1->horizontalHeader()->setHighlightSections(false);
+    ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ListView1->setColumnWidth(0, 200);
+    ListView1->setColumnWidth(1, 200);
+    ListView1->setColumnWidth(2, 100);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView1->installEventFilter(this);
+    listLayout->addWidget(ListView1);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (!m_quietSelection && current.isValid())
+                    SwitchMemo(current.row());
+            });
+    connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TMainForm::ListView1ColumnClick);
+    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (PopupMenu2)
+            PopupMenu2->popup(ListView1->viewport()->mapToGlobal(p));
+    });
+
+    Panel1 = new QWidget(Splitter2);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* editLayout = new QVBoxLayout(Panel1);
+    editLayout->setContentsMargins(0, 0, 0, 0);
+    editLayout->setSpacing(0);
+    Label1 = new QLabel(Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label1->setAutoFillBackground(true);
+    Label1->setContextMenuPolicy(Qt::CustomContextMenu);
+    Label1->setTextFormat(Qt::PlainText);
+    editLayout->addWidget(Label1);
+    SynEdit1 = new TSynEdit(Panel1);
+    SynEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    editLayout->addWidget(SynEdit1, 1);
+    connect(SynEdit1, &QsciScintilla::textChanged, this, &TMainForm::UpdateHeader);
+    for (QWidget* w : {static_cast<QWidget*>(SynEdit1), static_cast<QWidget*>(Label1)}) {
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& p) {
+            if (PopupMenu1)
+                PopupMenu1->popup(w->mapToGlobal(p));
+        });
+    }
+
+    Splitter2->setStretchFactor(0, 0);
+    Splitter2->setStretchFactor(1, 1);
+    Splitter2->setSizes({150, 400});
+    setCentralWidget(central);
+
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+}
+
+void TMainForm::buildActions()
+{
+    for (const ActionDef& def : actionTable()) {
+        auto* a = new QAction(QString::fromUtf8(def.caption), this);
+        a->setObjectName(QString::fromLatin1(def.name));
+        a->setProperty("category", QString::fromUtf8(def.category));
+        QList<QKeySequence> keys;
+        if (!def.key.isEmpty())
+            keys << def.key;
+        if (!def.key2.isEmpty())
+            keys << def.key2;
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        // Undo and redo wait for their update handlers; everything else starts enabled.
+        a->setEnabled(qstrcmp(def.name, "actUndo") != 0 && qstrcmp(def.name, "actRedo") != 0);
+        addAction(a);
+        m_actions.insert(QByteArray(def.name), a);
+    }
+    QAction* status = action("actAppStatus");
+    setWindowTitle(status->text());
+    connect(status, &QAction::changed, this, [this, status] {
+        setWindowTitle(status->text());
+        setEnabled(status->isEnabled());
+    });
+    connect(action("actClose"), &QAction::triggered, this, &TMainForm::actCloseExecute);
+    connect(action("actNextEdit"), &QAction::triggered, this, &TMainForm::actNextEditExecute);
+    connect(action("actPrevEdit"), &QAction::triggered, this, &TMainForm::actPrevEditExecute);
+}
+
+QAction* TMainForm::action(const char* name) const { return m_actions.value(QByteArray(name)); }
+
+void TMainForm::buildMenus()
+{
+    const auto fill = [this](QMenu* menu, std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (qstrcmp(n, "-") == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(action(n));
+        }
+    };
+    QMenuBar* bar = menuBar();
+    fill(bar->addMenu(QStringLiteral("ファイル(&F)")),
+         {"actNewMemo", "actRename", "actRenameFirstLine", "actChangeUsrDir", "actDelFile", "-",
+          "actPrint", "actPrintPreview", "actPrintSetting", "-", "actClose"});
+    fill(bar->addMenu(QStringLiteral("編集(&E)")),
+         {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut", "actCopy",
+          "actPaste", "actSelectAll", "-", "actDate", "actTime"});
+    fill(bar->addMenu(QStringLiteral("表示(&V)")), {"actPrevEdit", "actNextEdit"});
+    fill(bar->addMenu(QStringLiteral("変換(&C)")),
+         {"actToKatakana", "actToHiragana", "actToZenkaku", "actToHankaku", "actToUpper",
+          "actToLower"});
+    QMenu* tools = bar->addMenu(QStringLiteral("ツール(&T)"));
+    fill(tools, {"actSendMail", "actAddrList", "-", "actWebSearch", "actWebSearchSet", "-",
+                 "actCompPro", "-", "actOpenPath", "-"});
+    fill(tools->addMenu(QStringLiteral("クリップボードの監視(&C)")),
+         {"actWatchClipBrd", "actWatchAddClipBrd"});
+    fill(bar->addMenu(QStringLiteral("設定(&O)")), {"actTurnBack", "actSetting"});
+    fill(bar->addMenu(QStringLiteral("ヘルプ(&H)")), {"actVersion", "actHelp"});
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    fill(PopupMenu1, {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut",
+                      "actCopy", "actPaste", "actSelectAll", "-", "actDate", "actTime", "-"});
+    fill(PopupMenu1->addMenu(QStringLiteral("変換(&C)")),
+         {"actToUpper", "actToLower", "actToZenkaku", "actToHankaku", "actToHiragana",
+          "actToKatakana"});
+    fill(PopupMenu1, {"-", "actSendMail", "actAddrList", "-", "actWebSearch", "actWebSearchSet"});
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    fill(PopupMenu2, {"actPrevEdit", "actNextEdit", "-", "actNewMemo", "actRename",
+                      "actChangeUsrDir", "actDelFile"});
+}
+
+// ---- file list ----
+
+void TMainForm::FillFileList()
+{
+    std::vector<RowTexts> rows;
+    rows.reserve(size_t(m_dm->FilePaths.size()));
+    for (const QString& path : std::as_const(m_dm->FilePaths)) {
+        if (auto r = rowTextsFor(path))
+            rows.push_back(*r);
+        else // vanished since the scan: keep its name so the list and the lists stay parallel
+            rows.push_back(RowTexts{path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), {}, {}});
+    }
+    m_quietSelection = true;
+    ListModel->setRows(std::move(rows));
+    ListModel->sortRows(SortColumn);
+    m_quietSelection = false;
+}
+
+void TMainForm::SelectCurFileRow()
+{
+    const QString& cur = m_dm->S.CurFile;
+    const QString name = cur.mid(cur.lastIndexOf(QLatin1Char('/')) + 1);
+    int row = ListModel->findCaption(name, Qt::CaseSensitive);
+    // A stored name that differs from the disk's only in letter case would leave no memo
+    // open; take the row the look-up without regard to case found.
+    if (row < 0)
+        row = ListModel->findCaption(name, Qt::CaseInsensitive);
+    if (row < 0)
+        return;
+    selectRow(row);
+}
+
+void TMainForm::RefreshRowTexts()
+{
+    const int n = std::min(int(m_dm->FilePaths.size()), ListModel->rowCount());
+    for (int r = 0; r < n; ++r) {
+        const int i = m_dm->FileNames.indexOf(ListModel->row(r).name);
+        const int at = i >= 0 ? i
+                              : int(std::find_if(m_dm->FileNames.cbegin(), m_dm->FileNames.cend(),
+                                                 [&](const QString& s) {
+                                                     return s.compare(ListModel->row(r).name,
+                                                                      Qt::CaseInsensitive) == 0;
+                                                 }) -
+                                    m_dm->FileNames.cbegin());
+        if (at >= m_dm->FilePaths.size())
+            continue;
+        if (auto t = rowTextsFor(m_dm->FilePaths[at]))
+            ListModel->setRow(r, *t);
+    }
+}
+
+int TMainForm::selectedRow() const
+{
+    const QModelIndex cur = ListView1->selectionModel()->currentIndex();
+    if (!cur.isValid() || !ListView1->selectionModel()->isRowSelected(cur.row(), {}))
+        return -1;
+    return cur.row();
+}
+
+void TMainForm::selectRow(int row)
+{
+    if (row < 0 || row >= ListModel->rowCount())
+        return;
+    const QModelIndex idx = ListModel->index(row, 0);
+    ListView1->selectionModel()->setCurrentIndex(
+        idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ListView1->scrollTo(idx);
+}
+
+void TMainForm::setSelectedRowQuietly(int row)
+{
+    m_quietSelection = true;
+    if (row < 0) {
+        ListView1->selectionModel()->clear();
+    } else {
+        const QModelIndex idx = ListModel->index(row, 0);
+        ListView1->selectionModel()->setCurrentIndex(
+            idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ListView1->scrollTo(idx);
+    }
+    m_quietSelection = false;
+}
+
+void TMainForm::sortKeepingSelection()
+{
+    const int sel = selectedRow();
+    const QString name = sel >= 0 ? ListModel->row(sel).name : QString();
+    m_quietSelection = true;
+    ListModel->sortRows(SortColumn);
+    m_quietSelection = false;
+    if (sel >= 0)
+        setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
+}
+
+void TMainForm::ListView1ColumnClick(int position)
+{
+    SortColumn = nextSortColumn(SortColumn, position);
+    sortKeepingSelection();
+}
+
+int TMainForm::listColumnWidth(int column) const { return ListView1->columnWidth(column); }
+
+void TMainForm::actNextEditExecute()
+{
+    selectRow(nextRow(selectedRow(), ListModel->rowCount()));
+}
+
+void TMainForm::actPrevEditExecute()
+{
+    selectRow(prevRow(selectedRow(), ListModel->rowCount()));
+}
+
+// ---- current memo ----
+
+void TMainForm::SwitchMemo(int row)
+{
+    if (!m_dm || row < 0 || row >= ListModel->rowCount())
+        return;
+    const QString previous = m_dm->S.CurFile;
+    if (SynEdit1->memoModified()) {
+        m_dm->MemoLines.setText(SynEdit1->memoText());
+        if (!m_dm->SaveCurFile()) {
+            // The text typed since the last save stays in the editor; the memo being left
+            // stays current and its row selected again.
+            const QString name = previous.mid(previous.lastIndexOf(QLatin1Char('/')) + 1);
+            setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
+            return;
+        }
+    }
+    StoreCaretPos();
+    const QString caption = ListModel->row(row).name;
+    int i = m_dm->FileNames.indexOf(caption);
+    if (i < 0) {
+        for (int k = 0; k < m_dm->FileNames.size(); ++k)
+            if (m_dm->FileNames[k].compare(caption, Qt::CaseInsensitive) == 0) {
+                i = k;
+                break;
+            }
+    }
+    if (i < 0 || i >= m_dm->FilePaths.size())
+        return;
+    m_dm->S.CurFile = m_dm->FilePaths[i];
+    if (!m_dm->LoadCurFile())
+        return;
+    if (m_dm->MemoLines.count() > 0)
+        m_dm->MemoLines.appendEmptyLine();
+    SynEdit1->setMemoText(m_dm->MemoLines.text());
+    UpdateHeader();
+    RestoreCaretPos();
+    RefreshRowTexts();
+}
+
+void TMainForm::ClampCaret() { SynEdit1->clampCaret(); }
+
+void TMainForm::StoreCaretPos()
+{
+    QStringList& mem = m_dm->CaretMemory;
+    int found = -1;
+    for (int k = 0; k + 1 < mem.size(); k += 2)
+        if (mem[k].compare(m_dm->S.CurFile, Qt::CaseInsensitive) == 0) {
+            found = k;
+            break;
+        }
+    ClampCaret();
+    const QString offset = QString::number(SynEdit1->caretOffset());
+    if (found >= 0)
+        mem[found + 1] = offset;
+    else
+        mem << m_dm->S.CurFile << offset;
+}
+
+void TMainForm::RestoreCaretPos()
+{
+    const QStringList& mem = m_dm->CaretMemory;
+    for (int k = 0; k + 1 < mem.size(); k += 2)
+        if (mem[k].compare(m_dm->S.CurFile, Qt::CaseInsensitive) == 0) {
+            SynEdit1->setCaretOffset(mem[k + 1].toInt());
+            return;
+        }
+    SynEdit1->setCaretOffset(0);
+}
+
+void TMainForm::UpdateHeader()
+{
+    if (!m_dm)
+        return;
+    const QString mark = SynEdit1->memoModified() ? QStringLiteral("(更新)") : QString();
+    Label1->setText(QLatin1Char(' ') + m_dm->S.CurFile + mark + QLatin1Char('\n'));
+    QFont f = Label1->font();
+    if (f.pointSizeF() > 0 && f.pointSizeF() < 10) {
+        f.setPointSize(10);
+        Label1->setFont(f);
+    }
+    // Two text lines' worth: the path and the trailing line break, plus 6 pixels.
+    const int pixelHeight = QFontInfo(Label1->font()).pixelSize();
+    Label1->setFixedHeight(std::abs(6 - 2 * -pixelHeight));
+}
+
+// ---- idle, closing ----
+
+void TMainForm::idleUpdate()
+{
+    if (!isVisible() || !isEnabled())
+        return;
+    actAppStatusUpdate();
+}
+
+void TMainForm::actAppStatusUpdate()
+{
+    QAction* paste = action("actPaste");
+    const bool editorFocused = QApplication::focusWidget() == SynEdit1;
+    if (paste->isEnabled() != editorFocused)
+        paste->setEnabled(editorFocused);
+    if (m_dm) {
+        m_dm->S.MainFormPosX = x();
+        m_dm->S.MainFormPosY = y();
+    }
+}
+
+void TMainForm::actCloseExecute() { close(); }
+
+void TMainForm::SynEdit1Focus()
+{
+    activateWindow();
+    SynEdit1->setFocus();
+}
+
+bool TMainForm::closingSequence()
+{
+    Settings& s = m_dm->S;
+    s.WindowWidth = width();
+    s.WindowHeight = height();
+    ClampCaret();
+    s.EditorSelStart = SynEdit1->caretOffset();
+    s.FileListHeight = ListView1->height();
+    m_dm->SaveSettings();
+    if (!m_dm->MemoStream.isOpen())
+        return true; // no memo was ever opened, so there is nothing of the editor to keep
+    m_dm->MemoLines.setText(SynEdit1->memoText());
+    if (m_dm->SaveCurFile())
+        return true;
+    return MessageBox(QStringLiteral("メモを保存できませんでした。\n保存せずに終了しますか？"),
+                      kCaptionConfirm, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!m_dm || m_dm->terminated() || m_closeAllowed) {
+        event->accept();
+        return;
+    }
+    if (!closingSequence()) {
+        event->ignore();
+        return;
+    }
+    m_closeAllowed = true;
+    event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListView1 && event->type() == QEvent::Resize && m_dm)
+        m_dm->S.FileListHeight = ListView1->height();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace qn

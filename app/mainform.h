@@ -1,0 +1,96 @@
+#pragma once
+// The main window: the file list on top, the header label and the editor below, status bars
+// at the bottom, and every command as an action of one table. Handlers stay short and call
+// the data module's operations.
+
+#include <QHash>
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QTableView;
+
+namespace qn {
+
+class TDataModule1;
+class TFileListModel;
+class TSynEdit;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Controls, named as users of the design know them.
+    QWidget* Panel2 = nullptr;      // file list pane
+    QTableView* ListView1 = nullptr;
+    TFileListModel* ListModel = nullptr;
+    QSplitter* Splitter2 = nullptr;
+    QWidget* Panel1 = nullptr;      // editor pane
+    QLabel* Label1 = nullptr;       // header label
+    TSynEdit* SynEdit1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+
+    int SortColumn = 1;
+    int LastCaretRow = 0;
+    int LastCaretLine = 0;
+
+    QAction* action(const char* name) const;
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+
+    void setDataModule(TDataModule1* dm) { m_dm = dm; }
+    TDataModule1* dataModule() const { return m_dm; }
+
+    // File list.
+    void FillFileList();
+    void SelectCurFileRow();
+    void RefreshRowTexts();
+    int selectedRow() const;
+    void selectRow(int row); // a full memo switch, as a click on the row
+    void ListView1ColumnClick(int position);
+    int listColumnWidth(int column) const;
+
+    // Current memo.
+    void SwitchMemo(int row);
+    void StoreCaretPos();
+    void RestoreCaretPos();
+    void ClampCaret();
+    void UpdateHeader();
+
+    // Runs the idle update handlers once; the event loop calls it whenever it falls idle.
+    void idleUpdate();
+
+    // The editor takes the focus when the window is first shown.
+    void SynEdit1Focus();
+
+    void actCloseExecute();
+    void actNextEditExecute();
+    void actPrevEditExecute();
+    void actAppStatusUpdate();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildActions();
+    void buildMenus();
+    void sortKeepingSelection();
+    void setSelectedRowQuietly(int row);
+    bool closingSequence();
+
+    TDataModule1* m_dm = nullptr;
+    QHash<QByteArray, QAction*> m_actions;
+    bool m_quietSelection = false;
+    bool m_closeAllowed = false;
+};
+
+extern TMainForm* MainForm;
+
+} // namespace qn

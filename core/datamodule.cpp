@@ -1,0 +1,100 @@
+#include "core/datamodule.h"
+
+#include "app/mainform.h"
+#include "edit/synedit.h"
+#include "platform/secret.h"
+#include "platform/seams.h"
+#include "store/scan.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimer>
+
+namespace qn {
+
+TDataModule1* DataModule1 = nullptr;
+
+QString openFailedText(const QString& path)
+{
+    return QStringLiteral("以下のファイルをオープンできません。\n"
+                          "別のアプリケーションで使用されていないか確認して下さい。\n") +
+           path;
+}
+
+QString saveFailedText(const QString& path)
+{
+    return QStringLiteral("以下のファイルに出力できません。\n"
+                          "別のアプリケーションで使用されていないか確認して下さい。\n") +
+           path;
+}
+
+TDataModule1::TDataModule1(TMainForm* form, QObject* parent)
+    : QObject(parent), m_form(form),
+      m_secrets(std::make_unique<SecretBox>(SecretBox::defaultKeyPath()))
+{
+    DataModule1 = this;
+    m_form->setDataModule(this);
+    StartUp();
+}
+
+TDataModule1::~TDataModule1()
+{
+    if (DataModule1 == this)
+        DataModule1 = nullptr;
+    if (m_form && m_form->dataModule() == this)
+        m_form->setDataModule(nullptr);
+}
+
+SecretBox* TDataModule1::secrets() const { return m_secrets.get(); }
+
+void TDataModule1::StartUp()
+{
+    InitSettings();
+    ScanUserDir(FilePaths, S.CurDir, S.PermitFileExt, quint32(S.NoPermitAttr));
+    MakeNameList(FileNames, FilePaths);
+
+    bool listed = false;
+    for (const QString& p : std::as_const(FilePaths))
+        if (p.compare(S.CurFile, Qt::CaseInsensitive) == 0) {
+            listed = true;
+            break;
+        }
+    if (!listed) {
+        MessageBox(QStringLiteral("次のファイルを読み込むことができません。\n\n ") + S.CurFile +
+                       QStringLiteral("\n\n") +
+                       QStringLiteral("原因として以下のことが考えられます。\n\n"
+                                      " 1.読み込み可能な属性として許可されていない。\n"
+                                      " 2.読み込み対象となる拡張子ではない。\n"
+                                      " 3.別のアプリケーションが使用中。\n\n"
+                                      "新規にファイルを作成します。"),
+                   kCaptionError);
+        if (!CreateNewMemo()) {
+            MessageBox(QStringLiteral("新規ファイルの作成に失敗しました"), kCaptionError);
+            return;
+        }
+    }
+    if (m_terminated)
+        return;
+
+    m_form->Label1->setText(QLatin1Char(' ') + S.CurFile + QLatin1Char('\n'));
+    m_form->FillFileList();
+    m_form->SelectCurFileRow();
+    if (m_terminated)
+        return;
+    m_form->SynEdit1->setCaretOffset(S.EditorSelStart);
+    m_form->ClampCaret();
+    m_form->raise();
+    m_form->SynEdit1->setFocus();
+}
+
+void TDataModule1::Terminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    // Leaves the message loop once the operation in progress is over; at start-up, before the
+    // loop runs, the entry point checks terminated() instead.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+} // namespace qn

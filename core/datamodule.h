@@ -1,0 +1,70 @@
+#pragma once
+// The data module: the settings record, the memo store's lists, the open memo and the
+// operations that touch files. Its operations live in the folders of their subsystems.
+
+#include "platform/memofile.h"
+#include "settings/settings.h"
+#include "store/memolines.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+namespace qn {
+
+class TMainForm;
+class SecretBox;
+
+class TDataModule1 : public QObject {
+    Q_OBJECT
+public:
+    // Runs the whole start-up of the memo store on the given main window.
+    explicit TDataModule1(TMainForm* form, QObject* parent = nullptr);
+    ~TDataModule1() override;
+
+    // The settings record; every setting is named by its key.
+    Settings S;
+    QString SettingsPath;
+
+    QStringList FilePaths;
+    QStringList FileNames;
+    TMemoLines MemoLines;
+    MemoFile MemoStream;
+    QStringList CaretMemory;
+    QStringList DroppedFiles;
+    bool IgnoreNextClipChange = false;
+
+    bool InitSettings();
+    bool LoadSettings();
+    bool SaveSettings();
+
+    bool LoadCurFile();
+    // Writes MemoLines into the current memo. Unlike a plain rewrite, a failure leaves the old
+    // file whole and returns false after telling the user.
+    bool SaveCurFile();
+    bool CreateNewMemo();
+
+    // Ends the program after the operation in progress, without the closing sequence.
+    void Terminate();
+    bool terminated() const { return m_terminated; }
+
+    TMainForm* form() const { return m_form; }
+    SecretBox* secrets() const;
+
+private:
+    void StartUp();
+
+    TMainForm* m_form;
+    std::unique_ptr<SecretBox> m_secrets;
+    bool m_terminated = false;
+    bool m_settingsUnreadable = false;
+};
+
+extern TDataModule1* DataModule1;
+
+// The message of a memo that cannot be opened, read or created.
+QString openFailedText(const QString& path);
+// The message of a memo that cannot be written.
+QString saveFailedText(const QString& path);
+
+} // namespace qn

@@ -1,0 +1,207 @@
+#include "edit/synedit.h"
+
+#include "platform/cp932.h"
+
+namespace qn {
+namespace {
+
+// Length of the UTF-8 sequence that starts with byte b (1 for a stray continuation byte, so a
+// walk always moves forward).
+int utf8SeqLen(unsigned char b)
+{
+    if (b < 0xC0)
+        return 1;
+    if (b < 0xE0)
+        return 2;
+    if (b < 0xF0)
+        return 3;
+    return 4;
+}
+
+char32_t utf8Decode(const unsigned char* p, int len)
+{
+    switch (len) {
+    case 2:
+        return char32_t(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+    case 3:
+        return char32_t(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+    case 4:
+        return char32_t(((p[0] & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) |
+                        (p[3] & 0x3F));
+    default:
+        return p[0];
+    }
+}
+
+} // namespace
+
+TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
+{
+    setObjectName(QStringLiteral("SynEdit1"));
+    setUtf8(true);
+    setEolMode(EolWindows);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
+    // The caret may stand past the end of a line, as in the editor users of this program know.
+    SendScintilla(SCI_SETVIRTUALSPACEOPTIONS,
+                  SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE | SCVS_NOWRAPLINESTART);
+    setWrapMode(WrapCharacter);
+    // Laying out every line before the caret on a big memo is slow without a document cache.
+    SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_DOCUMENT);
+    SendScintilla(SCI_SETIDLESTYLING, SC_IDLESTYLING_ALL);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMarginType(0, NumberMargin);
+    setMarginWidth(0, QStringLiteral("000000"));
+    setMarginLineNumbers(0, true);
+    setMarginWidth(1, 0);
+    setAutoIndent(true);
+    setTabIndents(false);
+    setIndentationsUseTabs(true);
+}
+
+const char* TSynEdit::rangePointer(int pos, int length) const
+{
+    return reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, pos, length));
+}
+
+QByteArray TSynEdit::memoText() const
+{
+    const int len = int(SendScintilla(SCI_GETLENGTH));
+    return cp932::fromUtf8(QByteArrayView(rangePointer(0, len), len));
+}
+
+void TSynEdit::setMemoText(const QByteArray& cp932Text)
+{
+    QByteArrayView src(cp932Text);
+    if (src.endsWith("\r\n"))
+        src.chop(2);
+    else if (src.endsWith('\n') || src.endsWith('\r'))
+        src.chop(1);
+    const QByteArray utf8 = cp932::toUtf8(src);
+    const bool wasReadOnly = isReadOnly();
+    setReadOnly(false);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0);
+    SendScintilla(SCI_CLEARALL);
+    // APPENDTEXT takes a length, so NUL bytes in a memo survive.
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
+                  static_cast<const char*>(utf8.constData()));
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    SendScintilla(SCI_GOTOPOS, 0);
+    setReadOnly(wasReadOnly);
+}
+
+bool TSynEdit::memoModified() const { return SendScintilla(SCI_GETMODIFY) != 0; }
+
+void TSynEdit::clearModified() { SendScintilla(SCI_SETSAVEPOINT); }
+
+int TSynEdit::offsetFromSciPos(int pos) const
+{
+    if (pos <= 0)
+        return 0;
+    return int(cp932::byteLengthOfUtf8(QByteArrayView(rangePointer(0, pos), pos)));
+}
+
+int TSynEdit::sciPosFromOffset(int offset) const
+{
+    const int len = int(SendScintilla(SCI_GETLENGTH));
+    if (offset <= 0)
+        return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(rangePointer(0, len));
+    int pos = 0;
+    int bytes = 0;
+    while (pos < len) {
+        const unsigned char b = p[pos];
+        if (b < 0x80) {
+            if (bytes + 1 > offset)
+                break;
+            ++bytes;
+            ++pos;
+            continue;
+        }
+        const int n = std::min(utf8SeqLen(b), len - pos);
+        const int w = cp932::byteLength(utf8Decode(p + pos, n));
+        // An offset inside a double-byte character stands before that character.
+        if (bytes + w > offset)
+            break;
+        bytes += w;
+        pos += n;
+    }
+    return pos;
+}
+
+int TSynEdit::memoLength() const { return offsetFromSciPos(int(SendScintilla(SCI_GETLENGTH))); }
+
+int TSynEdit::caretOffset() const { return offsetFromSciPos(int(SendScintilla(SCI_GETCURRENTPOS))); }
+
+void TSynEdit::setCaretOffset(int offset)
+{
+    const int pos = sciPosFromOffset(offset);
+    SendScintilla(SCI_GOTOPOS, pos);
+}
+
+int TSynEdit::selStart() const
+{
+    return offsetFromSciPos(int(SendScintilla(SCI_GETSELECTIONSTART)));
+}
+
+int TSynEdit::selLength() const
+{
+    const int a = int(SendScintilla(SCI_GETSELECTIONSTART));
+    const int b = int(SendScintilla(SCI_GETSELECTIONEND));
+    if (b <= a)
+        return 0;
+    return int(cp932::byteLengthOfUtf8(QByteArrayView(rangePointer(a, b - a), b - a)));
+}
+
+void TSynEdit::setSelection(int start, int length)
+{
+    const int a = sciPosFromOffset(start);
+    const int b = sciPosFromOffset(start + std::max(0, length));
+    SendScintilla(SCI_SETSEL, a, b);
+}
+
+QByteArray TSynEdit::selectedMemoText() const
+{
+    const int a = int(SendScintilla(SCI_GETSELECTIONSTART));
+    const int b = int(SendScintilla(SCI_GETSELECTIONEND));
+    if (b <= a)
+        return {};
+    return cp932::fromUtf8(QByteArrayView(rangePointer(a, b - a), b - a));
+}
+
+int TSynEdit::caretLine() const
+{
+    return int(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS)));
+}
+
+int TSynEdit::caretByteColumn() const
+{
+    const int pos = int(SendScintilla(SCI_GETCURRENTPOS));
+    const int lineStart = int(SendScintilla(SCI_POSITIONFROMLINE, caretLine()));
+    const int virt = int(SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0));
+    const int bytes =
+        int(cp932::byteLengthOfUtf8(QByteArrayView(rangePointer(lineStart, pos - lineStart),
+                                                   pos - lineStart)));
+    return bytes + virt + 1;
+}
+
+int TSynEdit::memoLineCount() const
+{
+    if (SendScintilla(SCI_GETLENGTH) == 0)
+        return 0;
+    return int(SendScintilla(SCI_GETLINECOUNT));
+}
+
+void TSynEdit::clampCaret()
+{
+    // Scintilla keeps blanks past the line end as virtual space; dropping it leaves the caret
+    // just after the last character.
+    if (SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0) > 0 ||
+        SendScintilla(SCI_GETSELECTIONNANCHORVIRTUALSPACE, 0) > 0) {
+        const long pos = SendScintilla(SCI_GETCURRENTPOS);
+        SendScintilla(SCI_SETEMPTYSELECTION, pos);
+    }
+}
+
+} // namespace qn

@@ -1,0 +1,49 @@
+#pragma once
+// The memo editor. QScintilla holds the text as UTF-8; everything the rest of the program sees
+// is code page 932: the text as bytes and every position as a byte offset with a line break
+// counting two. Nothing outside this class deals in QScintilla's own positions.
+
+#include <Qsci/qsciscintilla.h>
+#include <QByteArray>
+
+namespace qn {
+
+class TSynEdit : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit TSynEdit(QWidget* parent = nullptr);
+
+    // The whole text: lines joined by CR LF, no line break after the last line.
+    QByteArray memoText() const;
+    // Replaces the text. A single line break at the very end does not make an extra line.
+    // The undo history is dropped and the modified flag cleared.
+    void setMemoText(const QByteArray& cp932);
+
+    bool memoModified() const;
+    void clearModified();
+
+    int memoLength() const;
+    int caretOffset() const;
+    void setCaretOffset(int offset);
+    int selStart() const;
+    int selLength() const;
+    void setSelection(int start, int length);
+    QByteArray selectedMemoText() const;
+
+    int caretLine() const;       // 0-based line of the caret
+    int caretByteColumn() const; // 1-based byte column, counting blanks past the line end
+    int memoLineCount() const;   // lines as the memo counts them (an empty text has none)
+
+    // Pulls a caret that stands more than one column past the end of its line back to the
+    // column just after the line's last character.
+    void clampCaret();
+
+    // Conversions between byte offsets and QScintilla positions.
+    int sciPosFromOffset(int offset) const;
+    int offsetFromSciPos(int pos) const;
+
+private:
+    const char* rangePointer(int pos, int length) const;
+};
+
+} // namespace qn

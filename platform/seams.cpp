@@ -1,0 +1,113 @@
+#include "platform/seams.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace qn {
+namespace {
+
+QPointer<QWidget>& owner()
+{
+    static QPointer<QWidget> w;
+    return w;
+}
+
+MsgResult defaultMessageBox(const MessageBoxRequest& r)
+{
+    QMessageBox box(QMessageBox::NoIcon, r.caption, r.text, QMessageBox::NoButton, owner());
+    switch (r.buttons) {
+    case MsgButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MsgButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case MsgButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case MsgButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return MsgResult::Yes;
+    case QMessageBox::No:
+        return MsgResult::No;
+    case QMessageBox::Cancel:
+        return MsgResult::Cancel;
+    default:
+        // Esc on a Yes/No box closes it without an answer; treat it as the safe "No".
+        return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
+    }
+}
+
+MessageBoxHandler& boxHandler()
+{
+    static MessageBoxHandler h = defaultMessageBox;
+    return h;
+}
+ModalHandler& modalHandler()
+{
+    static ModalHandler h = [](QDialog& d) { return d.exec(); };
+    return h;
+}
+ClockHandler& clockHandler()
+{
+    static ClockHandler h = [] { return QDateTime::currentDateTime(); };
+    return h;
+}
+QString& exeDirOverride()
+{
+    static QString dir;
+    return dir;
+}
+
+QString withSlash(QString dir)
+{
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+} // namespace
+
+MsgResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons)
+{
+    return boxHandler()(MessageBoxRequest{text, caption, buttons});
+}
+
+int RunModal(QDialog& dialog) { return modalHandler()(dialog); }
+
+QDateTime Now() { return clockHandler()(); }
+
+QString ExeDir()
+{
+    if (!exeDirOverride().isEmpty())
+        return withSlash(exeDirOverride());
+    return withSlash(QCoreApplication::applicationDirPath());
+}
+
+void setMessageBoxOwner(QWidget* w) { owner() = w; }
+
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler h)
+{
+    return std::exchange(boxHandler(), h ? std::move(h) : MessageBoxHandler(defaultMessageBox));
+}
+ModalHandler setModalHandler(ModalHandler h)
+{
+    if (!h)
+        h = [](QDialog& d) { return d.exec(); };
+    return std::exchange(modalHandler(), std::move(h));
+}
+ClockHandler setClockHandler(ClockHandler h)
+{
+    if (!h)
+        h = [] { return QDateTime::currentDateTime(); };
+    return std::exchange(clockHandler(), std::move(h));
+}
+QString setExeDirOverride(const QString& dir) { return std::exchange(exeDirOverride(), dir); }
+
+} // namespace qn

@@ -1,0 +1,52 @@
+#pragma once
+// The replaceable stand-ins for the services tests must control: message boxes, modal runs,
+// the clock and the folder of the executable. Each has one default implementation; a test
+// swaps in its own with the matching set...() function and restores it with a guard.
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace qn {
+
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+// The fixed captions of the program's boxes.
+inline const QString kCaptionError = QStringLiteral("エラー");
+inline const QString kCaptionWarning = QStringLiteral("警告");
+inline const QString kCaptionInfo = QStringLiteral("インフォメーション");
+inline const QString kCaptionConfirm = QStringLiteral("確認");
+inline const QString kCaptionDone = QStringLiteral("完了");
+
+struct MessageBoxRequest {
+    QString text;
+    QString caption;
+    MsgButtons buttons = MsgButtons::Ok;
+};
+
+using MessageBoxHandler = std::function<MsgResult(const MessageBoxRequest&)>;
+using ModalHandler = std::function<int(QDialog&)>;
+using ClockHandler = std::function<QDateTime()>;
+
+// Every box of the program goes through here: no icon, owned by the main window.
+MsgResult MessageBox(const QString& text, const QString& caption,
+                     MsgButtons buttons = MsgButtons::Ok);
+// Every modal dialog is run through here; returns QDialog::Accepted or Rejected.
+int RunModal(QDialog& dialog);
+QDateTime Now();
+// The folder of the executable, always ending in "/".
+QString ExeDir();
+
+// The window that owns message boxes; the main window sets itself here.
+void setMessageBoxOwner(QWidget* owner);
+
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler h);
+ModalHandler setModalHandler(ModalHandler h);
+ClockHandler setClockHandler(ClockHandler h);
+QString setExeDirOverride(const QString& dir); // empty = the real folder
+
+} // namespace qn

@@ -1,0 +1,167 @@
+#include "settings/apply.h"
+
+#include "app/mainform.h"
+#include "core/datamodule.h"
+#include "edit/synedit.h"
+#include "settings/fontcolor.h"
+#include "store/filelistmodel.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableView>
+
+namespace qn {
+
+int gutterDigits(int lineCount)
+{
+    int digits = 1;
+    for (int n = lineCount; n >= 10; n /= 10)
+        ++digits;
+    return digits;
+}
+
+namespace {
+
+// A style-only font: the default face and size with the settings' flags.
+QFont styledDefault(const FontSpec& spec)
+{
+    FontSpec s = spec;
+    s.name.clear();
+    s.size = 0;
+    s.height = 0;
+    return toQFont(s);
+}
+
+int clampEdge(int pos, int screen, int window)
+{
+    if (pos > screen)
+        return screen - window;
+    if (pos < -window)
+        return 0;
+    return pos;
+}
+
+} // namespace
+
+bool ApplySettings(TMainForm& form, TDataModule1& dm)
+{
+    Settings& s = dm.S;
+    TSynEdit* ed = form.SynEdit1;
+    const QPalette pal = QGuiApplication::palette();
+    const auto color = [&pal](qint32 v) { return toQColor(v, pal); };
+
+    form.resize(s.WindowWidth, s.WindowHeight);
+    const QFont editorFont = toQFont(s.EditorFont);
+    form.setFont(editorFont);
+    ed->setPaper(color(s.EditorBackColor));
+    ed->setCaretOffset(s.EditorSelStart);
+    ed->setFont(editorFont);
+    ed->setColor(color(s.EditorFont.color));
+    ed->setSelectionForegroundColor(color(s.EditorBackColor));
+    ed->setSelectionBackgroundColor(color(s.EditorFont.color));
+    ed->setCaretForegroundColor(color(s.EditorFont.color));
+
+    const QFont gutterFont = toQFont(s.GutterFont);
+    ed->setMarginsFont(gutterFont);
+    ed->setMarginsForegroundColor(color(s.GutterFont.color));
+    ed->setMarginsBackgroundColor(color(s.GutterBackColor));
+    if (s.GutterVisible) {
+        const int digits = gutterDigits(ed->memoLineCount());
+        const int digitWidth = QFontMetrics(gutterFont).horizontalAdvance(QLatin1Char('0'));
+        ed->setMarginLineNumbers(0, s.ShowGutterLineNum);
+        ed->setMarginWidth(0, std::max(s.GutterWidth, digits * digitWidth + 8));
+    } else {
+        ed->setMarginWidth(0, 0);
+    }
+
+    if (s.ShowRightEdge) {
+        ed->setEdgeMode(QsciScintilla::EdgeLine);
+        ed->setEdgeColumn(s.RightEdge);
+    } else {
+        ed->setEdgeMode(QsciScintilla::EdgeNone);
+    }
+    ed->setEdgeColor(color(s.RightEdgeColor));
+
+    QFont listFont = styledDefault(s.ListViewFont1);
+    if (listFont.pointSizeF() > 0 && listFont.pointSizeF() < 10)
+        listFont.setPointSize(10);
+    form.ListView1->setFont(listFont);
+    {
+        QPalette lp = form.ListView1->palette();
+        lp.setColor(QPalette::Base, color(s.ListViewBackColor1));
+        lp.setColor(QPalette::Text, color(s.ListViewFont1.color));
+        form.ListView1->setPalette(lp);
+    }
+    QFont stripeFont = styledDefault(s.ListViewFont2);
+    if (stripeFont.pointSizeF() > 0 && stripeFont.pointSizeF() < 10)
+        stripeFont.setPointSize(10);
+    form.ListModel->setStripe(stripeFont, color(s.ListViewFont2.color),
+                              color(s.ListViewBackColor2));
+    form.ListView1->verticalHeader()->setDefaultSectionSize(
+        std::max(QFontMetrics(listFont).height(), QFontMetrics(stripeFont).height()) + 4);
+
+    form.Label1->setFont(styledDefault(s.MiddleBarFont));
+    {
+        QPalette lp = form.Label1->palette();
+        lp.setColor(QPalette::WindowText, color(s.MiddleBarFont.color));
+        lp.setColor(QPalette::Window, color(s.MiddleBarBackColor));
+        form.Label1->setPalette(lp);
+    }
+
+    ed->setAutoIndent(s.AutoIndent);
+    ed->SendScintilla(QsciScintilla::SCI_SETSELECTIONMODE,
+                      s.ColumnSelect ? QsciScintilla::SC_SEL_RECTANGLE
+                                     : QsciScintilla::SC_SEL_STREAM);
+    ed->setTabWidth(s.TabWidth);
+
+    form.setWindowFlag(Qt::WindowStaysOnTopHint, s.ThisSideView);
+    form.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    form.ListView1->setShowGrid(s.ShowGridLine);
+
+    if (s.AlphaBlend < 0)
+        s.AlphaBlend = 255;
+    if (s.AlphaBlend <= 255)
+        form.setWindowOpacity(s.AlphaBlend / 255.0);
+
+    ed->setExtraAscent(s.ExtraLineSpacing / 2);
+    ed->setExtraDescent(s.ExtraLineSpacing - s.ExtraLineSpacing / 2);
+
+    if (s.WordWrap) {
+        ed->setWrapMode(QsciScintilla::WrapCharacter);
+        ed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        ed->setWrapMode(QsciScintilla::WrapNone);
+        ed->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    if (QAction* wrap = form.action("actTurnBack")) {
+        wrap->setCheckable(true);
+        wrap->setChecked(s.WordWrap);
+    }
+
+    QList<int> sizes = form.Splitter2->sizes();
+    if (sizes.size() == 2) {
+        const int total = sizes[0] + sizes[1];
+        sizes[0] = s.FileListHeight;
+        sizes[1] = std::max(1, total - s.FileListHeight);
+        form.Splitter2->setSizes(sizes);
+    }
+    form.ListView1->setColumnWidth(0, s.ListViewColumn1);
+    form.ListView1->setColumnWidth(1, s.ListViewColumn2);
+    form.ListView1->setColumnWidth(2, s.ListViewColumn3);
+
+    if (s.MainFormPosX != -1 && s.MainFormPosY != -1) {
+        const QRect screen = QGuiApplication::primaryScreen()
+                                 ? QGuiApplication::primaryScreen()->geometry()
+                                 : QRect(0, 0, 1280, 1024);
+        form.move(clampEdge(s.MainFormPosX, screen.width(), form.width()),
+                  clampEdge(s.MainFormPosY, screen.height(), form.height()));
+    }
+    ed->viewport()->update();
+    return true;
+}
+
+} // namespace qn

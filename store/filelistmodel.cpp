@@ -1,0 +1,95 @@
+#include "store/filelistmodel.h"
+
+#include <algorithm>
+
+namespace qn {
+
+int TFileListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TFileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QVariant TFileListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const RowTexts& r = m_rows[size_t(index.row())];
+    const bool stripe = index.row() % 2 == 1;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return index.column() == 0 ? r.name : index.column() == 1 ? r.time : r.size;
+    case Qt::FontRole:
+        if (stripe)
+            return m_font2;
+        break;
+    case Qt::ForegroundRole:
+        if (stripe && m_text2.isValid())
+            return m_text2;
+        break;
+    case Qt::BackgroundRole:
+        if (stripe && m_back2.isValid() && m_back2.alpha() > 0)
+            return m_back2;
+        break;
+    case Qt::TextAlignmentRole:
+        return int((index.column() == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    default:
+        break;
+    }
+    return {};
+}
+
+QVariant TFileListModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const QString names[] = {QStringLiteral("ファイル名"), QStringLiteral("更新日時"),
+                                    QStringLiteral("サイズ")};
+    return section >= 0 && section < 3 ? names[section] : QString();
+}
+
+void TFileListModel::setRows(std::vector<RowTexts> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void TFileListModel::setRow(int r, const RowTexts& texts)
+{
+    if (r < 0 || r >= int(m_rows.size()))
+        return;
+    m_rows[size_t(r)] = texts;
+    Q_EMIT dataChanged(index(r, 0), index(r, 2));
+}
+
+void TFileListModel::sortRows(int sortColumn)
+{
+    Q_EMIT layoutAboutToBeChanged();
+    std::stable_sort(m_rows.begin(), m_rows.end(), [sortColumn](const RowTexts& a,
+                                                                const RowTexts& b) {
+        return compareRows(a, b, sortColumn) < 0;
+    });
+    Q_EMIT layoutChanged();
+}
+
+int TFileListModel::findCaption(const QString& caption, Qt::CaseSensitivity cs) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].name.compare(caption, cs) == 0)
+            return int(i);
+    return -1;
+}
+
+void TFileListModel::setStripe(const QFont& font, const QColor& text, const QColor& back)
+{
+    m_font2 = font;
+    m_text2 = text;
+    m_back2 = back;
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 2));
+}
+
+} // namespace qn

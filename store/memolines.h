@@ -1,0 +1,29 @@
+#pragma once
+// The memo's lines between file and editor. Kept as one byte string in which every line ends
+// in CR LF, which is both the form a memo is written in and the form the editor is given, so
+// a big memo is never split into a list of lines.
+
+#include <QByteArray>
+
+namespace qn {
+
+class TMemoLines {
+public:
+    // Takes the bytes unchanged; a CR, an LF or a CR LF ends a line, and a line break at the
+    // very end does not add an empty line.
+    void setText(QByteArrayView bytes);
+    // Every line followed by CR LF; an empty list gives an empty text.
+    const QByteArray& text() const { return m_text; }
+    qsizetype count() const { return m_count; }
+    void clear();
+    void appendEmptyLine();
+
+private:
+    QByteArray m_text;
+    qsizetype m_count = 0;
+};
+
+// CR, LF and CR LF turned into CR LF, with a final CR LF added to a last line that lacks one.
+QByteArray normalizeLineBreaks(QByteArrayView bytes, qsizetype* lineCount = nullptr);
+
+} // namespace qn
