@@ -170,6 +170,25 @@ QByteArray TSynEdit::selectedMemoText() const
     return cp932::fromUtf8(QByteArrayView(rangePointer(a, b - a), b - a));
 }
 
+void TSynEdit::replaceSelectedMemoText(const QByteArray& cp932Text)
+{
+    const QByteArray utf8 = cp932::toUtf8(cp932Text);
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_REPLACESEL, static_cast<unsigned long>(0), "");
+    SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(utf8.size()),
+                  static_cast<const char*>(utf8.constData()));
+    SendScintilla(SCI_ENDUNDOACTION);
+}
+
+QByteArray TSynEdit::memoTextRange(int start, int length) const
+{
+    const int a = sciPosFromOffset(start);
+    const int b = sciPosFromOffset(start + std::max(0, length));
+    if (b <= a)
+        return {};
+    return cp932::fromUtf8(QByteArrayView(rangePointer(a, b - a), b - a));
+}
+
 int TSynEdit::caretLine() const
 {
     return int(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS)));

@@ -29,6 +29,11 @@ public:
     int selLength() const;
     void setSelection(int start, int length);
     QByteArray selectedMemoText() const;
+    // Replaces the selection (or inserts at the caret) with code page 932 text as one undo
+    // step; the caret ends after the new text.
+    void replaceSelectedMemoText(const QByteArray& cp932);
+    // The text between two byte offsets.
+    QByteArray memoTextRange(int start, int length) const;
 
     int caretLine() const;       // 0-based line of the caret
     int caretByteColumn() const; // 1-based byte column, counting blanks past the line end
