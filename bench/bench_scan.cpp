@@ -1,0 +1,102 @@
+// Filling the file list for a folder of 10,000 memos against the least any listing must do:
+// readdir plus one stat per entry. Prints both medians and their ratio; the bar is 3x.
+
+#include "store/scan.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFiles = 10000;
+constexpr int kRuns = 15;
+
+// Keeps the compiler from dropping the measured work.
+volatile long long sink = 0;
+
+void bareLoop(const QByteArray& folder)
+{
+    DIR* dir = opendir(folder.constData());
+    if (!dir) return;
+    const int fd = dirfd(dir);
+    long long total = 0;
+    while (const dirent* e = readdir(dir)) {
+        struct stat st;
+        if (fstatat(fd, e->d_name, &st, 0) == 0) total += st.st_size + st.st_mtim.tv_sec;
+    }
+    closedir(dir);
+    sink = sink + total;
+}
+
+void fillList(const QString& folder)
+{
+    QStringList paths, names;
+    qn::ScanUserDir(paths, folder, {".txt", ".dat"}, 15);
+    qn::MakeNameList(names, paths);
+    long long total = names.size();
+    for (const QString& p : paths)
+        if (const auto row = qn::rowTextsFor(p)) total += row->size.size() + row->time.size();
+    sink = sink + total;
+}
+
+template <typename F> double medianMs(F&& work)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto t0 = Clock::now();
+        work();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir tmp;
+    if (!tmp.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    const QString folder = tmp.path();
+    for (int i = 0; i < kFiles; ++i) {
+        QFile f(QStringLiteral("%1/memo%2.%3").arg(folder).arg(i).arg(i % 2 ? "txt" : "dat"));
+        if (!f.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(f.fileName()));
+            return 1;
+        }
+        f.write(QByteArray(i % 3000, 'x'));
+    }
+    const QByteArray encFolder = QFile::encodeName(folder);
+
+    // Warm the directory cache for both sides before timing either.
+    bareLoop(encFolder);
+    fillList(folder);
+
+    // Interleave the two so drift in the machine's load hits both alike.
+    std::vector<double> bare, fill;
+    for (int round = 0; round < 3; ++round) {
+        bare.push_back(medianMs([&] { bareLoop(encFolder); }));
+        fill.push_back(medianMs([&] { fillList(folder); }));
+    }
+    std::sort(bare.begin(), bare.end());
+    std::sort(fill.begin(), fill.end());
+    const double b = bare[1], f = fill[1];
+    std::printf("files: %d\nreaddir+stat loop: %.3f ms\nscan + names + row texts: %.3f ms\n"
+                "ratio: %.2fx (bar: 3x)\n",
+                kFiles, b, f, f / b);
+    return f / b <= 3.0 ? 0 : 1;
+}

@@ -1,0 +1,259 @@
+#include "store/scan.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qn
+{
+
+namespace
+{
+
+// Who is asking to write: enough to decide "read-only" from the permission bits alone, so one
+// stat per entry answers every attribute. The bits are used rather than access(W_OK) because
+// for root access() always succeeds, and a memo marked read-only must stay out of the list for
+// root as well.
+struct Writer {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+    bool readOnlyFs = false;
+
+    explicit Writer(const QByteArray& folder)
+    {
+        uid = geteuid();
+        gid = getegid();
+        const int n = getgroups(0, nullptr);
+        if (n > 0) {
+            groups.resize(static_cast<size_t>(n));
+            const int got = getgroups(n, groups.data());
+            groups.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        }
+        struct statvfs vfs;
+        readOnlyFs = statvfs(folder.constData(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+    }
+
+    bool mayWrite(const struct stat& st) const
+    {
+        if (readOnlyFs) return false;
+        // Root ignores ownership, so only a file with no write bit at all is read-only for it.
+        if (uid == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+        if (st.st_uid == uid) return (st.st_mode & S_IWUSR) != 0;
+        if (st.st_gid == gid || std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
+            return (st.st_mode & S_IWGRP) != 0;
+        return (st.st_mode & S_IWOTH) != 0;
+    }
+};
+
+quint32 typeAttributes(mode_t mode)
+{
+    if (S_ISDIR(mode)) return kAttrDirectory;
+    if (S_ISREG(mode)) return kAttrArchive;
+    return kAttrSystem;
+}
+
+// Attributes of an entry known through a stat that followed symlinks.
+quint32 attributesOf(const char* name, const struct stat& st, const Writer& writer)
+{
+    quint32 attr = typeAttributes(st.st_mode);
+    if (name[0] == '.') attr |= kAttrHidden;
+    if (!writer.mayWrite(st)) attr |= kAttrReadOnly;
+    return attr;
+}
+
+// The part of a file name from its last dot on; empty without a dot.
+QStringView extensionOf(QStringView name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QStringView() : name.mid(dot);
+}
+
+// Built by hand: QDateTime::toString parses its pattern on every call, and the list asks for
+// this once per memo.
+QString timeText(int year, int month, int day, int hour, int minute)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d", year, month, day, hour, minute);
+    return QString::fromLatin1(buf);
+}
+
+} // namespace
+
+quint32 fileAttributes(const QString& path)
+{
+    const QByteArray enc = QFile::encodeName(path);
+    const qsizetype slash = enc.lastIndexOf('/');
+    const QByteArray name = enc.mid(slash + 1);
+    const QByteArray dir = slash < 0    ? QByteArray(".")
+                           : slash == 0 ? QByteArray("/")
+                                        : enc.left(slash);
+    struct stat st;
+    if (stat(enc.constData(), &st) != 0) {
+        // A symlink whose target is gone is still an entry, just not a regular file.
+        if (lstat(enc.constData(), &st) != 0) return kInvalidFileAttributes;
+        return kAttrSystem | (name.startsWith('.') ? kAttrHidden : 0u);
+    }
+    return attributesOf(name.constData(), st, Writer(dir));
+}
+
+bool ScanUserDir(QStringList& out, const QString& folder, const QStringList& permitFileExt,
+                 quint32 noPermitAttr)
+{
+    const QByteArray encFolder = QFile::encodeName(folder);
+    struct stat folderStat;
+    if (stat(encFolder.constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) return false;
+
+    // A handful of extensions at most: a flat list beats hashing.
+    std::vector<QString> exts;
+    exts.reserve(static_cast<size_t>(permitFileExt.size()));
+    for (const QString& e : permitFileExt)
+        exts.push_back(e.toCaseFolded());
+    const auto permitted = [&exts](QStringView ext) {
+        for (const QString& e : exts)
+            if (ext.compare(e, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+
+    DIR* dir = opendir(encFolder.constData());
+    if (!dir) return true; // it exists but cannot be listed: no memos to show
+    const int fd = dirfd(dir);
+    const Writer writer(encFolder);
+    // The read-only bit is the only one that needs the mode; the others come from the name and,
+    // for regular files and folders, from the entry type readdir already knows.
+    const bool needMode = (noPermitAttr & kAttrReadOnly) != 0;
+    const QString prefix = folder + u'/';
+    QStringDecoder decode(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+
+    while (const dirent* e = readdir(dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+        if (e->d_type == DT_DIR) continue;
+
+        // The path is decoded straight after the prefix, one allocation per listed file.
+        const QByteArrayView bytes(n);
+        QString path(prefix.size() + decode.requiredSpace(bytes.size()), Qt::Uninitialized);
+        QChar* const start = path.data();
+        std::copy(prefix.cbegin(), prefix.cend(), start);
+        path.truncate(decode.appendToBuffer(start + prefix.size(), bytes) - start);
+        if (!permitted(extensionOf(QStringView(path).mid(prefix.size())))) continue;
+
+        quint32 attr;
+        if (e->d_type == DT_REG && !needMode) {
+            attr = kAttrArchive | (n[0] == '.' ? kAttrHidden : 0u);
+        } else {
+            struct stat st;
+            if (fstatat(fd, n, &st, 0) == 0) {
+                attr = attributesOf(n, st, writer);
+            } else if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                attr = kAttrSystem | (n[0] == '.' ? kAttrHidden : 0u);
+            } else {
+                continue; // vanished while we looked
+            }
+        }
+        if (attr & kAttrDirectory) continue;
+        if (attr & noPermitAttr) continue;
+        out.append(std::move(path));
+    }
+    closedir(dir);
+    return true;
+}
+
+bool MakeNameList(QStringList& names, const QStringList& paths)
+{
+    names.reserve(names.size() + paths.size());
+    for (const QString& p : paths)
+        names.append(p.mid(p.lastIndexOf(u'/') + 1));
+    return true;
+}
+
+QString fileTimeText(const QDateTime& lastWriteLocal)
+{
+    const QDate d = lastWriteLocal.date();
+    const QTime t = lastWriteLocal.time();
+    return timeText(d.year(), d.month(), d.day(), t.hour(), t.minute());
+}
+
+QString fileSizeText(quint64 size)
+{
+    const quint64 low = size & 0xFFFFFFFFu;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lluKB", static_cast<unsigned long long>((low + 1023) / 1024));
+    return QString::fromLatin1(buf);
+}
+
+std::optional<RowTexts> rowTextsFor(const QString& path)
+{
+    QStringEncoder encode(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    QVarLengthArray<char, 1024> enc(encode.requiredSpace(path.size()) + 1);
+    *encode.appendToBuffer(enc.data(), path) = '\0';
+    struct stat st;
+    if (stat(enc.data(), &st) != 0) return std::nullopt;
+    RowTexts row;
+    row.name = path.mid(path.lastIndexOf(u'/') + 1);
+    // localtime_r rather than QDateTime: Qt re-reads the time zone on every local conversion,
+    // which costs more than the stat itself when a whole folder is listed.
+    struct tm local;
+    if (!localtime_r(&st.st_mtim.tv_sec, &local)) return std::nullopt;
+    row.time = timeText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min);
+    row.size = fileSizeText(static_cast<quint64>(st.st_size));
+    return row;
+}
+
+int compareRows(const RowTexts& a, const RowTexts& b, int sortColumn)
+{
+    int result = 0;
+    switch (sortColumn < 0 ? -sortColumn : sortColumn) {
+    case 1:
+        result = QString::localeAwareCompare(a.name, b.name);
+        break;
+    case 2:
+        result = QString::localeAwareCompare(a.time, b.time);
+        break;
+    case 3: {
+        // Sizes compare as the rounded kilobytes the row shows, not as bytes.
+        const auto kb = [](const QString& s) { return QStringView(s).chopped(2).toInt(); };
+        result = a.size.size() < 2 || b.size.size() < 2 ? 0 : kb(a.size) - kb(b.size);
+        break;
+    }
+    default:
+        break;
+    }
+    return sortColumn < 0 ? -result : result;
+}
+
+int nextSortColumn(int sortColumn, int clickedPosition)
+{
+    const int column = clickedPosition + 1;
+    const int current = sortColumn < 0 ? -sortColumn : sortColumn;
+    return column == current ? -sortColumn : column;
+}
+
+int nextRow(int selected, int count)
+{
+    if (count <= 0) return -1;
+    if (selected < 0 || selected >= count - 1) return 0;
+    return selected + 1;
+}
+
+int prevRow(int selected, int count)
+{
+    if (count <= 0) return -1;
+    if (selected <= 0 || selected >= count) return count - 1;
+    return selected - 1;
+}
+
+} // namespace qn

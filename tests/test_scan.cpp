@@ -1,0 +1,319 @@
+#include "store/scan.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace qn;
+
+namespace
+{
+
+void writeFile(const QString& path, qsizetype bytes = 0)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(QByteArray(bytes, 'x'));
+}
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+// The memo folder most cases look at: three memos that show with the default settings, and
+// entries each kept out for one reason.
+class ScanFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        dir = tmp.path() + "/memos";
+        ASSERT_TRUE(QDir().mkpath(dir + "/sub"));
+        for (const char* n : {"a.txt", "B.TXT", "c.dat", "d.doc", "e.txt", ".h.txt", "noext",
+                              "g.dat.doc", "sub/f.txt"})
+            writeFile(dir + "/" + n);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir + "/e.txt").constData(), 0444), 0);
+    }
+
+    QStringList scan(const QStringList& exts, quint32 mask)
+    {
+        QStringList out;
+        EXPECT_TRUE(ScanUserDir(out, dir, exts, mask));
+        return out;
+    }
+
+    QTemporaryDir tmp;
+    QString dir;
+};
+
+} // namespace
+
+TEST_F(ScanFolder, ListsFilesByExtensionAndAttributes)
+{
+    const QStringList defaults{".txt", ".dat"};
+    struct Case {
+        const char* name;
+        QStringList exts;
+        quint32 mask;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"defaults", defaults, 15, {"B.TXT", "a.txt", "c.dat"}},
+        {"nothing excluded", defaults, 0, {".h.txt", "B.TXT", "a.txt", "c.dat", "e.txt"}},
+        {"read-only excluded only", defaults, 1, {".h.txt", "B.TXT", "a.txt", "c.dat"}},
+        {"hidden excluded only", defaults, 2, {"B.TXT", "a.txt", "c.dat", "e.txt"}},
+        {"list in upper case", {".TXT"}, 15, {"B.TXT", "a.txt"}},
+        {"last dot decides", {".doc"}, 15, {"d.doc", "g.dat.doc"}},
+        {"empty entry admits names without a dot", {".txt", ""}, 15, {"B.TXT", "a.txt", "noext"}},
+        {"no extensions", {}, 0, {}},
+        {"archive bit excludes every file", defaults, 0x20, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList expected;
+        for (const QString& n : c.expected)
+            expected << dir + "/" + n;
+        EXPECT_EQ(sorted(scan(c.exts, c.mask)), sorted(expected));
+    }
+}
+
+TEST_F(ScanFolder, AppendsInTheOrderTheFolderIsListed)
+{
+    QStringList out{"kept"};
+    ASSERT_TRUE(ScanUserDir(out, dir, {".txt", ".dat", ".doc"}, 0));
+    ASSERT_EQ(out.takeFirst(), "kept");
+
+    QStringList enumerated;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName() != "noext") enumerated << dir + "/" + it.fileName();
+    }
+    EXPECT_EQ(out, enumerated);
+}
+
+TEST_F(ScanFolder, MissingFolderAppendsNothing)
+{
+    for (const QString& folder : {dir + "/absent", dir + "/a.txt"}) {
+        SCOPED_TRACE(folder.toStdString());
+        QStringList out{"kept"};
+        EXPECT_FALSE(ScanUserDir(out, folder, {".txt"}, 0));
+        EXPECT_EQ(out, QStringList{"kept"});
+    }
+}
+
+TEST_F(ScanFolder, SymlinksAndSpecialFiles)
+{
+    ASSERT_EQ(::symlink("a.txt", QFile::encodeName(dir + "/link.txt").constData()), 0);
+    ASSERT_EQ(::symlink("gone", QFile::encodeName(dir + "/dangling.txt").constData()), 0);
+    ASSERT_EQ(::symlink("sub", QFile::encodeName(dir + "/subdir.txt").constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe.txt").constData(), 0644), 0);
+    ASSERT_TRUE(QDir().mkdir(dir + "/folder.txt"));
+
+    const QStringList withMask15 = scan({".txt"}, 15);
+    EXPECT_TRUE(withMask15.contains(dir + "/link.txt"));
+    EXPECT_FALSE(withMask15.contains(dir + "/dangling.txt"));
+    EXPECT_FALSE(withMask15.contains(dir + "/pipe.txt"));
+
+    const QStringList withMask0 = scan({".txt"}, 0);
+    EXPECT_TRUE(withMask0.contains(dir + "/dangling.txt"));
+    EXPECT_TRUE(withMask0.contains(dir + "/pipe.txt"));
+    EXPECT_FALSE(withMask0.contains(dir + "/subdir.txt")) << "a link to a folder is a folder";
+    EXPECT_FALSE(withMask0.contains(dir + "/folder.txt"));
+}
+
+TEST_F(ScanFolder, AttributeBits)
+{
+    ASSERT_EQ(::symlink("a.txt", QFile::encodeName(dir + "/link.txt").constData()), 0);
+    ASSERT_EQ(::symlink("gone", QFile::encodeName(dir + "/.dangling").constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe").constData(), 0644), 0);
+    writeFile(dir + "/.ro");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir + "/.ro").constData(), 0400), 0);
+
+    struct Case {
+        const char* name;
+        quint32 expected;
+    };
+    const Case cases[] = {
+        {"a.txt", kAttrArchive},
+        {"e.txt", kAttrArchive | kAttrReadOnly},
+        {".h.txt", kAttrArchive | kAttrHidden},
+        {".ro", kAttrArchive | kAttrHidden | kAttrReadOnly},
+        {"link.txt", kAttrArchive},
+        {".dangling", kAttrSystem | kAttrHidden},
+        {"pipe", kAttrSystem},
+        {"sub", kAttrDirectory},
+        {"absent", kInvalidFileAttributes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fileAttributes(dir + "/" + c.name), c.expected);
+    }
+}
+
+TEST(ScanNames, MakeNameListAppendsNameParts)
+{
+    QStringList names{"kept"};
+    EXPECT_TRUE(MakeNameList(names, {"/m/a.txt", "/m/sub.d/B.TXT", "/m/.h.txt", "plain.txt"}));
+    EXPECT_EQ(names, (QStringList{"kept", "a.txt", "B.TXT", ".h.txt", "plain.txt"}));
+}
+
+TEST(ScanTexts, SizeText)
+{
+    struct Case {
+        const char* name;
+        quint64 size;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"empty", 0, "0KB"},
+        {"one byte", 1, "1KB"},
+        {"exactly one unit", 1024, "1KB"},
+        {"one past a unit", 1025, "2KB"},
+        {"largest 32-bit size", 0xFFFFFFFFull, "4194304KB"},
+        {"4 GiB wraps to nothing", 0x100000000ull, "0KB"},
+        {"4 GiB + 1 keeps the low word", 0x100000001ull, "1KB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fileSizeText(c.size), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST(ScanTexts, TimeText)
+{
+    struct Case {
+        const char* name;
+        QDateTime when;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"padded fields, seconds dropped", QDateTime(QDate(2007, 2, 16), QTime(9, 5, 59)),
+         "2007/02/16 09:05"},
+        {"24-hour clock", QDateTime(QDate(2023, 12, 31), QTime(23, 59)), "2023/12/31 23:59"},
+        {"midnight", QDateTime(QDate(2000, 1, 1), QTime(0, 0)), "2000/01/01 00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fileTimeText(c.when), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST_F(ScanFolder, RowTextsReadTheEntry)
+{
+    const QString path = dir + "/e.txt"; // read-only rows are shown all the same
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    writeFile(path, 1025);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2007, 2, 16), QTime(9, 5, 30)),
+                                  QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+
+    const std::optional<RowTexts> row = rowTextsFor(path);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->name, "e.txt");
+    EXPECT_EQ(row->time, "2007/02/16 09:05");
+    EXPECT_EQ(row->size, "2KB");
+
+    const std::optional<RowTexts> hidden = rowTextsFor(dir + "/.h.txt");
+    ASSERT_TRUE(hidden.has_value());
+    EXPECT_EQ(hidden->size, "0KB");
+
+    EXPECT_FALSE(rowTextsFor(dir + "/vanished.txt").has_value());
+}
+
+TEST(ScanCompare, CompareRule)
+{
+    const RowTexts small{"b.txt", "2007/02/16 09:05", fileSizeText(100)};
+    const RowTexts alsoSmall{"a.txt", "2007/02/16 09:06", fileSizeText(900)};
+    const RowTexts two{"c.txt", "2006/12/01 10:00", fileSizeText(2048)};
+    const RowTexts ten{"C.txt", "2008/01/01 00:00", fileSizeText(10 * 1024)};
+
+    struct Case {
+        const char* name;
+        const RowTexts& a;
+        const RowTexts& b;
+        int column;
+        int expectedSign;
+    };
+    const Case cases[] = {
+        {"name ascending", alsoSmall, small, 1, -1},
+        {"name descending", alsoSmall, small, -1, 1},
+        {"same name", small, small, 1, 0},
+        {"time ascending", small, alsoSmall, 2, -1},
+        {"time across years", two, small, 2, -1},
+        {"time descending", small, alsoSmall, -2, 1},
+        {"100 and 900 bytes are both 1KB", small, alsoSmall, 3, 0},
+        {"sizes compare as numbers, not text", two, ten, 3, -1},
+        {"size descending", two, ten, -3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int r = compareRows(c.a, c.b, c.column);
+        EXPECT_EQ((r > 0) - (r < 0), c.expectedSign) << r;
+    }
+    EXPECT_EQ(compareRows(two, ten, 3), 2 - 10) << "the difference of the kilobytes";
+    EXPECT_NE(compareRows(two, ten, 1), 0) << "letter case is significant";
+}
+
+TEST(ScanCompare, ColumnClicks)
+{
+    const auto position = [](const QString& header) {
+        return QStringList{"ファイル名", "更新日時", "サイズ"}.indexOf(header);
+    };
+    struct Case {
+        const char* name;
+        int before;
+        const char* clicked;
+        int after;
+    };
+    const Case cases[] = {
+        {"new column starts ascending", 1, "サイズ", 3},
+        {"same column again reverses", 3, "サイズ", -3},
+        {"another column after descending", -3, "ファイル名", 1},
+        {"reversed column reverses back", -3, "サイズ", 3},
+        {"name column reverses", 1, "ファイル名", -1},
+        {"time column from descending name", -1, "更新日時", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(nextSortColumn(c.before, position(QString::fromUtf8(c.clicked))), c.after);
+    }
+}
+
+TEST(ScanRows, NextAndPreviousWrap)
+{
+    struct Case {
+        const char* name;
+        int (*step)(int, int);
+        int selected;
+        int count;
+        int expected;
+    };
+    const Case cases[] = {
+        {"next from first", nextRow, 0, 3, 1},
+        {"next from last wraps", nextRow, 2, 3, 0},
+        {"next without selection", nextRow, -1, 3, 0},
+        {"prev from last", prevRow, 2, 3, 1},
+        {"prev from first wraps", prevRow, 0, 3, 2},
+        {"prev without selection", prevRow, -1, 3, 2},
+        {"next in one row", nextRow, 0, 1, 0},
+        {"next in empty list", nextRow, -1, 0, -1},
+        {"prev in empty list", prevRow, -1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.step(c.selected, c.count), c.expected);
+    }
+}
