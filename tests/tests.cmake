@@ -1,2 +1,4 @@
 # Test executables, one line each.
 qn_test(test_scan test_scan.cpp)
+qn_test(test_ini test_ini.cpp)
+qn_test(test_settings test_settings.cpp)

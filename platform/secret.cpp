@@ -1,0 +1,169 @@
+#include "platform/secret.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qn
+{
+
+namespace
+{
+
+constexpr qsizetype kKeySize = crypto_secretbox_KEYBYTES;
+constexpr qsizetype kNonceSize = crypto_secretbox_NONCEBYTES;
+constexpr qsizetype kMacSize = crypto_secretbox_MACBYTES;
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+// Wipes a buffer that held plain text or key bytes before it is released.
+void wipe(QByteArray& bytes)
+{
+    if (!bytes.isEmpty()) sodium_memzero(bytes.data(), size_t(bytes.size()));
+    bytes.clear();
+}
+
+bool writeAll(int fd, const unsigned char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Exactly kKeySize bytes, or nothing: a short or long file is not a key.
+QByteArray readKeyFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return {};
+    QByteArray key(kKeySize + 1, '\0');
+    qsizetype got = 0;
+    while (got < key.size()) {
+        const ssize_t n = ::read(fd, key.data() + got, size_t(key.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    if (got != kKeySize) {
+        wipe(key);
+        return {};
+    }
+    key.truncate(kKeySize);
+    return key;
+}
+
+bool makeFolder(const QString& folder)
+{
+    QFileInfo info(folder);
+    if (info.isDir()) return true;
+    if (!QDir().mkpath(info.absolutePath())) return false;
+    const QByteArray path = QFile::encodeName(folder);
+    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// A new key is written under a temporary name and linked into place, so a second process
+// racing for the first key either wins whole or finds ours whole, never half a file.
+bool createKeyFile(const QString& keyPath)
+{
+    const QString folder = QFileInfo(keyPath).absolutePath();
+    if (!makeFolder(folder)) return false;
+    QByteArray tmpl = QFile::encodeName(folder + QStringLiteral("/.secret.key.XXXXXX"));
+    const int fd = ::mkstemp(tmpl.data()); // mode 0600
+    if (fd < 0) return false;
+    unsigned char key[kKeySize];
+    randombytes_buf(key, sizeof key);
+    const bool written =
+        ::fchmod(fd, 0600) == 0 && writeAll(fd, key, sizeof key) && ::fsync(fd) == 0;
+    sodium_memzero(key, sizeof key);
+    const bool closed = ::close(fd) == 0;
+    bool ok = false;
+    if (written && closed) {
+        const QByteArray finalPath = QFile::encodeName(keyPath);
+        ok = ::link(tmpl.constData(), finalPath.constData()) == 0 || errno == EEXIST;
+    }
+    ::unlink(tmpl.constData());
+    return ok;
+}
+
+} // namespace
+
+SecretBox::SecretBox(QString keyFilePath) : m_keyFilePath(std::move(keyFilePath)) {}
+
+SecretBox::~SecretBox()
+{
+    wipe(m_key);
+}
+
+QString SecretBox::defaultKeyPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quellnote2/secret.key");
+}
+
+bool SecretBox::loadKey(bool create) const
+{
+    if (!m_key.isEmpty()) return true;
+    if (!sodiumReady() || m_keyFilePath.isEmpty()) return false;
+    const QByteArray path = QFile::encodeName(m_keyFilePath);
+    m_key = readKeyFile(path);
+    if (m_key.isEmpty() && create && !QFileInfo::exists(m_keyFilePath)) {
+        if (createKeyFile(m_keyFilePath)) m_key = readKeyFile(path);
+    }
+    return !m_key.isEmpty();
+}
+
+std::optional<QString> SecretBox::protect(const QString& plain) const
+{
+    if (!loadKey(true)) return std::nullopt;
+    QByteArray message = plain.toUtf8();
+    QByteArray sealed(kNonceSize + kMacSize + message.size(), '\0');
+    auto* out = reinterpret_cast<unsigned char*>(sealed.data());
+    randombytes_buf(out, kNonceSize);
+    crypto_secretbox_easy(
+        out + kNonceSize, reinterpret_cast<const unsigned char*>(message.constData()),
+        quint64(message.size()), out, reinterpret_cast<const unsigned char*>(m_key.constData()));
+    wipe(message);
+    return QString::fromLatin1(kPrefix) + QString::fromLatin1(sealed.toBase64());
+}
+
+std::optional<QString> SecretBox::unprotect(const QString& stored) const
+{
+    const QLatin1StringView prefix(kPrefix);
+    if (!stored.startsWith(prefix)) return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(stored.sliced(prefix.size()).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < kNonceSize + kMacSize) return std::nullopt;
+    if (!loadKey(false)) return std::nullopt;
+    const auto* in = reinterpret_cast<const unsigned char*>(decoded.decoded.constData());
+    const qsizetype cipherSize = decoded.decoded.size() - kNonceSize;
+    QByteArray message(cipherSize - kMacSize, '\0');
+    if (crypto_secretbox_open_easy(
+            reinterpret_cast<unsigned char*>(message.data()), in + kNonceSize, quint64(cipherSize),
+            in, reinterpret_cast<const unsigned char*>(m_key.constData())) != 0) {
+        wipe(message);
+        return std::nullopt;
+    }
+    QString plain = QString::fromUtf8(message);
+    wipe(message);
+    return plain;
+}
+
+} // namespace qn

@@ -1,0 +1,47 @@
+#pragma once
+// Per-user protection of a secret kept in a shared text file (the mail password in the
+// settings file). The secret is sealed with a key that only the user can read: 32 random
+// bytes in a file of mode 0600 in the user's configuration folder, created on first need.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace qn
+{
+
+class SecretBox
+{
+public:
+    // The text form begins with this, which tells a protected value from a plain one.
+    static constexpr char kPrefix[] = "qn2sb1:";
+
+    explicit SecretBox(QString keyFilePath);
+    ~SecretBox();
+    SecretBox(const SecretBox&) = delete;
+    SecretBox& operator=(const SecretBox&) = delete;
+
+    // The sealed text: kPrefix followed by base64 of a random nonce and the ciphertext. It
+    // creates the key file if there is none yet; nullopt when no key can be had (the folder
+    // or the file cannot be made, or the file is not a key).
+    std::optional<QString> protect(const QString& plain) const;
+
+    // The plain text of a value protect() made with the same key; nullopt for anything
+    // else: no prefix, not base64, too short, tampered with, another key, or no key file
+    // (which is never created here).
+    std::optional<QString> unprotect(const QString& stored) const;
+
+    // <generic configuration folder>/Quellnote2/secret.key
+    static QString defaultKeyPath();
+
+    QString keyFilePath() const { return m_keyFilePath; }
+
+private:
+    bool loadKey(bool create) const;
+
+    QString m_keyFilePath;
+    // Read lazily: a run that never touches the password never creates the key file.
+    mutable QByteArray m_key;
+};
+
+} // namespace qn
