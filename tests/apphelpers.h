@@ -1,0 +1,103 @@
+#pragma once
+// A fresh program in a temporary folder: the folder of the executable points there, message
+// boxes are recorded and answered, and the per-user key lives inside the folder too.
+
+#include "app/mainform.h"
+#include "core/datamodule.h"
+#include "edit/synedit.h"
+#include "platform/seams.h"
+#include "store/filelistmodel.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace qn::test {
+
+inline QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+class ProgramFixture {
+public:
+    ProgramFixture()
+    {
+        dir = tmp.path() + QLatin1Char('/');
+        qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral(".config")).toLocal8Bit());
+        m_oldExeDir = setExeDirOverride(dir);
+        m_oldBox = setMessageBoxHandler([this](const MessageBoxRequest& r) {
+            boxes.push_back(r);
+            if (!answers.empty()) {
+                const MsgResult a = answers.front();
+                answers.pop_front();
+                return a;
+            }
+            return r.buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
+        });
+    }
+    ~ProgramFixture()
+    {
+        stop();
+        setMessageBoxHandler(m_oldBox);
+        setExeDirOverride(m_oldExeDir);
+    }
+
+    // Creates the window and the data module, which runs the whole start-up.
+    void start()
+    {
+        form = std::make_unique<TMainForm>();
+        dm = std::make_unique<TDataModule1>(form.get());
+    }
+    // Closes the window the way the user does; true when it really closed.
+    bool close()
+    {
+        form->show();
+        return form->close();
+    }
+    void stop()
+    {
+        dm.reset();
+        form.reset();
+    }
+
+    QString usr() const { return dir + QStringLiteral("usr"); }
+    QString ini() const { return dir + QStringLiteral("Quellnote2.ini"); }
+    TSynEdit& editor() { return *form->SynEdit1; }
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (int r = 0; r < form->ListModel->rowCount(); ++r)
+            names << form->ListModel->row(r).name;
+        return names;
+    }
+    int rowOf(const QString& name) const { return rowNames().indexOf(name); }
+    QString selectedName() const
+    {
+        const int r = form->selectedRow();
+        return r < 0 ? QString() : form->ListModel->row(r).name;
+    }
+
+    QTemporaryDir tmp;
+    QString dir;
+    std::vector<MessageBoxRequest> boxes;
+    std::deque<MsgResult> answers;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TDataModule1> dm;
+
+private:
+    QString m_oldExeDir;
+    MessageBoxHandler m_oldBox;
+};
+
+} // namespace qn::test

@@ -1,0 +1,57 @@
+# Shared steps of the whole-program tests: a private X server, a program copy in a temporary
+# folder, and waiting for windows.
+
+e2e_setup() {
+  bin=$1
+  work=$(mktemp -d)
+  mkdir -m 700 "$work/run"
+  export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+  cp "$bin" "$work/Quellnote2"
+  for d in $(seq 91 160); do
+    if [ ! -e "/tmp/.X11-unix/X$d" ] && [ ! -e "/tmp/.X$d-lock" ]; then disp=$d; break; fi
+  done
+  Xvfb ":$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$disp"
+  for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  pkill -f "$work/Quellnote2" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Prints the id of the first visible window whose name matches, waiting up to 20 s.
+wait_window() {
+  local id
+  for _ in $(seq 1 200); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Sends keys to a window after giving it the input focus (there is no window manager).
+keys_to() {
+  local win=$1; shift
+  xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+  sleep 0.3
+  xdotool key --delay 80 "$@"
+}
+
+# wait_exit pid timeout-seconds: sets rc to the exit code, or to "timeout".
+wait_exit() {
+  local pid=$1 t=$2
+  rc=timeout
+  for _ in $(seq 1 $((t * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"; rc=$?; return 0
+    fi
+    sleep 0.1
+  done
+}

@@ -1,0 +1,331 @@
+// The memo store in a real window: start-up, switching memos, the caret memory, the closing
+// sequence and the roads where files refuse.
+
+#include "apphelpers.h"
+
+#include "platform/memofile.h"
+#include "settings/inifile.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QTableView>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace qn;
+using namespace qn::test;
+
+namespace {
+
+QByteArray iniValue(const QString& iniPath, const char* key)
+{
+    const IniFile ini = IniFile::parse(readBytes(iniPath));
+    return ini.value("Quellnote2", key).value_or(QByteArray("<missing>"));
+}
+
+// A folder with memos a.txt, b.txt, c.txt and the settings pointing at a.txt.
+void prepareThreeMemos(ProgramFixture& p, const QByteArray& a, const QByteArray& b,
+                       const QByteArray& c)
+{
+    QDir().mkpath(p.usr());
+    writeBytes(p.usr() + "/a.txt", a);
+    writeBytes(p.usr() + "/b.txt", b);
+    writeBytes(p.usr() + "/c.txt", c);
+    writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + p.usr().toUtf8() + "\r\nCurFile=" +
+                            p.usr().toUtf8() + "/a.txt\r\n");
+}
+
+} // namespace
+
+TEST(MemoStore, FirstStartInEmptyFolderCreatesSettingsFolderAndMemo)
+{
+    ProgramFixture p;
+    p.start();
+
+    ASSERT_EQ(p.boxes.size(), 1u);
+    EXPECT_EQ(p.boxes[0].text, QStringLiteral("以下のパスにユーザディレクトリを作成します\n") +
+                                   p.usr());
+    EXPECT_EQ(p.boxes[0].caption, QStringLiteral("インフォメーション"));
+    EXPECT_TRUE(QFileInfo(p.usr()).isDir());
+    EXPECT_EQ(QFileInfo(p.usr() + "/memo.txt").size(), 0);
+    EXPECT_EQ(p.rowNames(), QStringList{"memo.txt"});
+    EXPECT_EQ(p.selectedName(), "memo.txt");
+    EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/memo.txt");
+    EXPECT_TRUE(p.dm->MemoStream.isOpen());
+
+    const QByteArray ini = readBytes(p.ini());
+    EXPECT_TRUE(ini.startsWith("[Quellnote2]\r\nVersion=2.09\r\n"));
+    EXPECT_EQ(iniValue(p.ini(), "ListViewColumn1"), "200");
+    EXPECT_EQ(iniValue(p.ini(), "ListViewColumn2"), "200");
+    EXPECT_EQ(iniValue(p.ini(), "ListViewColumn3"), "100");
+    EXPECT_EQ(iniValue(p.ini(), "CurFile"), (p.usr() + "/memo.txt").toUtf8());
+    EXPECT_EQ(p.form->Label1->text(), " " + p.usr() + "/memo.txt\n");
+}
+
+TEST(MemoStore, CurrentFileNotListedGivesMessageAndNewMemo)
+{
+    struct Case {
+        const char* name;
+        const char* curName;
+        bool readOnly;
+        bool memoTaken;
+        const char* expectNew;
+    };
+    const Case cases[] = {
+        {"extension not permitted", "note.doc", false, false, "memo.txt"},
+        {"read-only with mask 15", "ro.txt", true, false, "memo.txt"},
+        {"memo.txt taken", "note.doc", false, true, "memo(1).txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFixture p;
+        QDir().mkpath(p.usr());
+        const QString cur = p.usr() + "/" + c.curName;
+        writeBytes(cur, "keep me");
+        if (c.readOnly)
+            ::chmod(QFile::encodeName(cur).constData(), 0444);
+        if (c.memoTaken)
+            writeBytes(p.usr() + "/memo.txt", "other");
+        writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + p.usr().toUtf8() +
+                                "\r\nCurFile=" + cur.toUtf8() + "\r\n");
+        p.start();
+
+        ASSERT_FALSE(p.boxes.empty());
+        EXPECT_TRUE(p.boxes[0].text.startsWith(
+            QStringLiteral("次のファイルを読み込むことができません。\n\n ") + cur + "\n\n"));
+        EXPECT_TRUE(p.boxes[0].text.endsWith(QStringLiteral("新規にファイルを作成します。")));
+        EXPECT_EQ(p.boxes[0].caption, QStringLiteral("エラー"));
+        EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/" + c.expectNew);
+        EXPECT_EQ(p.selectedName(), c.expectNew);
+        EXPECT_EQ(readBytes(cur), "keep me");
+        if (c.memoTaken) {
+            EXPECT_EQ(readBytes(p.usr() + "/memo.txt"), "other");
+        }
+    }
+}
+
+TEST(MemoStore, SwitchingWithoutEditsLeavesTheFileAlone)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "alpha\r\n", "beta\nline2", "");
+    p.start();
+    ASSERT_EQ(p.selectedName(), "a.txt");
+    EXPECT_EQ(p.editor().memoText(), "alpha\r\n");
+    const auto inodeBefore = QFileInfo(p.usr() + "/a.txt").fileTime(QFile::FileModificationTime);
+
+    p.form->selectRow(p.rowOf("b.txt"));
+    EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/b.txt");
+    // One empty line after the last one, where the caret can stand.
+    EXPECT_EQ(p.editor().memoText(), "beta\r\nline2\r\n");
+    EXPECT_EQ(p.editor().memoLineCount(), 3);
+    EXPECT_FALSE(p.editor().memoModified());
+    EXPECT_EQ(readBytes(p.usr() + "/a.txt"), "alpha\r\n");
+    EXPECT_EQ(QFileInfo(p.usr() + "/a.txt").fileTime(QFile::FileModificationTime), inodeBefore);
+}
+
+TEST(MemoStore, SwitchingSavesAnEditedMemoAndClearsTheMark)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "alpha", "beta", "gamma");
+    p.start();
+    p.editor().setCaretOffset(0);
+    p.editor().replaceSelectedMemoText("\x82\xa0");  // あ
+    EXPECT_TRUE(p.form->Label1->text().contains(QStringLiteral("(更新)")));
+
+    p.form->selectRow(p.rowOf("c.txt"));
+    EXPECT_EQ(readBytes(p.usr() + "/a.txt"), "\x82\xa0" "alpha\r\n");
+    EXPECT_FALSE(p.form->Label1->text().contains(QStringLiteral("(更新)")));
+    EXPECT_EQ(p.form->Label1->text(), " " + p.usr() + "/c.txt\n");
+    // The row of the saved memo shows its new size.
+    EXPECT_EQ(p.form->ListModel->row(p.rowOf("a.txt")).size, "1KB");
+}
+
+TEST(MemoStore, CaretIsRememberedPerMemoForTheRun)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", "b1\r\nb2\r\n", "c");
+    p.start();
+    p.editor().setCaretOffset(12); // start of line 5
+    ASSERT_EQ(p.editor().caretLine(), 4);
+
+    p.form->selectRow(p.rowOf("b.txt"));
+    EXPECT_EQ(p.editor().caretOffset(), 0); // first visit starts at the top
+    p.editor().setCaretOffset(4);
+    p.form->selectRow(p.rowOf("a.txt"));
+    EXPECT_EQ(p.editor().caretLine(), 4);
+    p.form->selectRow(p.rowOf("b.txt"));
+    EXPECT_EQ(p.editor().caretOffset(), 4);
+    EXPECT_EQ(p.dm->CaretMemory.size(), 4); // one pair per memo left
+}
+
+TEST(MemoStore, StartUpPutsTheCaretAtTheStoredOffsetClamped)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "abc\r\ndef\r\n", "", "");
+    QByteArray ini = readBytes(p.ini());
+    ini.append("EditorSelStart=7\r\n");
+    writeBytes(p.ini(), ini);
+    p.start();
+    EXPECT_EQ(p.editor().caretOffset(), 7);
+    EXPECT_EQ(p.editor().caretLine(), 1);
+}
+
+TEST(MemoStore, NextAndPreviousWrapAround)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "a", "b", "c");
+    p.start();
+    ASSERT_EQ(p.rowNames(), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    p.form->selectRow(2);
+    p.form->action("actNextEdit")->trigger();
+    EXPECT_EQ(p.selectedName(), "a.txt");
+    EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/a.txt");
+    p.form->action("actPrevEdit")->trigger();
+    EXPECT_EQ(p.selectedName(), "c.txt");
+    EXPECT_EQ(p.editor().memoText(), "c\r\n");
+    p.form->action("actPrevEdit")->trigger();
+    EXPECT_EQ(p.selectedName(), "b.txt");
+}
+
+TEST(MemoStore, ClosingWritesSettingsThenTheMemo)
+{
+    struct Case {
+        const char* name;
+        QByteArray onDisk;
+        QByteArray afterClose;
+    };
+    const Case cases[] = {
+        {"lf without final break", "one\ntwo", "one\r\ntwo\r\n"},
+        {"empty memo stays empty", "", ""},
+        {"cr line breaks", "a\rb\r", "a\r\nb\r\n"},
+        {"nul and invalid bytes survive", QByteArray("x\0y\xa0\xfd\x81\r\n\x87\x90\xff", 11),
+         QByteArray("x\0y\xa0\xfd\x81\r\n\x87\x90\xff\r\n", 13)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFixture p;
+        prepareThreeMemos(p, c.onDisk, "b", "c");
+        p.start();
+        p.form->resize(700, 500);
+        ASSERT_TRUE(p.close());
+        EXPECT_EQ(readBytes(p.usr() + "/a.txt"), c.afterClose);
+        EXPECT_EQ(iniValue(p.ini(), "WindowWidth"), "700");
+        EXPECT_EQ(iniValue(p.ini(), "WindowHeight"), "500");
+        EXPECT_EQ(iniValue(p.ini(), "CurFile"), (p.usr() + "/a.txt").toUtf8());
+        EXPECT_EQ(iniValue(p.ini(), "FileListHeight"),
+                  QByteArray::number(p.form->ListView1->height()));
+    }
+}
+
+TEST(MemoStore, ClosingStoresTheCaretOffset)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "\x82\xa0\x82\xa2\r\nxyz", "b", "c");
+    p.start();
+    p.editor().setCaretOffset(7); // after "あい", CR LF and "x"
+    ASSERT_TRUE(p.close());
+    EXPECT_EQ(iniValue(p.ini(), "EditorSelStart"), "7");
+}
+
+TEST(MemoStore, FailedSaveKeepsTheTextAndTheCurrentMemo)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "alpha", "beta", "gamma");
+    p.start();
+    p.editor().setCaretOffset(5);
+    p.editor().replaceSelectedMemoText("!");
+    // Something that is not a regular file takes the memo's place: it must not be saved over.
+    ASSERT_TRUE(QFile::rename(p.usr() + "/a.txt", p.dir + "a.moved"));
+    ASSERT_TRUE(QDir().mkdir(p.usr() + "/a.txt"));
+    p.boxes.clear();
+
+    p.form->selectRow(p.rowOf("b.txt"));
+    ASSERT_EQ(p.boxes.size(), 1u);
+    EXPECT_EQ(p.boxes[0].text, QStringLiteral("以下のファイルに出力できません。\n"
+                                              "別のアプリケーションで使用されていないか確認して下さい。\n") +
+                                   p.usr() + "/a.txt");
+    EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/a.txt");
+    EXPECT_EQ(p.selectedName(), "a.txt");
+    EXPECT_TRUE(p.editor().memoModified());
+    EXPECT_EQ(p.editor().memoText(), "alpha!\r\n");
+    EXPECT_FALSE(p.dm->terminated());
+
+    // Closing asks; "No" keeps the window and the text.
+    p.boxes.clear();
+    p.answers = {MsgResult::Ok, MsgResult::No};
+    p.form->show();
+    EXPECT_FALSE(p.form->close());
+    ASSERT_EQ(p.boxes.size(), 2u);
+    EXPECT_EQ(p.boxes[1].buttons, MsgButtons::YesNo);
+    EXPECT_TRUE(p.form->isVisible());
+    EXPECT_EQ(p.editor().memoText(), "alpha!\r\n");
+    // "Yes" lets it go.
+    p.answers = {MsgResult::Ok, MsgResult::Yes};
+    EXPECT_TRUE(p.form->close());
+}
+
+TEST(MemoStore, MemoLockedByAnotherHolderEndsTheProgramWithTheMessage)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "a", "b", "c");
+    MemoFile other;
+    ASSERT_TRUE(other.open(p.usr() + "/b.txt"));
+    p.start();
+    p.boxes.clear();
+    p.form->selectRow(p.rowOf("b.txt"));
+    ASSERT_EQ(p.boxes.size(), 1u);
+    EXPECT_EQ(p.boxes[0].text, QStringLiteral("以下のファイルをオープンできません。\n"
+                                              "別のアプリケーションで使用されていないか確認して下さい。\n") +
+                                   p.usr() + "/b.txt");
+    EXPECT_TRUE(p.dm->terminated());
+    // Ending this way skips the closing sequence: nothing is written.
+    const QByteArray iniBefore = readBytes(p.ini());
+    EXPECT_TRUE(p.close());
+    EXPECT_EQ(readBytes(p.ini()), iniBefore);
+    EXPECT_EQ(readBytes(p.usr() + "/b.txt"), "b");
+}
+
+TEST(MemoStore, BrokenSettingsFilesStartWithDefaults)
+{
+    struct Case {
+        const char* name;
+        QByteArray ini;
+    };
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk.append(char((i * 7919) & 0xFF));
+    const Case cases[] = {
+        {"binary junk", junk},
+        {"missing section", "[Other]\r\nWindowWidth=900\r\n"},
+        {"values that do not convert", "[Quellnote2]\r\nWindowWidth=abc\r\nTabWidth=\r\n"},
+        {"very long line", "[Quellnote2]\r\nMailName=" + QByteArray(1 << 20, 'x') + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFixture p;
+        writeBytes(p.ini(), c.ini);
+        p.start();
+        EXPECT_EQ(p.dm->S.WindowWidth, 640);
+        EXPECT_EQ(p.dm->S.TabWidth, 4);
+        EXPECT_EQ(p.selectedName(), "memo.txt");
+        EXPECT_TRUE(p.close());
+        EXPECT_EQ(iniValue(p.ini(), "WindowWidth").isEmpty(), false);
+    }
+}
+
+TEST(MemoStore, ColumnClicksSortAndKeepTheSelection)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, QByteArray(3000, 'a'), QByteArray(10, 'b'), QByteArray(1500, 'c'));
+    p.start();
+    p.form->ListView1ColumnClick(2);
+    EXPECT_EQ(p.rowNames(), (QStringList{"b.txt", "c.txt", "a.txt"}));
+    p.form->ListView1ColumnClick(2);
+    EXPECT_EQ(p.rowNames(), (QStringList{"a.txt", "c.txt", "b.txt"}));
+    p.form->ListView1ColumnClick(0);
+    EXPECT_EQ(p.rowNames(), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(p.selectedName(), "a.txt");
+    EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/a.txt");
+}
