@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace qn
+{
+
+// The open file of the current memo. While it is open, the file carries an exclusive
+// open-file-description lock, so a cooperating program (or a second MemoFile) cannot open it
+// for writing. The lock is advisory: it binds only programs that ask for it.
+class MemoFile
+{
+public:
+    MemoFile() = default;
+    ~MemoFile();
+    MemoFile(MemoFile&& other) noexcept;
+    MemoFile& operator=(MemoFile&& other) noexcept;
+    MemoFile(const MemoFile&) = delete;
+    MemoFile& operator=(const MemoFile&) = delete;
+
+    // Closes whatever is open, then opens `path` for reading and writing and locks it.
+    // Fails for a missing file, a file without any write permission bit (even for root), a
+    // symbolic link, anything that is not a regular file, and a file locked by another holder.
+    bool open(const QString& path, QString* error = nullptr);
+
+    // The whole file, byte for byte; nothing when no file is open or reading fails.
+    std::optional<QByteArray> readAll() const;
+
+    // Replaces the memo's contents without ever truncating it in place: the bytes go into a new
+    // file beside the memo, which is synced, locked and renamed over the memo, and then becomes
+    // the open file. On failure before the rename the old file is untouched and still open and
+    // locked, and no temporary file is left behind. Refuses when the path no longer names a
+    // regular file (a directory, symbolic link or fifo took its place); a deleted memo is
+    // written anew. If only the final sync of the folder reports an error, false is returned
+    // although the new contents are already in place, open and locked.
+    bool save(const QByteArray& bytes, QString* error = nullptr);
+
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
+
+    // Creates an empty file when `path` does not exist; never truncates an existing one.
+    // True when `path` names a regular file afterwards.
+    static bool createEmpty(const QString& path);
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
+
+} // namespace qn

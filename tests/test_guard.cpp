@@ -1,0 +1,307 @@
+#include "platform/instanceguard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+
+using qn::InstanceGuard;
+using Result = qn::InstanceGuard::Result;
+
+// Another process opening the lock file on its own and asking for the lock: true when it got it.
+std::optional<bool> childGetsLock(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(native.constData(), O_RDONLY);
+        if (fd < 0) ::_exit(2);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::_exit(0);
+        ::_exit(errno == EWOULDBLOCK ? 1 : 2);
+    }
+    if (pid < 0) return std::nullopt;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
+
+// `cat` started and answering: once it echoes a byte back it has surely finished starting, so
+// every descriptor it was going to inherit it holds, and the close-on-exec ones are gone.
+// Dropping the object ends its input, and it exits.
+class RunningProgram
+{
+public:
+    RunningProgram()
+    {
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) return;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        char prog[] = "cat";
+        char* argv[] = {prog, nullptr};
+        const int rc = ::posix_spawnp(&m_pid, prog, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        m_input = in[1];
+        if (rc != 0) {
+            m_pid = -1;
+        } else {
+            char c = 'x';
+            m_started = ::write(m_input, &c, 1) == 1 && ::read(out[0], &c, 1) == 1 && c == 'x';
+        }
+        ::close(out[0]);
+    }
+    ~RunningProgram()
+    {
+        if (m_input >= 0) ::close(m_input);
+        if (m_pid > 0) ::waitpid(m_pid, nullptr, 0);
+    }
+    bool started() const { return m_started; }
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+    bool m_started = false;
+};
+
+// Root passes every permission check. Tests of refused writes drop the capabilities that
+// override file permissions from this thread's effective set while the scope lasts.
+class WithoutPermissionOverride
+{
+public:
+    WithoutPermissionOverride()
+    {
+        if (::geteuid() != 0) {
+            m_ok = true;
+            return;
+        }
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct reduced[2];
+        std::memcpy(reduced, m_saved, sizeof reduced);
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_dropped = ::syscall(SYS_capset, &m_header, reduced) == 0;
+        m_ok = m_dropped;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (m_dropped) ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_ok = false;
+    bool m_dropped = false;
+};
+
+// Sets an environment variable (or removes it for a null value) for the length of a scope.
+class EnvOverride
+{
+public:
+    EnvOverride(const char* name, const QByteArray& value, bool unset = false)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (unset)
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvOverride()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+class GuardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
+    QTemporaryDir tmp;
+};
+
+TEST_F(GuardTest, SecondHolderIsBusyUntilTheFirstIsGone)
+{
+    const QString lockFile = InstanceGuard::lockFilePath(QStringLiteral("Quellnote2"), tmp.path());
+    std::optional<InstanceGuard> first(std::in_place, tmp.path());
+    ASSERT_EQ(first->acquire(QStringLiteral("Quellnote2")), Result::Acquired);
+    EXPECT_TRUE(first->isHeld());
+    EXPECT_TRUE(QFileInfo(lockFile).isFile());
+
+    InstanceGuard second(tmp.path());
+    EXPECT_EQ(second.acquire(QStringLiteral("Quellnote2")), Result::Busy);
+    EXPECT_FALSE(second.isHeld());
+    EXPECT_EQ(childGetsLock(lockFile), std::optional<bool>(false)) << "another process";
+
+    first.reset();
+    EXPECT_EQ(second.acquire(QStringLiteral("Quellnote2")), Result::Acquired);
+    EXPECT_EQ(childGetsLock(lockFile), std::optional<bool>(false));
+    second.release();
+    EXPECT_FALSE(second.isHeld());
+    EXPECT_EQ(childGetsLock(lockFile), std::optional<bool>(true));
+}
+
+TEST_F(GuardTest, NamesAreIndependent)
+{
+    InstanceGuard current(tmp.path());
+    InstanceGuard earlier(tmp.path());
+    InstanceGuard another(tmp.path());
+    EXPECT_EQ(current.acquire(QStringLiteral("Quellnote2")), Result::Acquired);
+    EXPECT_EQ(earlier.acquire(QStringLiteral("Quellnote")), Result::Acquired);
+    EXPECT_EQ(another.acquire(QStringLiteral("Quellnote")), Result::Busy);
+    EXPECT_EQ(another.acquire(QStringLiteral("Quellnote2")), Result::Busy);
+}
+
+TEST_F(GuardTest, FailsWhenTheLockFileCannotBeMade)
+{
+    const QString roDir = tmp.filePath(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkdir(roDir));
+    ASSERT_TRUE(QFile::setPermissions(roDir, QFile::ReadOwner | QFile::ExeOwner));
+    const QString fileAsFolder = tmp.filePath(QStringLiteral("plain"));
+    {
+        QFile f(fileAsFolder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir().mkdir(tmp.filePath(QStringLiteral("Taken.lock"))));
+
+    const struct {
+        const char* name;
+        QString folder;
+        QString guardName;
+    } rows[] = {
+        {"missing folder", tmp.filePath(QStringLiteral("none")), QStringLiteral("Quellnote2")},
+        {"folder is a file", fileAsFolder, QStringLiteral("Quellnote2")},
+        {"read-only folder", roDir, QStringLiteral("Quellnote2")},
+        {"lock file name taken by a folder", tmp.path(), QStringLiteral("Taken")},
+        {"name with a slash", tmp.path(), QStringLiteral("../Quellnote2")},
+        {"empty name", tmp.path(), QString()},
+    };
+    WithoutPermissionOverride unprivileged;
+    if (!unprivileged.ok())
+        GTEST_SKIP() << "cannot drop the capabilities that override permissions";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        InstanceGuard guard(row.folder);
+        EXPECT_EQ(guard.acquire(row.guardName), Result::Failed);
+        EXPECT_FALSE(guard.isHeld());
+    }
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("Quellnote2.lock"))))
+        << "a name escaped its folder";
+    QFile::setPermissions(roDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(GuardTest, ReleasedWhenTheHoldingProcessDies)
+{
+    const QString lockFile = InstanceGuard::lockFilePath(QStringLiteral("Quellnote2"), tmp.path());
+    const QByteArray native = QFile::encodeName(lockFile);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Takes the lock the way another instance would, reports, and waits to be killed.
+        const int fd = ::open(native.constData(), O_RDONLY | O_CREAT, 0600);
+        const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        for (;;)
+            ::pause();
+    }
+    ASSERT_GT(pid, 0);
+    ::close(ready[1]);
+    char got = 0;
+    const bool reported = ::read(ready[0], &got, 1) == 1;
+    ::close(ready[0]);
+
+    InstanceGuard guard(tmp.path());
+    const Result whileAlive = guard.acquire(QStringLiteral("Quellnote2"));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(reported);
+    ASSERT_EQ(got, 'y');
+    EXPECT_EQ(whileAlive, Result::Busy);
+    EXPECT_EQ(guard.acquire(QStringLiteral("Quellnote2")), Result::Acquired);
+}
+
+TEST_F(GuardTest, LockIsNotInheritedByStartedPrograms)
+{
+    InstanceGuard first(tmp.path());
+    ASSERT_EQ(first.acquire(QStringLiteral("Quellnote2")), Result::Acquired);
+    RunningProgram program;
+    ASSERT_TRUE(program.started());
+    first.release();
+    InstanceGuard second(tmp.path());
+    const Result after = second.acquire(QStringLiteral("Quellnote2"));
+    EXPECT_EQ(after, Result::Acquired) << "a started program kept the guard";
+}
+
+TEST_F(GuardTest, DefaultFolderIsTheRuntimeFolderElseTheTempFolder)
+{
+    ASSERT_TRUE(QDir().mkdir(tmp.filePath(QStringLiteral("runtime"))));
+    ASSERT_TRUE(QDir().mkdir(tmp.filePath(QStringLiteral("temp"))));
+    const QString runtime = tmp.filePath(QStringLiteral("runtime"));
+    const QString temp = QFileInfo(tmp.filePath(QStringLiteral("temp"))).canonicalFilePath();
+    const QString inTemp = temp + QStringLiteral("/Quellnote2-") + QString::number(::geteuid()) +
+                           QStringLiteral(".lock");
+    EnvOverride tmpdir("TMPDIR", QFile::encodeName(temp));
+
+    const struct {
+        const char* name;
+        std::optional<QString> xdg; // nothing: unset
+        QString expected;
+    } rows[] = {
+        {"runtime folder usable", runtime, runtime + QStringLiteral("/Quellnote2.lock")},
+        {"runtime folder unset", std::nullopt, inTemp},
+        {"runtime folder empty", QString(), inTemp},
+        {"runtime folder missing", tmp.filePath(QStringLiteral("gone")), inTemp},
+        {"runtime folder relative", QStringLiteral("runtime"), inTemp},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EnvOverride xdg("XDG_RUNTIME_DIR", row.xdg ? QFile::encodeName(*row.xdg) : QByteArray(),
+                        !row.xdg);
+        EXPECT_EQ(InstanceGuard::lockFilePath(QStringLiteral("Quellnote2")), row.expected);
+        InstanceGuard first;
+        ASSERT_EQ(first.acquire(QStringLiteral("Quellnote2")), Result::Acquired);
+        EXPECT_TRUE(QFileInfo(row.expected).isFile());
+        EXPECT_EQ(childGetsLock(row.expected), std::optional<bool>(false));
+        InstanceGuard second;
+        EXPECT_EQ(second.acquire(QStringLiteral("Quellnote2")), Result::Busy);
+    }
+}
+
+} // namespace
