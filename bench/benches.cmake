@@ -1,2 +1,3 @@
 # Benchmark executables, one line each.
 qn_bench(bench_scan bench_scan.cpp)
+qn_bench(bench_cp932 bench_cp932.cpp)

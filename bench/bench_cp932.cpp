@@ -1,0 +1,189 @@
+// Code page 932 decode and encode against glibc iconv on the same 16 MB of Japanese memo text.
+// Prints each direction's speed as a multiple of iconv's (medians of several runs).
+
+#include "platform/cp932.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <time.h>
+#include <vector>
+
+namespace
+{
+
+constexpr int kRuns = 9;
+constexpr qsizetype kTextBytes = 16 << 20;
+
+void appendCode(QByteArray& out, unsigned code)
+{
+    if (code > 0xFF) out.append(static_cast<char>(code >> 8));
+    out.append(static_cast<char>(code & 0xFF));
+}
+
+// Lines of hiragana, kanji, katakana, punctuation, ASCII words and numbers, some half-width
+// katakana, ended by CR LF, in roughly the shares of a Japanese memo.
+QByteArray makeMemoText()
+{
+    std::mt19937 rng(20240);
+    auto pick = [&](unsigned first, unsigned last) { return first + rng() % (last - first + 1); };
+    auto kanji = [&] {
+        unsigned trail = pick(0x40, 0xFB);
+        return pick(0x89, 0x97) << 8 | (trail >= 0x7F ? trail + 1 : trail);
+    };
+    static const char* const words[] = {"Qt",   "memo",  "2024",  "OK",  "http://example.jp/",
+                                        "TODO", "v2.09", "10:30", "PDF", "mail@example.jp"};
+    static const unsigned punctuation[] = {0x8141, 0x8142, 0x8175, 0x8176, 0x8145,
+                                           0x815B, 0x8140, 0x8169, 0x816A};
+    QByteArray text;
+    text.reserve(kTextBytes + 1024);
+    while (text.size() < kTextBytes) {
+        const int tokens = int(pick(4, 30));
+        for (int t = 0; t < tokens; ++t) {
+            const unsigned kind = rng() % 100;
+            if (kind < 40) {
+                for (unsigned n = pick(1, 6); n; --n)
+                    appendCode(text, pick(0x829F, 0x82F1));
+            } else if (kind < 65) {
+                for (unsigned n = pick(1, 4); n; --n)
+                    appendCode(text, kanji());
+            } else if (kind < 75) {
+                for (unsigned n = pick(2, 6); n; --n)
+                    appendCode(text, pick(0x8340, 0x837E));
+            } else if (kind < 83) {
+                appendCode(text, punctuation[rng() % std::size(punctuation)]);
+            } else if (kind < 95) {
+                text.append(words[rng() % std::size(words)]);
+                text.append(' ');
+            } else {
+                for (unsigned n = pick(2, 6); n; --n)
+                    appendCode(text, pick(0xB1, 0xDD));
+            }
+        }
+        text.append("\r\n");
+    }
+    return text;
+}
+
+// CPU time of this thread: other processes building on the same machine do not count.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double seconds(const std::function<void()>& work)
+{
+    const double start = threadSeconds();
+    work();
+    return threadSeconds() - start;
+}
+
+struct Timing {
+    double ours;
+    double iconv;
+};
+
+// Runs the two conversions in turns, so that a change in the machine's load hits both alike.
+Timing compare(const std::function<void()>& ours, const std::function<void()>& iconv)
+{
+    std::vector<double> oursTimes, iconvTimes;
+    for (int i = 0; i < kRuns; ++i) {
+        oursTimes.push_back(seconds(ours));
+        iconvTimes.push_back(seconds(iconv));
+    }
+    return {median(oursTimes), median(iconvTimes)};
+}
+
+// One whole-buffer conversion with glibc iconv into a buffer made ready beforehand.
+class Iconv
+{
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (ok()) iconv_close(cd_);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    bool ok() const { return cd_ != iconv_t(-1); }
+
+    // Converts in into out (sized by the caller); returns the bytes written, -1 on failure.
+    qsizetype convert(const QByteArray& in, QByteArray& out)
+    {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = size_t(in.size());
+        char* dst = out.data();
+        size_t dstLeft = size_t(out.size());
+        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == size_t(-1) || srcLeft) return -1;
+        return out.size() - qsizetype(dstLeft);
+    }
+
+private:
+    iconv_t cd_;
+};
+
+void report(const char* what, qsizetype bytes, Timing t)
+{
+    const double mb = double(bytes) / (1 << 20);
+    std::printf("%-8s %4.1fx iconv  (ours %6.1f MB/s, iconv %5.1f MB/s)\n", what, t.iconv / t.ours,
+                mb / t.ours, mb / t.iconv);
+}
+
+} // namespace
+
+int main()
+{
+    const QByteArray cp932 = makeMemoText();
+    Iconv toUtf8Iconv("UTF-8", "CP932");
+    Iconv fromUtf8Iconv("CP932", "UTF-8");
+    if (!toUtf8Iconv.ok() || !fromUtf8Iconv.ok()) {
+        std::fprintf(stderr, "iconv has no CP932 converter\n");
+        return 1;
+    }
+
+    QByteArray iconvUtf8(cp932.size() * 4, Qt::Uninitialized);
+    const qsizetype utf8Size = toUtf8Iconv.convert(cp932, iconvUtf8);
+    const QByteArray utf8 = qn::cp932::toUtf8(cp932);
+    if (utf8Size < 0 || utf8 != iconvUtf8.left(utf8Size) || qn::cp932::fromUtf8(utf8) != cp932) {
+        std::fprintf(stderr, "the codec and iconv disagree on the benchmark text\n");
+        return 1;
+    }
+    std::printf("text: %.1f MB of code page 932, %.1f MB as UTF-8\n",
+                double(cp932.size()) / (1 << 20), double(utf8.size()) / (1 << 20));
+
+    std::printf("medians of %d runs each, in turns, thread CPU time\n", kRuns);
+
+    qsizetype sink = 0;
+    QByteArray iconvCp932(utf8.size(), Qt::Uninitialized);
+    const Timing decode = compare([&] { sink += qn::cp932::toUtf8(cp932).size(); },
+                                  [&] { sink += toUtf8Iconv.convert(cp932, iconvUtf8); });
+    const Timing encode = compare([&] { sink += qn::cp932::fromUtf8(utf8).size(); },
+                                  [&] { sink += fromUtf8Iconv.convert(utf8, iconvCp932); });
+    report("decode:", cp932.size(), decode);
+    report("encode:", cp932.size(), encode);
+
+    // The QString forms and the length count, against the same iconv runs.
+    const QString text = qn::cp932::decode(cp932);
+    const Timing decodeQString = compare([&] { sink += qn::cp932::decode(cp932).size(); },
+                                         [&] { sink += toUtf8Iconv.convert(cp932, iconvUtf8); });
+    const Timing encodeQString = compare([&] { sink += qn::cp932::encode(text).size(); },
+                                         [&] { sink += fromUtf8Iconv.convert(utf8, iconvCp932); });
+    const Timing length = compare([&] { sink += qn::cp932::byteLengthOfUtf8(utf8); },
+                                  [&] { sink += fromUtf8Iconv.convert(utf8, iconvCp932); });
+    report("decode to QString:", cp932.size(), decodeQString);
+    report("encode from QString:", cp932.size(), encodeQString);
+    report("byteLengthOfUtf8 (vs iconv encode):", cp932.size(), length);
+    return sink == 0 ? 1 : 0;
+}

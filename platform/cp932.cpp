@@ -1,0 +1,464 @@
+#include "platform/cp932.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/cp932_table.inc"
+
+namespace qn::cp932
+{
+namespace
+{
+
+using namespace table;
+
+static_assert(std::endian::native == std::endian::little,
+              "the tables store a character's bytes lowest first");
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+constexpr char32_t kNone = 0xFFFFFFFF;
+
+// Row of each lead byte in kDouble, -1 for the other bytes.
+constexpr auto kLeadSlot = [] {
+    std::array<std::int8_t, 256> rows{};
+    rows.fill(-1);
+    int slot = 0;
+    for (int b = 0x81; b <= 0x9F; ++b)
+        rows[b] = static_cast<std::int8_t>(slot++);
+    for (int b = 0xE0; b <= 0xFC; ++b)
+        rows[b] = static_cast<std::int8_t>(slot++);
+    return rows;
+}();
+static_assert(kLeads == 60);
+
+constexpr bool isChar(char16_t c)
+{
+    return c != kNotChar && c != kNonCanonical;
+}
+
+// Index into kDouble of the pair lead, trail; -1 when the lead is no lead byte or the trail
+// byte is out of range.
+constexpr int pairIndex(unsigned lead, unsigned trail)
+{
+    const int slot = kLeadSlot[lead & 0xFF];
+    const unsigned t = trail - unsigned(kTrailFirst);
+    return slot >= 0 && t < unsigned(kTrails) ? slot * kTrails + int(t) : -1;
+}
+
+// UTF-8 bytes of a BMP character, first byte lowest, with the byte count in the top byte.
+constexpr std::uint32_t packedUtf8(char16_t c)
+{
+    if (c < 0x80) return 1u << 24 | c;
+    if (c < 0x800) return 2u << 24 | (0x80u | (c & 0x3F)) << 8 | (0xC0u | c >> 6);
+    return 3u << 24 | (0x80u | (c & 0x3F)) << 16 | (0x80u | ((c >> 6) & 0x3F)) << 8 |
+           (0xE0u | c >> 12);
+}
+
+// Decoding to UTF-8 looks up each byte together with the byte after it, as one little-endian
+// 16-bit load: index = next byte << 8 | byte. An entry holds the UTF-8 of the character that
+// starts at the byte (packedUtf8), with bit 28 set when the character takes both bytes. 0 = the
+// byte is no character by itself, or the pair is a second code: those take the slow path.
+constexpr std::uint32_t kTakesTwo = 1u << 28;
+constexpr auto kStepUtf8 = [] {
+    std::array<std::uint32_t, 0x10000> steps{};
+    for (unsigned b0 = 0; b0 < 256; ++b0) {
+        for (unsigned b1 = 0; b1 < 256; ++b1) {
+            std::uint32_t step = 0;
+            if (kLeadSlot[b0] >= 0) {
+                const int i = pairIndex(b0, b1);
+                if (i >= 0 && isChar(kDouble[i])) step = packedUtf8(kDouble[i]) | kTakesTwo;
+            } else if (isChar(kSingle[b0])) {
+                step = packedUtf8(kSingle[b0]);
+            }
+            steps[b1 << 8 | b0] = step;
+        }
+    }
+    return steps;
+}();
+
+// Output bytes of a code page 932 code (a byte, or lead << 8 | trail), first byte lowest.
+constexpr std::uint16_t packedCode(unsigned code)
+{
+    return static_cast<std::uint16_t>(code > 0xFF ? code >> 8 | (code & 0xFF) << 8 : code);
+}
+
+// Encoded bytes (packedCode) of each BMP code point; '?' where code page 932 has none.
+constexpr auto kEncode = [] {
+    std::array<std::uint16_t, 0x10000> codes{};
+    codes.fill('?');
+    for (unsigned cp = 0; cp < 0x80; ++cp)
+        codes[cp] = static_cast<std::uint16_t>(cp);
+    for (unsigned b = 0x80; b < 256; ++b)
+        if (isChar(kSingle[b])) codes[kSingle[b]] = packedCode(b);
+    for (unsigned lead = 0x81; lead < 256; ++lead)
+        for (unsigned trail = kTrailFirst; trail < unsigned(kTrailFirst + kTrails); ++trail)
+            if (const int i = pairIndex(lead, trail); i >= 0 && isChar(kDouble[i]))
+                codes[kDouble[i]] = packedCode(lead << 8 | trail);
+    for (const auto& e : kEncodeOnly)
+        codes[e.codePoint] = packedCode(e.code);
+    return codes;
+}();
+
+// Encoded bytes (packedCode) of any code point.
+inline unsigned encodedOf(char32_t cp)
+{
+    if (cp < 0x10000) return kEncode[cp];
+    // The plane 15 values that decoding makes, and no others, give their bytes back.
+    if (cp >= kInvalidByteBase && cp < kInvalidByteBase + 0x100) {
+        const unsigned b = cp - kInvalidByteBase;
+        return kSingle[b] == kNotChar ? b : '?';
+    }
+    if (cp >= kSecondCodeBase && cp <= kSecondCodeBase + 0xFFFF) {
+        const unsigned code = cp - kSecondCodeBase;
+        const int i = pairIndex(code >> 8, code & 0xFF);
+        return i >= 0 && kDouble[i] == kNonCanonical ? packedCode(code) : '?';
+    }
+    return '?';
+}
+
+inline int lengthOfEncoded(unsigned encoded)
+{
+    return encoded > 0xFF ? 2 : 1;
+}
+
+// Writes encoded bytes; needs one byte of room past a single byte.
+inline char* putEncoded(char* out, unsigned encoded)
+{
+    const auto bytes = static_cast<std::uint16_t>(encoded);
+    std::memcpy(out, &bytes, 2);
+    return out + lengthOfEncoded(encoded);
+}
+
+inline char* putUtf8Plane15(char* out, char32_t cp)
+{
+    *out++ = static_cast<char>(0xF0 | cp >> 18);
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    return out;
+}
+
+inline char16_t* putUtf16(char16_t* out, char32_t cp)
+{
+    if (cp < 0x10000) {
+        *out++ = static_cast<char16_t>(cp);
+    } else {
+        *out++ = static_cast<char16_t>(0xD7C0 + (cp >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+    }
+    return out;
+}
+
+// The plane 15 code point for bytes that are no character: a pair that is a second code, or
+// else the first byte alone. Sets `taken` to the number of bytes it stands for.
+inline char32_t reservedAt(const unsigned char* p, const unsigned char* end, int& taken)
+{
+    if (end - p >= 2) {
+        const int i = pairIndex(p[0], p[1]);
+        if (i >= 0 && kDouble[i] == kNonCanonical) {
+            taken = 2;
+            return kSecondCodeBase + (char32_t(p[0]) << 8 | p[1]);
+        }
+    }
+    taken = 1;
+    return kInvalidByteBase + p[0];
+}
+
+// Copies the run of ASCII bytes at in to out, eight at a time where it can, and steps both
+// past it. Writes up to 8 bytes at out even for a shorter run: the caller guarantees room
+// for as many bytes as are left in the input.
+inline void copyAscii(const unsigned char*& in, const unsigned char* end, char*& out)
+{
+    while (end - in >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, in, 8);
+        std::memcpy(out, &w, 8);
+        if (w & kHighBits) {
+            const int n = std::countr_zero(w & kHighBits) / 8;
+            in += n;
+            out += n;
+            return;
+        }
+        in += 8;
+        out += 8;
+    }
+    while (in < end && *in < 0x80)
+        *out++ = static_cast<char>(*in++);
+}
+
+// Length of the run of ASCII bytes at p.
+inline qsizetype asciiRun(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char* const start = p;
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w & kHighBits) return p - start + std::countr_zero(w & kHighBits) / 8;
+        p += 8;
+    }
+    while (p < end && *p < 0x80)
+        ++p;
+    return p - start;
+}
+
+// Encoded bytes (packedCode) of the UTF-8 at p, which starts with a byte >= 0x80, and how many
+// bytes of it that took: a whole sequence, or one byte of a malformed one ('?').
+struct Encoded {
+    unsigned bytes;
+    int taken;
+};
+
+Encoded encodeRareUtf8(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned b = p[0];
+    const std::ptrdiff_t left = end - p;
+    if (b >= 0xC2 && b < 0xE0) {
+        if (left >= 2 && (p[1] & 0xC0) == 0x80)
+            return {encodedOf((b & 0x1F) << 6 | (p[1] & 0x3F)), 2};
+    } else if (b >= 0xE0 && b < 0xF0) {
+        if (left >= 3) {
+            const unsigned c1 = p[1], c2 = p[2];
+            const unsigned lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+            if (c1 >= lo && c1 <= hi && (c2 & 0xC0) == 0x80)
+                return {encodedOf((b & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F)), 3};
+        }
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        if (left >= 4) {
+            const unsigned c1 = p[1], c2 = p[2], c3 = p[3];
+            const unsigned lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+            if (c1 >= lo && c1 <= hi && (c2 & 0xC0) == 0x80 && (c3 & 0xC0) == 0x80)
+                return {encodedOf((b & 0x07) << 18 | (c1 & 0x3F) << 12 | (c2 & 0x3F) << 6 |
+                                  (c3 & 0x3F)),
+                        4};
+        }
+    }
+    return {'?', 1};
+}
+
+inline Encoded encodeUtf8At(const unsigned char* p, const unsigned char* end)
+{
+    // U+1000..U+CFFF and U+E000..U+FFFF (kana, kanji, full-width forms) come first: their
+    // 3-byte forms need no check for overlong forms or surrogates.
+    if (end - p >= 3) {
+        const unsigned b = p[0], c1 = p[1], c2 = p[2];
+        if (b - 0xE1 < 0x0F && b != 0xED && ((c1 | c2 << 8) & 0xC0C0) == 0x8080)
+            return {kEncode[(b & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F)], 3};
+    }
+    return encodeRareUtf8(p, end);
+}
+
+const unsigned char* bytesOf(QByteArrayView v)
+{
+    return reinterpret_cast<const unsigned char*>(v.data());
+}
+
+// Decoding works through the input a block at a time and makes sure, before each block, that
+// the output has room for its worst case. The output starts at the size typical text needs, so
+// a large conversion does not map and fault in memory for the worst case.
+constexpr qsizetype kBlock = 4096;
+
+qsizetype initialSize(qsizetype inputBytes, int worstPerByte, int typical)
+{
+    return inputBytes <= kBlock ? worstPerByte * (inputBytes + 1)
+                                : inputBytes * typical / 2 + worstPerByte * (kBlock + 1);
+}
+
+// Makes room for `room` units after `used` in s.
+template <typename S> void makeRoom(S& s, qsizetype used, qsizetype room)
+{
+    if (s.size() - used < room) s.resize(std::max(s.size() * 2, used + room));
+}
+
+// Gives back the slack of a buffer that was sized for more than it got.
+template <typename S> void fit(S& s, qsizetype used)
+{
+    s.resize(used);
+    if (s.capacity() > 2 * used + 64) s.squeeze();
+}
+
+} // namespace
+
+QByteArray toUtf8(QByteArrayView cp932)
+{
+    const unsigned char* p = bytesOf(cp932);
+    const unsigned char* const end = p + cp932.size();
+    // A byte gives at most 4 bytes (a plane 15 code point); a pair at most 4 too.
+    constexpr int worst = 4;
+    QByteArray result(initialSize(cp932.size(), worst, 3), Qt::Uninitialized);
+    qsizetype used = 0;
+    while (p < end) {
+        const qsizetype block = std::min(kBlock, qsizetype(end - p));
+        // The loop below may run 3 bytes past the block.
+        makeRoom(result, used, worst * (block + 3));
+        char* const begin = result.data();
+        char* out = begin + used;
+        // Steps copy 4 bytes and then move on by the character's length. The input's last 3
+        // bytes are left to the loop after this one, so that here 4 bytes can always be read.
+        const unsigned char* const stop = p + std::min(block, qsizetype(end - 3 - p));
+        while (p < stop) {
+            std::uint16_t two;
+            std::memcpy(&two, p, 2);
+            std::uint32_t step = kStepUtf8[two];
+            // Branches rather than a computed step: finding the next character then does not
+            // wait for the table, and runs of one kind of character predict well.
+            if (step & kTakesTwo) {
+                std::memcpy(out, &step, 4);
+                out += (step >> 24) & 7;
+                // Text is mostly runs of double-byte characters: try a second one at once.
+                std::memcpy(&two, p + 2, 2);
+                step = kStepUtf8[two];
+                if (step & kTakesTwo) {
+                    std::memcpy(out, &step, 4);
+                    out += (step >> 24) & 7;
+                    p += 4;
+                } else {
+                    p += 2;
+                }
+            } else if (step) {
+                std::memcpy(out, &step, 4);
+                out += step >> 24;
+                ++p;
+            } else {
+                int taken;
+                out = putUtf8Plane15(out, reservedAt(p, end, taken));
+                p += taken;
+            }
+        }
+        while (end - p > 0 && end - p <= 3) {
+            // The last byte is looked up as if a NUL followed it: no pair ends in NUL.
+            const unsigned next = end - p >= 2 ? p[1] : 0;
+            const std::uint32_t step = kStepUtf8[next << 8 | p[0]];
+            if (step) {
+                std::memcpy(out, &step, 4);
+                out += (step >> 24) & 7;
+                p += step & kTakesTwo ? 2 : 1;
+            } else {
+                int taken;
+                out = putUtf8Plane15(out, reservedAt(p, end, taken));
+                p += taken;
+            }
+        }
+        used = out - begin;
+    }
+    fit(result, used);
+    return result;
+}
+
+QString decode(QByteArrayView cp932)
+{
+    const unsigned char* p = bytesOf(cp932);
+    const unsigned char* const end = p + cp932.size();
+    // A byte gives at most 2 UTF-16 units (a plane 15 code point).
+    constexpr int worst = 2;
+    QString result(initialSize(cp932.size(), worst, 2), Qt::Uninitialized);
+    qsizetype used = 0;
+    while (p < end) {
+        const qsizetype block = std::min(kBlock, qsizetype(end - p));
+        makeRoom(result, used, worst * (block + 1));
+        char16_t* const begin = reinterpret_cast<char16_t*>(result.data());
+        char16_t* out = begin + used;
+        const unsigned char* const stop = p + block;
+        while (p < stop) {
+            const unsigned b = *p;
+            if (b < 0x80) {
+                *out++ = static_cast<char16_t>(b);
+                ++p;
+                continue;
+            }
+            if (kLeadSlot[b] >= 0) {
+                if (end - p >= 2) {
+                    const int i = pairIndex(b, p[1]);
+                    if (i >= 0 && isChar(kDouble[i])) {
+                        *out++ = kDouble[i];
+                        p += 2;
+                        continue;
+                    }
+                }
+            } else if (kSingle[b] != kNotChar) {
+                *out++ = kSingle[b];
+                ++p;
+                continue;
+            }
+            int taken;
+            out = putUtf16(out, reservedAt(p, end, taken));
+            p += taken;
+        }
+        used = out - begin;
+    }
+    fit(result, used);
+    return result;
+}
+
+QByteArray fromUtf8(QByteArrayView utf8)
+{
+    const unsigned char* p = bytesOf(utf8);
+    const unsigned char* const end = p + utf8.size();
+    // No UTF-8 sequence encodes to more bytes than it has, so the output never gets ahead of
+    // the input; one more byte for putEncoded.
+    QByteArray result(utf8.size() + 1, Qt::Uninitialized);
+    char* const begin = result.data();
+    char* out = begin;
+    while (p < end) {
+        if (*p < 0x80) {
+            copyAscii(p, end, out);
+            continue;
+        }
+        const Encoded e = encodeUtf8At(p, end);
+        out = putEncoded(out, e.bytes);
+        p += e.taken;
+    }
+    fit(result, out - begin);
+    return result;
+}
+
+QByteArray encode(QStringView text)
+{
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    QByteArray result(text.size() * 2 + 1, Qt::Uninitialized);
+    char* const begin = result.data();
+    char* out = begin;
+    while (p < end) {
+        char32_t c = *p++;
+        if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        // An unpaired surrogate is left as it is: the table has '?' for it.
+        out = putEncoded(out, encodedOf(c));
+    }
+    fit(result, out - begin);
+    return result;
+}
+
+int byteLength(char32_t cp)
+{
+    return lengthOfEncoded(encodedOf(cp));
+}
+
+qsizetype byteLengthOfUtf8(QByteArrayView utf8)
+{
+    const unsigned char* p = bytesOf(utf8);
+    const unsigned char* const end = p + utf8.size();
+    qsizetype length = 0;
+    while (p < end) {
+        if (*p < 0x80) {
+            const qsizetype run = asciiRun(p, end);
+            length += run;
+            p += run;
+            continue;
+        }
+        const Encoded e = encodeUtf8At(p, end);
+        length += lengthOfEncoded(e.bytes);
+        p += e.taken;
+    }
+    return length;
+}
+
+bool isLeadByte(unsigned char b)
+{
+    return kLeadSlot[b] >= 0;
+}
+
+} // namespace qn::cp932

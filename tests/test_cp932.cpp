@@ -1,0 +1,365 @@
+#include "platform/cp932.h"
+
+#include <QList>
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <optional>
+#include <random>
+#include <string>
+
+namespace
+{
+
+using namespace qn::cp932;
+
+std::u32string ucs4(const QString& s)
+{
+    std::u32string out;
+    for (char32_t c : s.toUcs4())
+        out += c;
+    return out;
+}
+
+QString fromUcs4(const std::u32string& s)
+{
+    return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string show(const std::u32string& s)
+{
+    std::string out;
+    for (char32_t c : s)
+        out +=
+            QStringLiteral("U+%1 ").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper().toStdString();
+    return out;
+}
+
+std::string show(const QByteArray& b)
+{
+    return b.toHex(' ').toStdString();
+}
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(static_cast<char>(v));
+    return b;
+}
+
+// glibc's CP932 converter: an implementation of its own to hold ours against.
+std::optional<QByteArray> iconvConvert(const char* to, const char* from, const QByteArray& in)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) return std::nullopt;
+    QByteArray out(in.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = size_t(in.size());
+    char* dst = out.data();
+    size_t dstLeft = size_t(out.size());
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == size_t(-1) || srcLeft != 0) return std::nullopt;
+    out.resize(out.size() - qsizetype(dstLeft));
+    return out;
+}
+
+TEST(Cp932, IconvIsAvailableAsReference)
+{
+    ASSERT_EQ(iconvConvert("UTF-8", "CP932", bytes({0x82, 0xA0})), QByteArray("\u3042"));
+}
+
+struct DecodeCase {
+    const char* name;
+    QByteArray cp932;
+    std::u32string text;
+};
+
+constexpr char32_t second(unsigned code)
+{
+    return kSecondCodeBase + code;
+}
+constexpr char32_t invalid(unsigned b)
+{
+    return kInvalidByteBase + b;
+}
+
+TEST(Cp932, DecodesAndEncodesNamedCodes)
+{
+    const DecodeCase cases[] = {
+        {"hiragana a", bytes({0x82, 0xA0}), U"\u3042"},
+        {"ideographic space", bytes({0x81, 0x40}), U"\u3000"},
+        {"fullwidth reverse solidus", bytes({0x81, 0x5F}), U"\uFF3C"},
+        {"fullwidth tilde", bytes({0x81, 0x60}), U"\uFF5E"},
+        {"fullwidth hyphen-minus", bytes({0x81, 0x7C}), U"\uFF0D"},
+        {"backslash is ASCII", bytes({0x5C}), U"\\"},
+        {"tilde is ASCII", bytes({0x7E}), U"~"},
+        {"halfwidth katakana a", bytes({0xB1}), U"\uFF71"},
+        {"byte 0x80", bytes({0x80}), U"\u0080"},
+        {"approximately equal, JIS code", bytes({0x81, 0xE0}), U"\u2252"},
+        {"approximately equal, NEC row 13 copy", bytes({0x87, 0x90}), {second(0x8790)}},
+        {"kanji 7E8A, IBM extension code", bytes({0xFA, 0x5C}), U"\u7E8A"},
+        {"kanji 7E8A, NEC-selected copy", bytes({0xED, 0x40}), {second(0xED40)}},
+        {"small roman one, IBM extension code", bytes({0xFA, 0x40}), U"\u2170"},
+        {"small roman one, NEC-selected copy", bytes({0xEE, 0xEF}), {second(0xEEEF)}},
+        {"roman one, NEC row 13 code", bytes({0x87, 0x54}), U"\u2160"},
+        {"roman one, IBM extension copy", bytes({0xFA, 0x4A}), {second(0xFA4A)}},
+        {"not sign, JIS code", bytes({0x81, 0xCA}), U"\uFFE2"},
+        {"not sign, IBM extension copy", bytes({0xFA, 0x54}), {second(0xFA54)}},
+        {"first user-defined code", bytes({0xF0, 0x40}), U"\uE000"},
+        {"last user-defined code", bytes({0xF9, 0xFC}), U"\uE757"},
+        {"byte 0xA0", bytes({0xA0}), {invalid(0xA0)}},
+        {"byte 0xFD", bytes({0xFD}), {invalid(0xFD)}},
+        {"byte 0xFE", bytes({0xFE}), {invalid(0xFE)}},
+        {"byte 0xFF", bytes({0xFF}), {invalid(0xFF)}},
+        {"lone lead byte at the end", bytes({0x82, 0xA0, 0x82}), {U'\u3042', invalid(0x82)}},
+        {"lead byte before 0x7F", bytes({0x82, 0x7F}), {invalid(0x82), 0x7F}},
+        {"lead byte before CR LF", bytes({0x88, 0x0D, 0x0A}), {invalid(0x88), U'\r', U'\n'}},
+        {"lead byte before lead byte", bytes({0x85, 0x82, 0xA0}), {invalid(0x85), U'\u3042'}},
+        {"unassigned pair", bytes({0x85, 0x40}), {invalid(0x85), U'@'}},
+        {"NUL bytes around and inside",
+         bytes({0x00, 0x82, 0xA0, 0x00, 0x41, 0x00}),
+         {0, U'\u3042', 0, U'A', 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(show(ucs4(decode(c.cp932))), show(c.text));
+        EXPECT_EQ(toUtf8(c.cp932), fromUcs4(c.text).toUtf8());
+        EXPECT_EQ(show(encode(fromUcs4(c.text))), show(c.cp932));
+        EXPECT_EQ(show(fromUtf8(fromUcs4(c.text).toUtf8())), show(c.cp932));
+    }
+}
+
+// Every two-byte string, held against glibc: a pair glibc reads as one character is that
+// character, encoded back to the same pair, or it is the second code of a character whose
+// canonical code is the one glibc writes; any other pair is its two bytes decoded apart.
+TEST(Cp932, EveryPairAgreesWithIconv)
+{
+    int characters = 0, secondCodes = 0;
+    for (int lead = 0; lead < 256; ++lead) {
+        const QByteArray leadAlone = bytes({lead});
+        for (int trail = 0; trail < 256; ++trail) {
+            const QByteArray pair = bytes({lead, trail});
+            const std::string where = show(pair);
+            const std::u32string got = ucs4(decode(pair));
+            ASSERT_EQ(show(encode(decode(pair))), where);
+            ASSERT_EQ(show(fromUtf8(toUtf8(pair))), where);
+            const std::u32string apart = ucs4(decode(leadAlone)) + ucs4(decode(bytes({trail})));
+            const auto ref = iconvConvert("UTF-8", "CP932", pair);
+            const std::u32string refText = ref ? ucs4(QString::fromUtf8(*ref)) : U"";
+            if (refText.size() != 1 || !isLeadByte(static_cast<unsigned char>(lead))) {
+                EXPECT_EQ(show(got), show(apart)) << where;
+                continue;
+            }
+            if (got == refText) {
+                ++characters;
+                EXPECT_LT(got[0], kInvalidByteBase) << where;
+                continue;
+            }
+            ++secondCodes;
+            EXPECT_EQ(show(got), show(std::u32string(1, second(unsigned(lead << 8 | trail)))))
+                << where;
+            const auto canonical = iconvConvert("CP932", "UTF-8", *ref);
+            ASSERT_TRUE(canonical) << where;
+            EXPECT_NE(show(*canonical), where);
+            EXPECT_EQ(show(fromUtf8(*ref)), show(*canonical)) << where;
+            EXPECT_EQ(show(ucs4(decode(*canonical))), show(refText)) << where;
+        }
+    }
+    // Sanity of the scan itself: both kinds of pair were met.
+    EXPECT_GT(characters, 7000);
+    EXPECT_GT(secondCodes, 0);
+}
+
+TEST(Cp932, LeadBytes)
+{
+    const struct {
+        int byte;
+        bool lead;
+    } cases[] = {{0x41, false}, {0x80, false}, {0x81, true},  {0x9F, true},
+                 {0xA0, false}, {0xA1, false}, {0xDF, false}, {0xE0, true},
+                 {0xEF, true},  {0xFC, true},  {0xFD, false}, {0xFF, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(isLeadByte(static_cast<unsigned char>(c.byte)), c.lead) << c.byte;
+}
+
+struct EncodeCase {
+    const char* name;
+    std::u32string text;
+    QByteArray cp932;
+};
+
+TEST(Cp932, EncodesCharactersWithoutACodeAsQuestionMark)
+{
+    const EncodeCase cases[] = {
+        {"emoji", U"\U0001F600", "?"},
+        {"latin small e acute", U"\u00E9", "?"},
+        {"hangul", U"\uAC00", "?"},
+        {"wave dash", U"\u301C", bytes({0x81, 0x60})},
+        {"minus sign", U"\u2212", bytes({0x81, 0x7C})},
+        {"cent sign", U"\u00A2", bytes({0x81, 0x91})},
+        {"plane 15 value of a valid byte", {invalid('A')}, "?"},
+        {"plane 15 value of a canonical pair", {second(0x82A0)}, "?"},
+        {"plane 15 value of an IBM extension canonical code", {second(0xFA40)}, "?"},
+        {"plane 15 below the pair codes", {second(0xFF)}, "?"},
+        {"last code point of plane 15", {0xFFFFD}, "?"},
+        {"mixed", U"a\u3042\U0001F600b\u00E9", QByteArray("a\x82\xa0?b?")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(show(encode(fromUcs4(c.text))), show(c.cp932));
+        EXPECT_EQ(show(fromUtf8(fromUcs4(c.text).toUtf8())), show(c.cp932));
+        EXPECT_EQ(byteLengthOfUtf8(fromUcs4(c.text).toUtf8()), c.cp932.size());
+    }
+}
+
+TEST(Cp932, EncodesEachByteOfMalformedUtf8AsQuestionMark)
+{
+    const struct {
+        const char* name;
+        QByteArray utf8;
+        QByteArray cp932;
+    } cases[] = {
+        {"lone continuation byte", bytes({0x80}), "?"},
+        {"truncated at the end", bytes({0x41, 0xE3, 0x81}), "A??"},
+        {"truncated before ASCII", bytes({0xE3, 0x81, 0x41}), "??A"},
+        {"truncated before a character", bytes({0xE3, 0xE3, 0x81, 0x82}), bytes({'?', 0x82, 0xA0})},
+        {"overlong two bytes", bytes({0xC0, 0xAF}), "??"},
+        {"overlong three bytes", bytes({0xE0, 0x80, 0xAF}), "???"},
+        {"surrogate", bytes({0xED, 0xA0, 0x80}), "???"},
+        {"beyond U+10FFFF", bytes({0xF4, 0x90, 0x80, 0x80}), "????"},
+        {"byte 0xFF", bytes({0xFF, 0x41}), "?A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(show(fromUtf8(c.utf8)), show(c.cp932));
+        EXPECT_EQ(byteLengthOfUtf8(c.utf8), c.cp932.size());
+    }
+}
+
+TEST(Cp932, UnpairedSurrogatesEncodeAsQuestionMark)
+{
+    const char16_t text[] = {u'a', 0xD83D, u'b', 0xDE00, 0xD83D};
+    EXPECT_EQ(encode(QStringView(text, 5)), QByteArray("a?b??"));
+    EXPECT_EQ(byteLength(0xD83D), 1);
+}
+
+// Random byte strings of three kinds: any bytes; bytes drawn mostly from lead, trail and line
+// break bytes, so that many pairs are characters and many are not; long ASCII runs with
+// Japanese pairs between them, which cross the eight-byte steps of the ASCII paths.
+QByteArray randomBytes(std::mt19937& rng, int kind, int length)
+{
+    static const unsigned char pool[] = {0x81, 0x82, 0x83, 0x87, 0x88, 0x9F, 0xE0, 0xED, 0xEE,
+                                         0xEF, 0xF0, 0xFA, 0xFC, 0x40, 0x7E, 0x7F, 0x80, 0x9E,
+                                         0xA0, 0xA1, 0xDF, 0xFD, 0xFE, 0xFF, 0x0D, 0x0A, 0x00};
+    QByteArray b;
+    for (int i = 0; i < length; ++i) {
+        const unsigned r = rng();
+        switch (kind) {
+        case 0:
+            b.append(static_cast<char>(r & 0xFF));
+            break;
+        case 1:
+            b.append(static_cast<char>(r % 2 ? pool[(r >> 8) % std::size(pool)] : r >> 16));
+            break;
+        default:
+            if (r % 16 == 0)
+                b.append(bytes({0x88 + int(r >> 8) % 8, 0x40 + int(r >> 16) % 0xBD}));
+            else
+                b.append(static_cast<char>(0x20 + (r >> 8) % 0x5F));
+        }
+    }
+    return b;
+}
+
+TEST(Cp932, RandomBytesRoundTrip)
+{
+    std::mt19937 rng(932);
+    for (int i = 0; i < 6000; ++i) {
+        const int length = i % 10 == 0 ? int(rng() % 3000) : int(rng() % 80);
+        const QByteArray b = randomBytes(rng, i % 3, length);
+        const QByteArray utf8 = toUtf8(b);
+        const QString text = decode(b);
+        ASSERT_EQ(show(fromUtf8(utf8)), show(b)) << "case " << i;
+        ASSERT_EQ(show(encode(text)), show(b)) << "case " << i;
+        // Well-formed UTF-8, and the same characters as the QString path.
+        ASSERT_EQ(QString::fromUtf8(utf8).toUtf8(), utf8) << "case " << i;
+        ASSERT_EQ(text, QString::fromUtf8(utf8)) << "case " << i;
+        ASSERT_EQ(byteLengthOfUtf8(utf8), b.size()) << "case " << i;
+    }
+}
+
+// Large inputs go through the converters a block at a time, with outputs first sized for
+// typical text: these have to grow them.
+TEST(Cp932, LargeInputsOfWorstCaseBytes)
+{
+    const struct {
+        const char* name;
+        char byte;
+        QByteArray utf8Each;
+    } cases[] = {
+        {"invalid bytes", '\xFF', "\xF3\xB0\x83\xBF"},
+        {"halfwidth katakana", '\xB1', "\uFF71"},
+        {"ASCII", 'a', "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int length : {4095, 4096, 4097, 100001}) {
+            const QByteArray b(length, c.byte);
+            const QByteArray utf8 = toUtf8(b);
+            EXPECT_EQ(utf8, c.utf8Each.repeated(length)) << length;
+            EXPECT_EQ(decode(b), QString::fromUtf8(c.utf8Each.repeated(length))) << length;
+            EXPECT_EQ(fromUtf8(utf8), b) << length;
+            EXPECT_EQ(byteLengthOfUtf8(utf8), length) << length;
+        }
+    }
+    std::mt19937 rng(4096);
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray b = randomBytes(rng, i % 3, 20000 + int(rng() % 50000));
+        const QByteArray utf8 = toUtf8(b);
+        ASSERT_EQ(fromUtf8(utf8), b) << "case " << i;
+        ASSERT_EQ(encode(decode(b)), b) << "case " << i;
+        ASSERT_EQ(decode(b), QString::fromUtf8(utf8)) << "case " << i;
+    }
+}
+
+TEST(Cp932, ByteLengthAgreesWithEncode)
+{
+    std::mt19937 rng(3042);
+    // Code points from decoded random bytes, and random code points of every plane, with
+    // plane 15's reserved ranges drawn often.
+    std::u32string points = ucs4(decode(randomBytes(rng, 1, 20000)));
+    for (int i = 0; i < 20000; ++i) {
+        const unsigned r = rng();
+        char32_t cp = 0;
+        switch (i % 4) {
+        case 0:
+            cp = r % 0x110000;
+            break;
+        case 1:
+            cp = r % 0x10000;
+            break;
+        case 2:
+            cp = kInvalidByteBase + r % 0x200;
+            break;
+        default:
+            cp = kSecondCodeBase + 0x8000 + r % 0x8000;
+        }
+        if (cp < 0xD800 || cp > 0xDFFF) points += cp;
+    }
+    for (char32_t cp : points) {
+        const QString one = fromUcs4(std::u32string(1, cp));
+        ASSERT_EQ(byteLength(cp), encode(one).size()) << show(std::u32string(1, cp));
+    }
+    const QByteArray utf8 = fromUcs4(points).toUtf8();
+    EXPECT_EQ(byteLengthOfUtf8(utf8), fromUtf8(utf8).size());
+    EXPECT_EQ(fromUtf8(utf8), encode(fromUcs4(points)));
+    // Malformed UTF-8 too.
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray junk = randomBytes(rng, i % 2, int(rng() % 200));
+        ASSERT_EQ(byteLengthOfUtf8(junk), fromUtf8(junk).size()) << show(junk);
+    }
+}
+
+} // namespace
