@@ -1,3 +1,4 @@
 # Benchmark executables, one line each.
 qn_bench(bench_scan bench_scan.cpp)
 qn_bench(bench_cp932 bench_cp932.cpp)
+qn_bench(bench_pzconv bench_pzconv.cpp)
