@@ -1,0 +1,234 @@
+#include "mail/mailmessage.h"
+
+#include "platform/cp932.h"
+
+#include <QList>
+
+namespace qn
+{
+namespace
+{
+
+constexpr qsizetype kMaxLine = 76;
+// ISO-2022-JP bytes in one encoded word: 36 give 48 base64 characters and a word of 66,
+// which fits beside "Subject: " within 76.
+constexpr qsizetype kMaxWordJis = 36;
+// SMTP's limit of a line without its CR LF.
+constexpr qsizetype kMaxBodyLine = 998;
+
+const QByteArray kWordStart = "=?ISO-2022-JP?B?";
+const QByteArray kWordEnd = "?=";
+
+bool hasForbiddenByte(QByteArrayView s)
+{
+    for (char c : s)
+        if (c == '\r' || c == '\n' || c == '\0') return true;
+    return false;
+}
+
+bool isPrintableAscii(QByteArrayView s)
+{
+    for (char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b > 0x7E) return false;
+    }
+    return true;
+}
+
+TPzConv headerConverter(const TPzConv& conv)
+{
+    TPzConv h;
+    h.JisByteCodeType = btAscii;
+    h.JisKanaConvType = conv.JisKanaConvType == ktNone ? ktZenWithDaku : conv.JisKanaConvType;
+    return h;
+}
+
+// The text cut into encoded words, never inside a character.
+QList<QByteArray> encodedWords(QByteArrayView sjis, const TPzConv& conv)
+{
+    const TPzConv h = headerConverter(conv);
+    TPzConv plain = h;
+    plain.JisKanaConvType = ktNone; // the kana step runs once, over the whole text
+    const QByteArray zen = h.kanaStep(sjis);
+    QList<QByteArray> words;
+    QByteArray chunk;
+    auto flush = [&] {
+        words.append(kWordStart + plain.SJisToJis(chunk).toBase64() + kWordEnd);
+        chunk.clear();
+    };
+    for (qsizetype i = 0; i < zen.size();) {
+        const qsizetype len =
+            cp932::isLeadByte(static_cast<unsigned char>(zen[i])) && i + 1 < zen.size() ? 2 : 1;
+        const QByteArray grown = chunk + zen.mid(i, len);
+        if (!chunk.isEmpty() && plain.SJisToJis(grown).size() > kMaxWordJis) flush();
+        chunk.append(zen.mid(i, len));
+        i += len;
+    }
+    if (!chunk.isEmpty() || words.isEmpty()) flush();
+    return words;
+}
+
+// name ": " and the words, a line break and a blank between words that would pass the limit.
+QByteArray foldWords(QByteArrayView name, const QList<QByteArray>& words, QByteArrayView glue)
+{
+    QByteArray out = name.toByteArray() + ": ";
+    qsizetype lineLength = out.size();
+    bool first = true;
+    for (const QByteArray& w : words) {
+        if (!first) {
+            if (lineLength + glue.size() + w.size() > kMaxLine) {
+                out.append("\r\n ");
+                lineLength = 1;
+            } else {
+                out.append(glue);
+                lineLength += glue.size();
+            }
+        }
+        out.append(w);
+        lineLength += w.size();
+        first = false;
+    }
+    return out;
+}
+
+bool needsQuoting(QByteArrayView phrase)
+{
+    static const QByteArray specials = "()<>[]:;@\\,.\"";
+    for (char c : phrase)
+        if (specials.contains(c)) return true;
+    return phrase.startsWith(' ') || phrase.endsWith(' ') || phrase.contains("  ");
+}
+
+} // namespace
+
+QByteArray withCrLf(QByteArrayView s)
+{
+    QByteArray out;
+    out.reserve(s.size() + s.size() / 32 + 2);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (cp932::isLeadByte(static_cast<unsigned char>(c)) && i + 1 < s.size()) {
+            out.append(c);
+            out.append(s[++i]);
+        } else if (c == '\r' || c == '\n') {
+            out.append("\r\n");
+            if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QByteArray rfc5322Date(const QDateTime& when)
+{
+    static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate d = when.date();
+    const QTime t = when.time();
+    const int offset = when.offsetFromUtc() / 60;
+    const int absOffset = offset < 0 ? -offset : offset;
+    return QByteArray(days[d.dayOfWeek() - 1]) + ", " + QByteArray::number(d.day()) + " " +
+           months[d.month() - 1] + " " + QByteArray::number(d.year()) + " " +
+           t.toString(QStringLiteral("HH:mm:ss")).toLatin1() + " " + (offset < 0 ? "-" : "+") +
+           QByteArray::number(absOffset / 60).rightJustified(2, '0') +
+           QByteArray::number(absOffset % 60).rightJustified(2, '0');
+}
+
+QByteArray unstructuredHeader(QByteArrayView name, QByteArrayView text, const TPzConv& conv)
+{
+    bool plain = isPrintableAscii(text) && !text.contains("=?");
+    QList<QByteArray> words;
+    if (plain) {
+        // Kept as it is, broken at blanks; a word too long for any line is encoded instead.
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || (text[i] == ' ' && i > start)) {
+                words.append(text.sliced(start, i - start).toByteArray());
+                start = i + 1;
+            }
+        }
+        for (const QByteArray& w : words)
+            if (w.size() > kMaxBodyLine - 100) plain = false;
+    }
+    if (!plain) return foldWords(name, encodedWords(text, conv), " ");
+    // Unfolding keeps the blank that follows the line break.
+    QByteArray out = name.toByteArray() + ":";
+    qsizetype lineLength = out.size();
+    for (const QByteArray& w : words) {
+        if (lineLength + 1 + w.size() > kMaxLine && lineLength > name.size() + 1) {
+            out.append("\r\n");
+            lineLength = 0;
+        }
+        out.append(' ');
+        out.append(w);
+        lineLength += 1 + w.size();
+    }
+    return out;
+}
+
+QByteArray addressHeader(QByteArrayView name, QByteArrayView displayName, QByteArrayView address,
+                         const TPzConv& conv)
+{
+    const QByteArray angle = "<" + address.toByteArray() + ">";
+    if (displayName.isEmpty()) return name.toByteArray() + ": " + angle;
+    QList<QByteArray> words;
+    if (isPrintableAscii(displayName) && !displayName.contains("=?")) {
+        if (needsQuoting(displayName)) {
+            QByteArray q = "\"";
+            for (char c : displayName) {
+                if (c == '"' || c == '\\') q.append('\\');
+                q.append(c);
+            }
+            words.append(q + "\"");
+        } else {
+            words.append(displayName.toByteArray());
+        }
+    } else {
+        words = encodedWords(displayName, conv);
+    }
+    words.append(angle);
+    return foldWords(name, words, " ");
+}
+
+BuiltMail buildMail(const MailContent& m, const TPzConv& conv)
+{
+    BuiltMail mail;
+    if (hasForbiddenByte(m.fromName) || hasForbiddenByte(m.fromAddress) ||
+        hasForbiddenByte(m.toName) || hasForbiddenByte(m.toAddress)) {
+        mail.error = kLineBreakInAddressText;
+        return mail;
+    }
+    QByteArray body = conv.SJisToJis(withCrLf(m.body));
+    if (!body.isEmpty() && !body.endsWith("\r\n")) body.append("\r\n");
+    // A memo line longer than SMTP carries goes as base64; the text is the same.
+    bool longLine = false;
+    for (qsizetype start = 0; start < body.size() && !longLine;) {
+        qsizetype end = body.indexOf("\r\n", start);
+        if (end < 0) end = body.size();
+        longLine = end - start > kMaxBodyLine;
+        start = end + 2;
+    }
+    if (longLine) {
+        const QByteArray b64 = body.toBase64();
+        body.clear();
+        for (qsizetype i = 0; i < b64.size(); i += kMaxLine)
+            body.append(b64.mid(i, kMaxLine) + "\r\n");
+    }
+
+    QByteArray h;
+    h += addressHeader("From", m.fromName, m.fromAddress, conv) + "\r\n";
+    h += addressHeader("To", m.toName, m.toAddress, conv) + "\r\n";
+    h += unstructuredHeader("Subject", m.subject, conv) + "\r\n";
+    h += "Date: " + rfc5322Date(m.date) + "\r\n";
+    h += "MIME-Version: 1.0\r\n";
+    h += "Content-Type: text/plain; charset=ISO-2022-JP\r\n";
+    h += QByteArray("Content-Transfer-Encoding: ") + (longLine ? "base64" : "7bit") + "\r\n";
+    mail.bytes = h + "\r\n" + body;
+    mail.mailFrom = m.fromAddress;
+    mail.rcptTo = m.toAddress;
+    return mail;
+}
+
+} // namespace qn

@@ -1,0 +1,252 @@
+#include "mail/mailmessage.h"
+#include "mail/mailtestutil.h"
+#include "platform/cp932.h"
+
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using qn::test::decodeHeader;
+using qn::test::fromJis;
+using qn::test::parseMail;
+
+QByteArray sj(const char* utf8)
+{
+    return qn::cp932::fromUtf8(utf8);
+}
+
+const QDateTime kDate(QDate(2005, 10, 10), QTime(13, 30, 10), QTimeZone(9 * 3600));
+
+qn::TPzConv converter(qn::TJisKanaConvType mode)
+{
+    qn::TPzConv c;
+    c.JisKanaConvType = mode;
+    return c;
+}
+
+qn::MailContent content()
+{
+    qn::MailContent m;
+    m.fromName = "Sender";
+    m.fromAddress = "me@example.jp";
+    m.toName = "Taro";
+    m.toAddress = "taro@example.jp";
+    m.subject = "Hello";
+    m.body = sj("漢字\r\nabc");
+    m.date = kDate;
+    return m;
+}
+
+void expectFoldedWithin76(const QByteArray& header)
+{
+    for (const QByteArray& line : header.split('\n'))
+        EXPECT_LE(line.size(), 77) << line.toStdString(); // 76 and the CR
+}
+
+TEST(MailMessage, WholeMessageBytes)
+{
+    const auto mail = qn::buildMail(content(), converter(qn::ktZenWithDaku));
+    ASSERT_TRUE(mail.ok());
+    EXPECT_EQ(mail.mailFrom, "me@example.jp");
+    EXPECT_EQ(mail.rcptTo, "taro@example.jp");
+    EXPECT_EQ(mail.bytes.toStdString(), "From: Sender <me@example.jp>\r\n"
+                                        "To: Taro <taro@example.jp>\r\n"
+                                        "Subject: Hello\r\n"
+                                        "Date: Mon, 10 Oct 2005 13:30:10 +0900\r\n"
+                                        "MIME-Version: 1.0\r\n"
+                                        "Content-Type: text/plain; charset=ISO-2022-JP\r\n"
+                                        "Content-Transfer-Encoding: 7bit\r\n"
+                                        "\r\n"
+                                        "\x1B$B4A;z\x1B(B\r\n"
+                                        "abc\r\n");
+}
+
+TEST(MailMessage, SubjectsDecodeBackToWhatWasTyped)
+{
+    const struct {
+        const char* name;
+        QByteArray subject;
+        QString shown;
+        bool encoded;
+    } cases[] = {
+        {"ascii stays as it is", "Quellnote2 (2005/10/10 13:30:10)",
+         "Quellnote2 (2005/10/10 13:30:10)", false},
+        {"empty", "", "", false},
+        {"japanese", sj("会議のメモ"), "会議のメモ", true},
+        {"mixed", sj("メモ Quellnote2 (2005/10/10)"), "メモ Quellnote2 (2005/10/10)", true},
+        {"half-width katakana become full-width", sj("ｶﾞｲﾄﾞ"), "ガイド", true},
+        {"long japanese is split into words",
+         sj("日本語の長い件名は複数の符号化語に分けて折り返し、受け取った側で元どおりに"
+            "つながることを確かめるための件名です。もう少し長くしておきます。"),
+         "日本語の長い件名は複数の符号化語に分けて折り返し、受け取った側で元どおりに"
+         "つながることを確かめるための件名です。もう少し長くしておきます。",
+         true},
+        {"long ascii folds at blanks",
+         "a fairly long subject line made of plain words that must be folded somewhere "
+         "before the seventy-sixth column of the header",
+         "a fairly long subject line made of plain words that must be folded somewhere "
+         "before the seventy-sixth column of the header",
+         false},
+        {"text that looks like an encoded word is encoded", "=?x?=", "=?x?=", true},
+        {"line break in the subject cannot inject a header", "a\r\nBcc: x@y", "a\r\nBcc: x@y",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = content();
+        m.subject = c.subject;
+        const auto mail = qn::buildMail(m, converter(qn::ktNone));
+        ASSERT_TRUE(mail.ok());
+        const auto parsed = parseMail(mail.bytes);
+        ASSERT_TRUE(parsed.ok);
+        EXPECT_EQ(parsed.count("Subject"), 1);
+        EXPECT_EQ(parsed.count("Bcc"), 0);
+        const QByteArray raw = parsed.raw("Subject");
+        EXPECT_EQ(decodeHeader(raw), c.shown);
+        EXPECT_EQ(raw.contains("=?ISO-2022-JP?B?"), c.encoded);
+        expectFoldedWithin76("Subject: " + raw);
+    }
+}
+
+TEST(MailMessage, EncodedWordsAreWholeIso2022JpStrings)
+{
+    auto m = content();
+    m.subject = QByteArray(60, 'x') + sj("漢字かな交じり") + QByteArray(40, 'y') + sj("終わり");
+    const auto raw = parseMail(qn::buildMail(m, converter(qn::ktZenWithDaku)).bytes).raw("Subject");
+    const QList<QByteArray> parts = QByteArray(raw).replace("\r\n", "").split(' ');
+    EXPECT_GT(parts.size(), 2);
+    for (const QByteArray& w : parts) {
+        ASSERT_TRUE(w.startsWith("=?ISO-2022-JP?B?") && w.endsWith("?=")) << w.toStdString();
+        const QByteArray jis = QByteArray::fromBase64(w.mid(16, w.size() - 18));
+        EXPECT_FALSE(fromJis(jis).startsWith("<not")) << w.toStdString();
+        // Each word ends in ASCII mode, so it stands alone.
+        EXPECT_LE(jis.lastIndexOf("\x1B$B"), jis.lastIndexOf("\x1B(B")) << w.toStdString();
+    }
+}
+
+TEST(MailMessage, AddressHeaders)
+{
+    const struct {
+        const char* name;
+        QByteArray displayName;
+        QByteArray raw; // expected value when not encoded
+        QString shown;  // decoded
+    } cases[] = {
+        {"plain", "Taro Yamada", "Taro Yamada <taro@example.jp>", "Taro Yamada <taro@example.jp>"},
+        {"empty name", "", "<taro@example.jp>", "<taro@example.jp>"},
+        {"comma is quoted", "Yamada, Taro", "\"Yamada, Taro\" <taro@example.jp>",
+         "\"Yamada, Taro\" <taro@example.jp>"},
+        {"quote and backslash escaped", "a\"b\\c", "\"a\\\"b\\\\c\" <taro@example.jp>",
+         "\"a\\\"b\\\\c\" <taro@example.jp>"},
+        {"japanese is encoded", sj("山田太郎"), "", "山田太郎 <taro@example.jp>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = content();
+        m.toName = c.displayName;
+        const auto parsed = parseMail(qn::buildMail(m, converter(qn::ktZenWithDaku)).bytes);
+        ASSERT_TRUE(parsed.ok);
+        if (!c.raw.isEmpty()) {
+            EXPECT_EQ(parsed.raw("To"), c.raw);
+        }
+        EXPECT_EQ(decodeHeader(parsed.raw("To")), c.shown);
+    }
+}
+
+TEST(MailMessage, LineBreaksInNamesOrAddressesAreRefused)
+{
+    const struct {
+        const char* name;
+        QByteArray qn::MailContent::*field;
+        QByteArray value;
+    } cases[] = {
+        {"CR LF in the recipient address", &qn::MailContent::toAddress,
+         "a@b>\r\nRCPT TO:<victim@example.jp"},
+        {"LF in the recipient name", &qn::MailContent::toName, "Taro\nBcc: x@y"},
+        {"CR in the sender name", &qn::MailContent::fromName, "Me\rX"},
+        {"LF in the sender address", &qn::MailContent::fromAddress, "me@x\n"},
+        {"NUL in the recipient address", &qn::MailContent::toAddress, QByteArray("a@b\0c", 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = content();
+        m.*c.field = c.value;
+        const auto mail = qn::buildMail(m, converter(qn::ktZenWithDaku));
+        EXPECT_FALSE(mail.ok());
+        EXPECT_EQ(mail.error, qn::kLineBreakInAddressText);
+        EXPECT_TRUE(mail.bytes.isEmpty() && mail.rcptTo.isEmpty() && mail.mailFrom.isEmpty());
+    }
+}
+
+TEST(MailMessage, Bodies)
+{
+    const QByteArray in("\x1B$B"), out("\x1B(B");
+    const struct {
+        const char* name;
+        qn::TJisKanaConvType mode;
+        QByteArray memo;
+        QByteArray body;
+    } cases[] = {
+        {"empty", qn::ktZenWithDaku, "", ""},
+        {"LF, CR and CR LF all become CR LF", qn::ktZenWithDaku, "a\nb\rc\r\nd",
+         "a\r\nb\r\nc\r\nd\r\n"},
+        {"final line break kept, none added", qn::ktZenWithDaku, "a\r\n", "a\r\n"},
+        {"blank lines kept", qn::ktZenWithDaku, "\n\na", "\r\n\r\na\r\n"},
+        {"kanji at line end returns to ascii first", qn::ktZenWithDaku, sj("漢\n漢"),
+         in + "4A" + out + "\r\n" + in + "4A" + out + "\r\n"},
+        {"half-width kana mode 1", qn::ktZenWithDaku, "\xB6\xDE\xCA\xDF",
+         in + "%,%Q" + out + "\r\n"},
+        {"half-width kana mode 2", qn::ktZenSepaDaku, "\xB6\xDE", in + "%+!+" + out + "\r\n"},
+        {"half-width kana mode 0 stay 8-bit", qn::ktNone, "\xB6\xDE", "\xB6\xDE\r\n"},
+        {"trail byte is not a line break", qn::ktNone,
+         "\x8A\x0A"
+         "b",
+         in + "3\xEB" + out + "b\r\n"},
+        {"dots left to the transport", qn::ktZenWithDaku, ".\n..x", ".\r\n..x\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = content();
+        m.body = c.memo;
+        const auto parsed = parseMail(qn::buildMail(m, converter(c.mode)).bytes);
+        ASSERT_TRUE(parsed.ok);
+        EXPECT_EQ(parsed.body.toHex(' ').toStdString(), c.body.toHex(' ').toStdString());
+        EXPECT_EQ(parsed.raw("Content-Transfer-Encoding"), "7bit");
+    }
+}
+
+TEST(MailMessage, OverlongLineGoesAsBase64)
+{
+    auto m = content();
+    m.body = "short\r\n" + sj("漢").repeated(600) + "\r\nend";
+    const auto parsed = parseMail(qn::buildMail(m, converter(qn::ktZenWithDaku)).bytes);
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_EQ(parsed.raw("Content-Transfer-Encoding"), "base64");
+    for (const QByteArray& line : parsed.body.split('\n'))
+        EXPECT_LE(line.size(), 77);
+    EXPECT_EQ(fromJis(QByteArray::fromBase64(parsed.body)), QStringLiteral("short\r\n") +
+                                                                QString(600, QChar(0x6F22)) +
+                                                                QStringLiteral("\r\nend\r\n"));
+}
+
+TEST(MailMessage, Dates)
+{
+    const struct {
+        const char* name;
+        QDateTime when;
+        QByteArray text;
+    } cases[] = {
+        {"japan", kDate, "Mon, 10 Oct 2005 13:30:10 +0900"},
+        {"utc sunday", QDateTime(QDate(2023, 1, 1), QTime(0, 0, 5), QTimeZone::utc()),
+         "Sun, 1 Jan 2023 00:00:05 +0000"},
+        {"negative half hour",
+         QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), QTimeZone(-(3 * 3600 + 1800))),
+         "Thu, 29 Feb 2024 23:59:59 -0330"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qn::rfc5322Date(c.when), c.text) << c.name;
+}
+
+} // namespace
