@@ -16,6 +16,12 @@ struct RewriteCase {
     QByteArray expected; // toBytes() of the parsed input
 };
 
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const RewriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class IniRewrite : public ::testing::TestWithParam<RewriteCase>
 {
 };
@@ -59,6 +65,11 @@ struct LookupCase {
     const char* key;
     std::optional<QByteArray> expected;
 };
+
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class IniLookup : public ::testing::TestWithParam<LookupCase>
 {

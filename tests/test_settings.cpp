@@ -325,6 +325,12 @@ struct BadValueCase {
     std::function<bool(const Settings&)> holds;
 };
 
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const BadValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SettingsBadValues : public ::testing::TestWithParam<BadValueCase>
 {
 };
@@ -505,6 +511,11 @@ struct ColorCase {
     QColor expected;
 };
 
+void PrintTo(const ColorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SettingsColors : public ::testing::TestWithParam<ColorCase>
 {
 };
@@ -566,6 +577,11 @@ struct RelCase {
     const char* target;
     const char* expected;
 };
+
+void PrintTo(const RelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SettingsRelativePath : public ::testing::TestWithParam<RelCase>
 {
@@ -629,6 +645,11 @@ struct CommaCase {
     const char* text;
 };
 
+void PrintTo(const CommaCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SettingsCommaText : public ::testing::TestWithParam<CommaCase>
 {
 };
@@ -659,6 +680,11 @@ struct CommaReadCase {
     const char* text;
     QStringList list;
 };
+
+void PrintTo(const CommaReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SettingsCommaRead : public ::testing::TestWithParam<CommaReadCase>
 {
