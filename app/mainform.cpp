@@ -1,18 +1,22 @@
 #include "app/mainform.h"
 
+#include "app/aboutbox.h"
 #include "app/actiontable.h"
 #include "core/datamodule.h"
 #include "edit/synedit.h"
 #include "platform/seams.h"
 #include "store/filelistmodel.h"
+#include "store/memocommands.h"
 #include "store/scan.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -65,7 +69,8 @@ void TMainForm::buildControls()
     ListView1->setModel(ListModel);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A slow second click on the selected row edits its caption; F2 comes through actRename.
+    ListView1->setEditTriggers(QAbstractItemView::SelectedClicked);
     ListView1->verticalHeader()->hide();
     ListView1->setWordWrap(false);
     ListView1->setTabKeyNavigation(false);
@@ -147,8 +152,30 @@ void TMainForm::buildActions()
         setEnabled(status->isEnabled());
     });
     connect(action("actClose"), &QAction::triggered, this, &TMainForm::actCloseExecute);
+    AboutBox = new TAboutBox(this);
+    connect(action("actVersion"), &QAction::triggered, AboutBox, &TAboutBox::Execute);
     connect(action("actNextEdit"), &QAction::triggered, this, &TMainForm::actNextEditExecute);
     connect(action("actPrevEdit"), &QAction::triggered, this, &TMainForm::actPrevEditExecute);
+}
+
+void TMainForm::setDataModule(TDataModule1* dm)
+{
+    m_dm = dm;
+    delete m_memo;
+    m_memo = nullptr;
+    if (!dm)
+        return;
+    m_memo = new TMemoCommands(*this, *dm, this);
+    const auto on = [this](const char* name, auto handler) {
+        connect(action(name), &QAction::triggered, m_memo, handler);
+    };
+    on("actNewMemo", [this] { m_memo->actNewMemoExecute(); });
+    on("actRename", [this] { m_memo->actRenameExecute(); });
+    on("actRenameFirstLine", [this] { m_memo->RenameFromFirstLine(); });
+    on("actDelFile", [this] { m_memo->actDelFileExecute(); });
+    on("actAddFile", [this] { m_memo->actAddFileExecute(); });
+    on("actChangeUsrDir", [this] { m_memo->actChangeUsrDirExecute(); });
+    connect(ListModel, &TFileListModel::captionEdited, m_memo, &TMemoCommands::ListView1Edited);
 }
 
 QAction* TMainForm::action(const char* name) const { return m_actions.value(QByteArray(name)); }
@@ -297,6 +324,29 @@ void TMainForm::ListView1ColumnClick(int position)
     sortKeepingSelection();
 }
 
+void TMainForm::removeRowQuietly(int row)
+{
+    m_quietSelection = true;
+    ListView1->selectionModel()->clear();
+    ListModel->removeRowAt(row);
+    ListView1->selectionModel()->clear();
+    m_quietSelection = false;
+}
+
+bool TMainForm::isEditingCaption() const
+{
+    // An open editor in the list means a caption is being edited.
+    return ListView1->indexWidget(ListView1->currentIndex()) != nullptr ||
+           ListView1->findChild<QLineEdit*>() != nullptr;
+}
+
+void TMainForm::clearRows()
+{
+    m_quietSelection = true;
+    ListModel->setRows({});
+    m_quietSelection = false;
+}
+
 int TMainForm::listColumnWidth(int column) const { return ListView1->columnWidth(column); }
 
 void TMainForm::actNextEditExecute()
@@ -402,6 +452,12 @@ void TMainForm::idleUpdate()
     if (!isVisible() || !isEnabled())
         return;
     actAppStatusUpdate();
+    if (m_memo) {
+        QAction* del = action("actDelFile");
+        const bool on = m_memo->actDelFileUpdate();
+        if (del->isEnabled() != on)
+            del->setEnabled(on);
+    }
 }
 
 void TMainForm::actAppStatusUpdate()
@@ -433,8 +489,8 @@ bool TMainForm::closingSequence()
     s.EditorSelStart = SynEdit1->caretOffset();
     s.FileListHeight = ListView1->height();
     m_dm->SaveSettings();
-    if (!m_dm->MemoStream.isOpen())
-        return true; // no memo was ever opened, so there is nothing of the editor to keep
+    if (!m_dm->MemoStream.isOpen() && !SynEdit1->memoModified())
+        return true; // no memo open and nothing typed: nothing of the editor to keep
     m_dm->MemoLines.setText(SynEdit1->memoText());
     if (m_dm->SaveCurFile())
         return true;
@@ -460,6 +516,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ListView1 && event->type() == QEvent::Resize && m_dm)
         m_dm->S.FileListHeight = ListView1->height();
+    if (watched == ListView1 && event->type() == QEvent::KeyPress && m_memo &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        !isEditingCaption()) {
+        m_memo->actDelFileExecute();
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -18,6 +18,8 @@ namespace qn {
 class TDataModule1;
 class TFileListModel;
 class TSynEdit;
+class TMemoCommands;
+class TAboutBox;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -42,8 +44,10 @@ public:
     QAction* action(const char* name) const;
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
+    TAboutBox* AboutBox = nullptr;
 
-    void setDataModule(TDataModule1* dm) { m_dm = dm; }
+    // Ties the window to its data module and connects the commands that need both.
+    void setDataModule(TDataModule1* dm);
     TDataModule1* dataModule() const { return m_dm; }
 
     // File list.
@@ -53,6 +57,9 @@ public:
     int selectedRow() const;
     void selectRow(int row); // a full memo switch, as a click on the row
     void ListView1ColumnClick(int position);
+    void removeRowQuietly(int row);
+    bool isEditingCaption() const;
+    void clearRows();
     int listColumnWidth(int column) const;
 
     // Current memo.
@@ -86,6 +93,7 @@ private:
     bool closingSequence();
 
     TDataModule1* m_dm = nullptr;
+    TMemoCommands* m_memo = nullptr;
     QHash<QByteArray, QAction*> m_actions;
     bool m_quietSelection = false;
     bool m_closeAllowed = false;

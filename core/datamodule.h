@@ -44,6 +44,15 @@ public:
     bool SaveCurFile();
     bool CreateNewMemo();
 
+    // Renames the current memo's file within CurDir and updates CurFile and both lists.
+    bool RenameCurFile(const QString& newName);
+    // The name, or the name with "(n)" before its extension, so that FileNames (in its current
+    // comparison mode) does not hold it.
+    QString MakeUniqueName(const QString& name) const;
+    // How FileNames is searched; the renames set it before each look-up.
+    Qt::CaseSensitivity FileNamesCase = Qt::CaseInsensitive;
+    void setFileNamesCaseFor(const QString& typed, const QString& current);
+
     // Ends the program after the operation in progress, without the closing sequence.
     void Terminate();
     bool terminated() const { return m_terminated; }

@@ -212,6 +212,15 @@ int TSynEdit::memoLineCount() const
     return int(SendScintilla(SCI_GETLINECOUNT));
 }
 
+QByteArray TSynEdit::memoLine(int index) const
+{
+    if (index < 0 || index >= int(SendScintilla(SCI_GETLINECOUNT)))
+        return {};
+    const int start = int(SendScintilla(SCI_POSITIONFROMLINE, index));
+    const int end = int(SendScintilla(SCI_GETLINEENDPOSITION, index));
+    return cp932::fromUtf8(QByteArrayView(rangePointer(start, end - start), end - start));
+}
+
 void TSynEdit::clampCaret()
 {
     // Scintilla keeps blanks past the line end as virtual space; dropping it leaves the caret

@@ -38,6 +38,7 @@ public:
     int caretLine() const;       // 0-based line of the caret
     int caretByteColumn() const; // 1-based byte column, counting blanks past the line end
     int memoLineCount() const;   // lines as the memo counts them (an empty text has none)
+    QByteArray memoLine(int index) const; // without its line break; past the end: empty
 
     // Pulls a caret that stands more than one column past the end of its line back to the
     // column just after the line's last character.

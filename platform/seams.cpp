@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -59,6 +60,15 @@ ClockHandler& clockHandler()
     static ClockHandler h = [] { return QDateTime::currentDateTime(); };
     return h;
 }
+QString defaultBrowse(QWidget* owner, const QString& title, const QString& start)
+{
+    return QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
+}
+FolderBrowserHandler& browserHandler()
+{
+    static FolderBrowserHandler h = defaultBrowse;
+    return h;
+}
 QString& exeDirOverride()
 {
     static QString dir;
@@ -82,6 +92,11 @@ MsgResult MessageBox(const QString& text, const QString& caption, MsgButtons but
 int RunModal(QDialog& dialog) { return modalHandler()(dialog); }
 
 QDateTime Now() { return clockHandler()(); }
+
+QString BrowseForFolder(QWidget* owner, const QString& title, const QString& start)
+{
+    return browserHandler()(owner, title, start);
+}
 
 QString ExeDir()
 {
@@ -107,6 +122,10 @@ ClockHandler setClockHandler(ClockHandler h)
     if (!h)
         h = [] { return QDateTime::currentDateTime(); };
     return std::exchange(clockHandler(), std::move(h));
+}
+FolderBrowserHandler setFolderBrowserHandler(FolderBrowserHandler h)
+{
+    return std::exchange(browserHandler(), h ? std::move(h) : FolderBrowserHandler(defaultBrowse));
 }
 QString setExeDirOverride(const QString& dir) { return std::exchange(exeDirOverride(), dir); }
 

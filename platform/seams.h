@@ -31,6 +31,8 @@ struct MessageBoxRequest {
 using MessageBoxHandler = std::function<MsgResult(const MessageBoxRequest&)>;
 using ModalHandler = std::function<int(QDialog&)>;
 using ClockHandler = std::function<QDateTime()>;
+// (owner, title, folder to preselect) -> chosen folder, empty when cancelled.
+using FolderBrowserHandler = std::function<QString(QWidget*, const QString&, const QString&)>;
 
 // Every box of the program goes through here: no icon, owned by the main window.
 MsgResult MessageBox(const QString& text, const QString& caption,
@@ -38,6 +40,8 @@ MsgResult MessageBox(const QString& text, const QString& caption,
 // Every modal dialog is run through here; returns QDialog::Accepted or Rejected.
 int RunModal(QDialog& dialog);
 QDateTime Now();
+// The folder browser; returns the chosen folder's path, empty when cancelled.
+QString BrowseForFolder(QWidget* owner, const QString& title, const QString& start);
 // The folder of the executable, always ending in "/".
 QString ExeDir();
 
@@ -47,6 +51,7 @@ void setMessageBoxOwner(QWidget* owner);
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler h);
 ModalHandler setModalHandler(ModalHandler h);
 ClockHandler setClockHandler(ClockHandler h);
+FolderBrowserHandler setFolderBrowserHandler(FolderBrowserHandler h);
 QString setExeDirOverride(const QString& dir); // empty = the real folder
 
 } // namespace qn

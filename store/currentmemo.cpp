@@ -35,8 +35,10 @@ bool TDataModule1::LoadCurFile()
 bool TDataModule1::SaveCurFile()
 {
     QString why;
-    if (MemoStream.isOpen() && MemoStream.path() == S.CurFile &&
-        MemoStream.save(MemoLines.text(), &why))
+    // A rename or delete that failed half-way may have left the memo closed: open it again.
+    if (!MemoStream.isOpen() || MemoStream.path() != S.CurFile)
+        MemoStream.open(S.CurFile);
+    if (MemoStream.isOpen() && MemoStream.save(MemoLines.text(), &why))
         return true;
     MessageBox(saveFailedText(S.CurFile), kCaptionError);
     return false;

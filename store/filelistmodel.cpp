@@ -50,6 +50,39 @@ QVariant TFileListModel::headerData(int section, Qt::Orientation o, int role) co
     return section >= 0 && section < 3 ? names[section] : QString();
 }
 
+Qt::ItemFlags TFileListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == 0)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TFileListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.column() != 0)
+        return false;
+    Q_EMIT captionEdited(index.row(), value.toString());
+    return true;
+}
+
+void TFileListModel::setCaption(int r, const QString& name)
+{
+    if (r < 0 || r >= int(m_rows.size()))
+        return;
+    m_rows[size_t(r)].name = name;
+    Q_EMIT dataChanged(index(r, 0), index(r, 0));
+}
+
+void TFileListModel::removeRowAt(int r)
+{
+    if (r < 0 || r >= int(m_rows.size()))
+        return;
+    beginRemoveRows({}, r, r);
+    m_rows.erase(m_rows.begin() + r);
+    endRemoveRows();
+}
+
 void TFileListModel::setRows(std::vector<RowTexts> rows)
 {
     beginResetModel();

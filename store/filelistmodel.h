@@ -20,16 +20,25 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // An in-place edit does not change the caption itself: it is reported, and the rename
+    // decides what the caption becomes.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     void setRows(std::vector<RowTexts> rows);
     const RowTexts& row(int r) const { return m_rows[size_t(r)]; }
     void setRow(int r, const RowTexts& texts);
+    void setCaption(int r, const QString& name);
+    void removeRowAt(int r);
     // One full sort by the compare rule; equal rows keep their order.
     void sortRows(int sortColumn);
     int findCaption(const QString& caption, Qt::CaseSensitivity cs) const;
 
     // Every second row (the 2nd, 4th, ...) is drawn in these; the others take the list's own.
     void setStripe(const QFont& font, const QColor& text, const QColor& back);
+
+Q_SIGNALS:
+    void captionEdited(int row, const QString& typed);
 
 private:
     std::vector<RowTexts> m_rows;

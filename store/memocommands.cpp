@@ -1,0 +1,371 @@
+#include "store/memocommands.h"
+
+#include "app/mainform.h"
+#include "core/datamodule.h"
+#include "edit/synedit.h"
+#include "platform/cp932.h"
+#include "platform/seams.h"
+#include "store/filelistmodel.h"
+#include "store/memolines.h"
+#include "store/scan.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTableView>
+#include <boost/regex.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+
+namespace qn {
+
+namespace {
+
+const QString kRenameFailed = QStringLiteral("ファイル名の変更に失敗しました");
+const QString kNewMemoFailed = QStringLiteral("新規ファイルの作成に失敗しました");
+
+QString fileNamePart(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// Splits "a.txt" into "a" and ".txt"; a name without a dot has no extension.
+std::pair<QString, QString> stemAndExt(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {name, QString()};
+    return {name.left(dot), name.mid(dot)};
+}
+
+// Moves a file without ever replacing an existing one.
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace flag: check, then move.
+    if (QFileInfo::exists(to) && from.compare(to, Qt::CaseInsensitive) != 0)
+        return false;
+    return ::rename(a.constData(), b.constData()) == 0;
+}
+
+} // namespace
+
+QString replaceUnsafeFileNameChars(const QString& name)
+{
+    static const std::wstring from = L"\\/:,;*?\"<>|";
+    static const std::wstring to = L"\uFFE5\uFF0F\uFF1A\uFF0C\uFF1B\uFF0A\uFF1F\u201D\uFF1C\uFF1E\uFF5C";
+    static const boost::wregex pattern(L"[\\x5c\\x2f\\x3a\\x2c\\x3b\\x2a\\x3f\\x22\\x3c\\x3e\\x7c]+");
+    std::wstring w = name.toStdWString();
+    boost::wsmatch m;
+    // One character per pass, searching again from the start each time.
+    while (boost::regex_search(w, m, pattern)) {
+        const size_t pos = size_t(m.position(std::size_t(0)));
+        w[pos] = to[from.find(w[pos])];
+    }
+    return QString::fromStdWString(w);
+}
+
+// ---- data module operations ----
+
+void TDataModule1::setFileNamesCaseFor(const QString& typed, const QString& current)
+{
+    const bool onlyCaseDiffers =
+        typed != current && typed.compare(current, Qt::CaseInsensitive) == 0;
+    FileNamesCase = onlyCaseDiffers ? Qt::CaseSensitive : Qt::CaseInsensitive;
+}
+
+QString TDataModule1::MakeUniqueName(const QString& name) const
+{
+    const auto taken = [this](const QString& n) {
+        for (const QString& f : FileNames)
+            if (f.compare(n, FileNamesCase) == 0)
+                return true;
+        return false;
+    };
+    const auto [stem, ext] = stemAndExt(name);
+    QString candidate = name;
+    for (int n = 1; taken(candidate); ++n)
+        candidate = stem + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + ext;
+    return candidate;
+}
+
+bool TDataModule1::RenameCurFile(const QString& newName)
+{
+    MemoStream.close();
+    const QString oldPath = S.CurFile;
+    bool renamed = false;
+    // A name with a separator would move the memo out of the list's reach.
+    if (!newName.contains(QLatin1Char('/')) && !newName.isEmpty() && newName != QLatin1String(".") &&
+        newName != QLatin1String("..")) {
+        const QString target = S.CurDir + QLatin1Char('/') + newName;
+        renamed = renameNoReplace(oldPath, target);
+        if (renamed)
+            S.CurFile = target;
+    }
+    if (!renamed)
+        MessageBox(kRenameFailed + QStringLiteral("(1)"), kCaptionError);
+    if (!MemoStream.open(S.CurFile)) {
+        MessageBox(kRenameFailed + QStringLiteral("(2)"), kCaptionError);
+        return false;
+    }
+    if (!renamed)
+        return false;
+    int i = -1;
+    for (int k = 0; k < FilePaths.size(); ++k)
+        if (FilePaths[k].compare(oldPath, Qt::CaseInsensitive) == 0) {
+            i = k;
+            break;
+        }
+    if (i < 0) {
+        MessageBox(QStringLiteral("ファイルリストの更新に失敗"), kCaptionError);
+        return false;
+    }
+    FilePaths[i] = S.CurFile;
+    const QString oldName = fileNamePart(oldPath);
+    int j = -1;
+    for (int k = 0; k < FileNames.size(); ++k)
+        if (FileNames[k].compare(oldName, FileNamesCase) == 0) {
+            j = k;
+            break;
+        }
+    if (j < 0) {
+        MessageBox(QStringLiteral("ファイル名リストの更新に失敗"), kCaptionError);
+        return false;
+    }
+    FileNames[j] = newName;
+    return true;
+}
+
+// ---- commands ----
+
+TMemoCommands::TMemoCommands(TMainForm& form, TDataModule1& dm, QObject* parent)
+    : QObject(parent), m_form(form), m_dm(dm)
+{
+}
+
+bool TMemoCommands::saveIfModified()
+{
+    if (!m_form.SynEdit1->memoModified())
+        return true;
+    m_dm.MemoLines.setText(m_form.SynEdit1->memoText());
+    if (!m_dm.SaveCurFile())
+        return false;
+    m_form.SynEdit1->clearModified();
+    return true;
+}
+
+void TMemoCommands::actNewMemoExecute()
+{
+    if (!saveIfModified())
+        return;
+    m_form.StoreCaretPos();
+    if (!m_dm.CreateNewMemo()) {
+        MessageBox(kNewMemoFailed, kCaptionError);
+        return;
+    }
+    if (m_dm.terminated())
+        return;
+    m_form.FillFileList();
+    m_form.SelectCurFileRow();
+    m_form.SynEdit1->setMemoText(m_dm.MemoLines.text());
+    m_form.SynEdit1->setCaretOffset(0);
+    m_form.UpdateHeader();
+    m_form.raise();
+}
+
+void TMemoCommands::actRenameExecute()
+{
+    const int row = m_form.selectedRow();
+    if (row < 0)
+        return;
+    m_form.ListView1->setFocus();
+    m_form.ListView1->edit(m_form.ListModel->index(row, 0));
+}
+
+void TMemoCommands::ListView1Edited(int row, const QString& typed)
+{
+    Q_UNUSED(row);
+    renameTo(typed, false);
+}
+
+void TMemoCommands::renameTo(const QString& wanted, bool setCaptionFirst)
+{
+    const QString current = fileNamePart(m_dm.S.CurFile);
+    if (wanted == current)
+        return;
+    m_dm.setFileNamesCaseFor(wanted, current);
+    const QString name = m_dm.MakeUniqueName(wanted);
+    const int row = m_form.ListModel->findCaption(current, Qt::CaseSensitive);
+    if (setCaptionFirst && row >= 0)
+        m_form.ListModel->setCaption(row, name);
+    if (!m_dm.RenameCurFile(name)) {
+        MessageBox(kRenameFailed, kCaptionError);
+        // The row keeps leading to the file that kept its name.
+        if (row >= 0)
+            m_form.ListModel->setCaption(row, current);
+        m_form.UpdateHeader();
+        return;
+    }
+    m_form.UpdateHeader();
+    if (row >= 0)
+        m_form.ListModel->setCaption(row, name);
+}
+
+bool TMemoCommands::actDelFileUpdate() const
+{
+    return QApplication::focusWidget() == m_form.ListView1 && !m_form.isEditingCaption();
+}
+
+void TMemoCommands::actDelFileExecute()
+{
+    if (m_form.ListModel->rowCount() == 1) {
+        MessageBox(QStringLiteral("ファイル一覧にファイルが1つしか無い場合は削除できません。"),
+                   kCaptionWarning);
+        return;
+    }
+    if (MessageBox(m_dm.S.CurFile + QStringLiteral("を削除してもよろしいですか？"), kCaptionInfo,
+                   MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    const int row = m_form.selectedRow();
+    m_dm.MemoStream.close();
+    if (!QFile::remove(m_dm.S.CurFile)) {
+        MessageBox(QStringLiteral("ファイルを削除できませんでした。"), kCaptionError);
+        // The memo stays current, so it must be writable again.
+        m_dm.MemoStream.open(m_dm.S.CurFile);
+        return;
+    }
+    const int i = int(std::find_if(m_dm.FilePaths.cbegin(), m_dm.FilePaths.cend(),
+                                   [&](const QString& p) {
+                                       return p.compare(m_dm.S.CurFile, Qt::CaseInsensitive) == 0;
+                                   }) -
+                      m_dm.FilePaths.cbegin());
+    if (i < m_dm.FilePaths.size()) {
+        m_dm.FilePaths.removeAt(i);
+        m_dm.FileNames.removeAt(i);
+    }
+    // The deleted memo's unsaved edits go with it: the switch must not write the file again.
+    m_form.SynEdit1->clearModified();
+    m_form.removeRowQuietly(row);
+    m_form.selectRow(row > 0 ? row - 1 : 0);
+}
+
+void TMemoCommands::actAddFileExecute()
+{
+    QStringList permitted;
+    for (const QString& e : std::as_const(m_dm.S.PermitFileExt))
+        permitted << e.toLower();
+    for (const QString& dropped : std::as_const(m_dm.DroppedFiles)) {
+        const QString original = fileNamePart(dropped);
+        const auto [stem, ext] = stemAndExt(original);
+        if (!permitted.contains(ext.toLower())) {
+            MessageBox(QStringLiteral("以下のファイルは追加できません。\n"
+                                      "「設定」->「ファイル一覧に表示する拡張子」に拡張子を登録して下さい。\n") +
+                           dropped,
+                       kCaptionError);
+            continue;
+        }
+        QFile in(dropped);
+        if (!in.open(QIODevice::ReadOnly)) {
+            MessageBox(QStringLiteral("以下のファイルを読み込めません。\n") + dropped, kCaptionError);
+            continue;
+        }
+        const QByteArray text = normalizeLineBreaks(in.readAll());
+        if (in.error() != QFileDevice::NoError) {
+            MessageBox(QStringLiteral("以下のファイルを読み込めません。\n") + dropped, kCaptionError);
+            continue;
+        }
+        QString name = original;
+        for (int n = 1; QFileInfo::exists(m_dm.S.CurDir + QLatin1Char('/') + name); ++n)
+            name = stem + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + ext;
+        const QString target = m_dm.S.CurDir + QLatin1Char('/') + name;
+        QSaveFile out(target);
+        const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                        out.write(text) == text.size() && out.commit();
+        if (!ok) {
+            out.cancelWriting();
+            MessageBox(saveFailedText(target), kCaptionError);
+            continue;
+        }
+        m_dm.FilePaths << target;
+        m_dm.FileNames << name;
+    }
+    m_form.FillFileList();
+    m_form.SelectCurFileRow();
+    m_form.SynEdit1->setFocus();
+}
+
+void TMemoCommands::actChangeUsrDirExecute()
+{
+    const QString chosen = BrowseForFolder(&m_form, QStringLiteral("ユーザディレクトリを選択して下さい"),
+                                           m_dm.S.CurDir);
+    if (chosen.isEmpty())
+        return;
+    if (!saveIfModified())
+        return;
+    QString dir = chosen;
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    m_dm.S.CurDir = dir;
+    m_dm.FilePaths.clear();
+    m_dm.FileNames.clear();
+    ScanUserDir(m_dm.FilePaths, m_dm.S.CurDir, m_dm.S.PermitFileExt, quint32(m_dm.S.NoPermitAttr));
+    MakeNameList(m_dm.FileNames, m_dm.FilePaths);
+    m_form.clearRows();
+    m_form.SortColumn = 1;
+    if (m_dm.S.AutoFileMake || m_dm.FilePaths.isEmpty()) {
+        if (!m_dm.CreateNewMemo()) {
+            MessageBox(kNewMemoFailed, kCaptionError);
+            return;
+        }
+        if (m_dm.terminated())
+            return;
+        m_form.FillFileList();
+        m_form.SelectCurFileRow();
+        m_form.SynEdit1->setMemoText(m_dm.MemoLines.text());
+        m_form.SynEdit1->setCaretOffset(0);
+        m_form.UpdateHeader();
+        m_form.raise();
+    } else {
+        m_form.FillFileList();
+        m_form.selectRow(0);
+    }
+}
+
+void TMemoCommands::RenameFromFirstLine()
+{
+    TSynEdit& ed = *m_form.SynEdit1;
+    bool asked = false;
+    QByteArray line;
+    for (int index = 0;; ) {
+        line = ed.memoLine(index);
+        // Bytes up to 32 are blanks and controls; the double-byte blank is a character.
+        qsizetype a = 0, b = line.size();
+        while (a < b && quint8(line[a]) <= 32)
+            ++a;
+        while (b > a && quint8(line[b - 1]) <= 32)
+            --b;
+        line = line.mid(a, b - a);
+        if (!line.isEmpty())
+            break;
+        if (!asked) {
+            if (MessageBox(QStringLiteral("1行目は空白のためファイル名を変更できません。\n"
+                                          "2行目以降で、最初に文字列が存在する行をファイル名にしますか？"),
+                           kCaptionError, MsgButtons::YesNo) != MsgResult::Yes)
+                return;
+            asked = true;
+        }
+        if (++index >= ed.memoLineCount()) {
+            MessageBox(QStringLiteral("終端まで検索しましたが、全て空白行でした。"), kCaptionError);
+            return;
+        }
+    }
+    const QString ext =
+        m_dm.S.PermitFileExt.isEmpty() ? QStringLiteral(".txt") : m_dm.S.PermitFileExt.first();
+    renameTo(replaceUnsafeFileNameChars(cp932::decode(line) + ext), true);
+}
+
+} // namespace qn

@@ -1,0 +1,41 @@
+#pragma once
+// The user's commands on memo files: new, rename (in the list and from the first line),
+// delete, add dropped files, change the user directory.
+
+#include <QObject>
+#include <QString>
+
+namespace qn {
+
+class TMainForm;
+class TDataModule1;
+
+class TMemoCommands : public QObject {
+    Q_OBJECT
+public:
+    TMemoCommands(TMainForm& form, TDataModule1& dm, QObject* parent = nullptr);
+
+    void actNewMemoExecute();
+    void actRenameExecute();
+    // The list's in-place edit ended with this text.
+    void ListView1Edited(int row, const QString& typed);
+    void actDelFileExecute();
+    bool actDelFileUpdate() const;
+    void actAddFileExecute();
+    void actChangeUsrDirExecute();
+    void RenameFromFirstLine();
+
+private:
+    // Saves an edited memo before a command replaces it; false when the save failed.
+    bool saveIfModified();
+    void renameTo(const QString& wanted, bool setCaptionFirst);
+
+    TMainForm& m_form;
+    TDataModule1& m_dm;
+};
+
+// The first-line name with the characters file names must not hold replaced by their
+// full-width look-alikes.
+QString replaceUnsafeFileNameChars(const QString& name);
+
+} // namespace qn
