@@ -57,27 +57,8 @@ constexpr std::uint32_t packedUtf8(char16_t c)
            (0xE0u | c >> 12);
 }
 
-// Decoding to UTF-8 looks up each byte together with the byte after it, as one little-endian
-// 16-bit load: index = next byte << 8 | byte. An entry holds the UTF-8 of the character that
-// starts at the byte (packedUtf8), with bit 28 set when the character takes both bytes. 0 = the
-// byte is no character by itself, or the pair is a second code: those take the slow path.
+// Flag of a step table entry: the character takes the byte and the next one.
 constexpr std::uint32_t kTakesTwo = 1u << 28;
-constexpr auto kStepUtf8 = [] {
-    std::array<std::uint32_t, 0x10000> steps{};
-    for (unsigned b0 = 0; b0 < 256; ++b0) {
-        for (unsigned b1 = 0; b1 < 256; ++b1) {
-            std::uint32_t step = 0;
-            if (kLeadSlot[b0] >= 0) {
-                const int i = pairIndex(b0, b1);
-                if (i >= 0 && isChar(kDouble[i])) step = packedUtf8(kDouble[i]) | kTakesTwo;
-            } else if (isChar(kSingle[b0])) {
-                step = packedUtf8(kSingle[b0]);
-            }
-            steps[b1 << 8 | b0] = step;
-        }
-    }
-    return steps;
-}();
 
 // Output bytes of a code page 932 code (a byte, or lead << 8 | trail), first byte lowest.
 constexpr std::uint16_t packedCode(unsigned code)
@@ -101,6 +82,36 @@ constexpr auto kEncode = [] {
         codes[e.codePoint] = packedCode(e.code);
     return codes;
 }();
+
+// Decoding to UTF-8 looks up each byte together with the byte after it, as one little-endian
+// 16-bit load: index = next byte << 8 | byte. An entry holds the UTF-8 of the character that
+// starts at the byte (packedUtf8), with kTakesTwo set when the character takes both bytes.
+// 0 = the byte is no character by itself, or the pair is a second code: those take the slow
+// path. Filled on first use: as constexpr data it would cost the compiler several seconds.
+using StepTable = std::array<std::uint32_t, 0x10000>;
+
+void fillStepTable(StepTable& steps)
+{
+    for (unsigned b0 = 0; b0 < 256; ++b0) {
+        for (unsigned b1 = 0; b1 < 256; ++b1) {
+            std::uint32_t step = 0;
+            if (kLeadSlot[b0] >= 0) {
+                const int i = pairIndex(b0, b1);
+                if (i >= 0 && isChar(kDouble[i])) step = packedUtf8(kDouble[i]) | kTakesTwo;
+            } else if (isChar(kSingle[b0])) {
+                step = packedUtf8(kSingle[b0]);
+            }
+            steps[b1 << 8 | b0] = step;
+        }
+    }
+}
+
+const StepTable& stepTable()
+{
+    static StepTable steps;
+    [[maybe_unused]] static const bool filled = (fillStepTable(steps), true);
+    return steps;
+}
 
 // Encoded bytes (packedCode) of any code point.
 inline unsigned encodedOf(char32_t cp)
@@ -281,8 +292,11 @@ template <typename S> void fit(S& s, qsizetype used)
 
 } // namespace
 
-QByteArray toUtf8(QByteArrayView cp932)
+// The converters start on a cache line: their loops are small, and where they fell against
+// 32-byte boundaries moved their speed by a quarter from one build to the next.
+[[gnu::aligned(64)]] QByteArray toUtf8(QByteArrayView cp932)
 {
+    const StepTable& steps = stepTable();
     const unsigned char* p = bytesOf(cp932);
     const unsigned char* const end = p + cp932.size();
     // A byte gives at most 4 bytes (a plane 15 code point); a pair at most 4 too.
@@ -301,7 +315,7 @@ QByteArray toUtf8(QByteArrayView cp932)
         while (p < stop) {
             std::uint16_t two;
             std::memcpy(&two, p, 2);
-            std::uint32_t step = kStepUtf8[two];
+            std::uint32_t step = steps[two];
             // Branches rather than a computed step: finding the next character then does not
             // wait for the table, and runs of one kind of character predict well.
             if (step & kTakesTwo) {
@@ -309,7 +323,7 @@ QByteArray toUtf8(QByteArrayView cp932)
                 out += (step >> 24) & 7;
                 // Text is mostly runs of double-byte characters: try a second one at once.
                 std::memcpy(&two, p + 2, 2);
-                step = kStepUtf8[two];
+                step = steps[two];
                 if (step & kTakesTwo) {
                     std::memcpy(out, &step, 4);
                     out += (step >> 24) & 7;
@@ -330,7 +344,7 @@ QByteArray toUtf8(QByteArrayView cp932)
         while (end - p > 0 && end - p <= 3) {
             // The last byte is looked up as if a NUL followed it: no pair ends in NUL.
             const unsigned next = end - p >= 2 ? p[1] : 0;
-            const std::uint32_t step = kStepUtf8[next << 8 | p[0]];
+            const std::uint32_t step = steps[next << 8 | p[0]];
             if (step) {
                 std::memcpy(out, &step, 4);
                 out += (step >> 24) & 7;
@@ -347,7 +361,7 @@ QByteArray toUtf8(QByteArrayView cp932)
     return result;
 }
 
-QString decode(QByteArrayView cp932)
+[[gnu::aligned(64)]] QString decode(QByteArrayView cp932)
 {
     const unsigned char* p = bytesOf(cp932);
     const unsigned char* const end = p + cp932.size();
@@ -392,7 +406,7 @@ QString decode(QByteArrayView cp932)
     return result;
 }
 
-QByteArray fromUtf8(QByteArrayView utf8)
+[[gnu::aligned(64)]] QByteArray fromUtf8(QByteArrayView utf8)
 {
     const unsigned char* p = bytesOf(utf8);
     const unsigned char* const end = p + utf8.size();
@@ -414,7 +428,7 @@ QByteArray fromUtf8(QByteArrayView utf8)
     return result;
 }
 
-QByteArray encode(QStringView text)
+[[gnu::aligned(64)]] QByteArray encode(QStringView text)
 {
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
@@ -437,7 +451,7 @@ int byteLength(char32_t cp)
     return lengthOfEncoded(encodedOf(cp));
 }
 
-qsizetype byteLengthOfUtf8(QByteArrayView utf8)
+[[gnu::aligned(64)]] qsizetype byteLengthOfUtf8(QByteArrayView utf8)
 {
     const unsigned char* p = bytesOf(utf8);
     const unsigned char* const end = p + utf8.size();
