@@ -2,6 +2,10 @@
 
 #include "platform/cp932.h"
 
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QPainter>
+
 namespace qn {
 namespace {
 
@@ -56,6 +60,48 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
     setAutoIndent(true);
     setTabIndents(false);
     setIndentationsUseTabs(true);
+    // The rule under the caret follows the caret; with word wrap off it also follows scrolling.
+    connect(this, &QsciScintilla::cursorPositionChanged, viewport(),
+            [this] { viewport()->update(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(),
+            [this] { viewport()->update(); });
+}
+
+void TSynEdit::setCaretRuleColor(const QColor& c)
+{
+    m_ruleColor = c;
+    viewport()->update();
+}
+
+void TSynEdit::paintEvent(QPaintEvent* e)
+{
+    QsciScintilla::paintEvent(e);
+    if (!m_ruleColor.isValid() || m_ruleColor.alpha() == 0)
+        return;
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    const int line = int(SendScintilla(SCI_LINEFROMPOSITION, pos));
+    const int x = int(SendScintilla(SCI_POINTXFROMPOSITION, 0, SendScintilla(SCI_POSITIONFROMLINE, line)));
+    const int top = int(SendScintilla(SCI_POINTYFROMPOSITION, 0, pos));
+    const int y = top + int(SendScintilla(SCI_TEXTHEIGHT, line)) - 1;
+    int textLeft = 0;
+    for (int m = 0; m < 5; ++m)
+        textLeft += int(SendScintilla(SCI_GETMARGINWIDTHN, m));
+    QPainter p(viewport());
+    p.setPen(QPen(m_ruleColor, 1));
+    p.drawLine(std::max(x, textLeft) + 2, y, viewport()->width(), y);
+}
+
+void TSynEdit::keyPressEvent(QKeyEvent* e)
+{
+    // In an empty, untouched memo End behaves as Home.
+    if (e->key() == Qt::Key_End && !memoModified() && SendScintilla(SCI_GETLENGTH) == 0) {
+        QKeyEvent home(e->type(), Qt::Key_Home, e->modifiers(), e->text(), e->isAutoRepeat(),
+                       ushort(e->count()));
+        QsciScintilla::keyPressEvent(&home);
+        e->setAccepted(home.isAccepted());
+        return;
+    }
+    QsciScintilla::keyPressEvent(e);
 }
 
 const char* TSynEdit::rangePointer(int pos, int length) const

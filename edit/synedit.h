@@ -5,6 +5,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QByteArray>
+#include <QColor>
 
 namespace qn {
 
@@ -44,12 +45,20 @@ public:
     // column just after the line's last character.
     void clampCaret();
 
+    // The rule drawn under the caret's row; an invalid colour draws none.
+    void setCaretRuleColor(const QColor& c);
+
     // Conversions between byte offsets and QScintilla positions.
     int sciPosFromOffset(int offset) const;
     int offsetFromSciPos(int pos) const;
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     const char* rangePointer(int pos, int length) const;
+    QColor m_ruleColor = QColor(0, 0, 255);
 };
 
 } // namespace qn

@@ -64,6 +64,7 @@ bool ApplySettings(TMainForm& form, TDataModule1& dm)
     ed->setSelectionForegroundColor(color(s.EditorBackColor));
     ed->setSelectionBackgroundColor(color(s.EditorFont.color));
     ed->setCaretForegroundColor(color(s.EditorFont.color));
+    ed->setCaretRuleColor(color(s.CursorLineULColor));
 
     const QFont gutterFont = toQFont(s.GutterFont);
     ed->setMarginsFont(gutterFont);
