@@ -1,6 +1,8 @@
 #include "edit/synedit.h"
 
+#include "edit/urihighlighter.h"
 #include "platform/cp932.h"
+#include "platform/shell.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -60,11 +62,56 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
     setAutoIndent(true);
     setTabIndents(false);
     setIndentationsUseTabs(true);
+    SynURISyn1 = new TSynURISyn(this);
+    setLexer(SynURISyn1);
+    for (int style : {int(TSynURISyn::Link), int(TSynURISyn::Visited)})
+        SendScintilla(SCI_STYLESETHOTSPOT, style, 1);
+    SendScintilla(SCI_SETHOTSPOTACTIVEUNDERLINE, 1);
+    // A plain click opens a link; Ctrl is not needed.
+    connect(this, &QsciScintillaBase::SCN_HOTSPOTRELEASECLICK, this, [this](int pos, int) {
+        const QByteArray url = SynURISyn1->linkAt(pos);
+        if (url.isEmpty())
+            return;
+        QByteArray target = url;
+        if (target.startsWith("www.") || target.startsWith("WWW."))
+            target.prepend("http://");
+        ShellOpenUrl(target);
+        SynURISyn1->markVisited(url);
+    });
     // The rule under the caret follows the caret; with word wrap off it also follows scrolling.
     connect(this, &QsciScintilla::cursorPositionChanged, viewport(),
             [this] { viewport()->update(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(),
             [this] { viewport()->update(); });
+}
+
+void TSynEdit::setLooks(const QFont& font, const QColor& text, const QColor& back,
+                        const LinkLook& link, const LinkLook& visited)
+{
+    TSynURISyn* lx = SynURISyn1;
+    lx->setDefaultFont(font);
+    lx->setDefaultColor(text);
+    lx->setDefaultPaper(back);
+    lx->setFont(font, -1);
+    lx->setColor(text, TSynURISyn::Default);
+    lx->setPaper(back, -1);
+    const auto apply = [&](const LinkLook& l, int style) {
+        QFont f = font;
+        f.setBold(l.bold);
+        f.setItalic(l.italic);
+        f.setUnderline(l.underline);
+        lx->setFont(f, style);
+        lx->setColor(l.color, style);
+        lx->setPaper(l.back.isValid() && l.back.alpha() > 0 ? l.back : back, style);
+    };
+    apply(link, TSynURISyn::Link);
+    apply(visited, TSynURISyn::Visited);
+    setPaper(back);
+    setColor(text);
+    // Re-attaching makes the editor take the lexer's new styles.
+    setLexer(lx);
+    for (int style : {int(TSynURISyn::Link), int(TSynURISyn::Visited)})
+        SendScintilla(SCI_STYLESETHOTSPOT, style, 1);
 }
 
 void TSynEdit::setCaretRuleColor(const QColor& c)

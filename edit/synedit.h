@@ -9,6 +9,8 @@
 
 namespace qn {
 
+class TSynURISyn;
+
 class TSynEdit : public QsciScintilla {
     Q_OBJECT
 public:
@@ -44,6 +46,16 @@ public:
     // Pulls a caret that stands more than one column past the end of its line back to the
     // column just after the line's last character.
     void clampCaret();
+
+    // Text and link looks; a link background without alpha shows the editor's background.
+    struct LinkLook {
+        QColor color;
+        QColor back;
+        bool bold = false, italic = false, underline = true;
+    };
+    void setLooks(const QFont& font, const QColor& text, const QColor& back, const LinkLook& link,
+                  const LinkLook& visited);
+    TSynURISyn* SynURISyn1 = nullptr;
 
     // The rule drawn under the caret's row; an invalid colour draws none.
     void setCaretRuleColor(const QColor& c);

@@ -57,10 +57,13 @@ bool ApplySettings(TMainForm& form, TDataModule1& dm)
     form.resize(s.WindowWidth, s.WindowHeight);
     const QFont editorFont = toQFont(s.EditorFont);
     form.setFont(editorFont);
-    ed->setPaper(color(s.EditorBackColor));
     ed->setCaretOffset(s.EditorSelStart);
-    ed->setFont(editorFont);
-    ed->setColor(color(s.EditorFont.color));
+    const auto look = [&](qint32 fg, qint32 bg, const FontSpec& f) {
+        return TSynEdit::LinkLook{color(fg), color(bg), f.bold, f.italic, f.underline};
+    };
+    ed->setLooks(editorFont, color(s.EditorFont.color), color(s.EditorBackColor),
+                 look(s.URIColor, s.URIBackColor, s.URIFont),
+                 look(s.URIVisitedColor, s.URIVisitedBackColor, s.URIVisitedFont));
     ed->setSelectionForegroundColor(color(s.EditorBackColor));
     ed->setSelectionBackgroundColor(color(s.EditorFont.color));
     ed->setCaretForegroundColor(color(s.EditorFont.color));

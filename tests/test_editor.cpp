@@ -1,0 +1,116 @@
+// The memo editor: byte positions over Japanese text, the text model, links, End in an empty
+// memo.
+
+#include "edit/synedit.h"
+#include "edit/urihighlighter.h"
+#include "platform/shell.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+using namespace qn;
+
+TEST(Editor, PositionsCountCodePage932BytesWithLineBreaksAsTwo)
+{
+    TSynEdit ed;
+    // "あい" CR LF "x" half-width "ｱ" and an invalid byte.
+    ed.setMemoText("\x82\xa0\x82\xa2\r\nx\xb1\xa0\r\n");
+    EXPECT_EQ(ed.memoText(), "\x82\xa0\x82\xa2\r\nx\xb1\xa0");
+    EXPECT_EQ(ed.memoLength(), 9);
+    const struct {
+        int offset;
+        int line;
+        int column;
+    } rows[] = {{0, 0, 1}, {2, 0, 3}, {4, 0, 5}, {6, 1, 1}, {7, 1, 2}, {8, 1, 3}, {9, 1, 4}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.offset);
+        ed.setCaretOffset(r.offset);
+        EXPECT_EQ(ed.caretOffset(), r.offset);
+        EXPECT_EQ(ed.caretLine(), r.line);
+        EXPECT_EQ(ed.caretByteColumn(), r.column);
+    }
+    ed.setCaretOffset(3); // inside "い": stands before it
+    EXPECT_EQ(ed.caretOffset(), 2);
+    ed.setSelection(2, 5);
+    EXPECT_EQ(ed.selStart(), 2);
+    EXPECT_EQ(ed.selLength(), 5);
+    EXPECT_EQ(ed.selectedMemoText(), "\x82\xa2\r\nx");
+}
+
+TEST(Editor, TextModelKeepsNulsAndDropsOneFinalBreak)
+{
+    const struct {
+        const char* name;
+        QByteArray in;
+        QByteArray text;
+        int lines;
+        bool modified;
+    } rows[] = {
+        {"empty", "", "", 0, false},
+        {"one final break", "a\r\n", "a", 1, false},
+        {"extra empty line kept", "a\r\n\r\n", "a\r\n", 2, false},
+        {"nul bytes", QByteArray("a\0b", 3), QByteArray("a\0b", 3), 1, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TSynEdit ed;
+        ed.setMemoText(r.in);
+        EXPECT_EQ(ed.memoText(), r.text);
+        EXPECT_EQ(ed.memoLineCount(), r.lines);
+        EXPECT_EQ(ed.memoModified(), r.modified);
+        EXPECT_FALSE(ed.isUndoAvailable());
+    }
+}
+
+TEST(Editor, EndActsAsHomeOnlyInAnEmptyUntouchedMemo)
+{
+    TSynEdit ed;
+    ed.setMemoText("");
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    ed.setFocus();
+    QCoreApplication::sendEvent(&ed, &end);
+    EXPECT_EQ(ed.caretOffset(), 0);
+    EXPECT_FALSE(ed.memoModified());
+    ed.setMemoText("abc");
+    QCoreApplication::sendEvent(&ed, &end);
+    EXPECT_EQ(ed.caretOffset(), 3);
+}
+
+TEST(Editor, FindsLinks)
+{
+    const struct {
+        const char* name;
+        QByteArray line;
+        QList<QPair<int, int>> spans;
+    } rows[] = {
+        {"plain", "see https://example.org/a?b=1 now", {{4, 25}}},
+        {"trailing period", "go to www.example.com.", {{6, 15}}},
+        {"two links", "http://a.jp mailto:x@y.jp", {{0, 11}, {12, 13}}},
+        {"inside a word is not a link", "xhttp://a.jp", {}},
+        {"scheme alone", "http:// ", {}},
+        {"ends at non-ASCII", "http://a.jp\xe3\x81\x82", {{0, 11}}},
+        {"in brackets", "(http://a.jp)", {{1, 11}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(findLinks(r.line), r.spans);
+    }
+}
+
+TEST(Editor, PlainClickOnALinkOpensIt)
+{
+    QList<QStringList> launched;
+    const auto old = setLaunchHandler([&](const Launch& l) {
+        launched << (QStringList{l.program} + l.arguments);
+        return true;
+    });
+    TSynEdit ed;
+    ed.setMemoText("see https://example.org/x here");
+    ed.SynURISyn1->styleText(0, int(ed.SendScintilla(QsciScintilla::SCI_GETLENGTH)));
+    Q_EMIT ed.SCN_HOTSPOTRELEASECLICK(8, 0);
+    Q_EMIT ed.SCN_HOTSPOTRELEASECLICK(1, 0); // not on a link
+    setLaunchHandler(old);
+    ASSERT_EQ(launched.size(), 1);
+    EXPECT_TRUE(launched[0].contains("https://example.org/x"));
+}
