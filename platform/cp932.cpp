@@ -19,7 +19,6 @@ static_assert(std::endian::native == std::endian::little,
               "the tables store a character's bytes lowest first");
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-constexpr char32_t kNone = 0xFFFFFFFF;
 
 // Row of each lead byte in kDouble, -1 for the other bytes.
 constexpr auto kLeadSlot = [] {
@@ -271,10 +270,12 @@ const unsigned char* bytesOf(QByteArrayView v)
 // a large conversion does not map and fault in memory for the worst case.
 constexpr qsizetype kBlock = 4096;
 
-qsizetype initialSize(qsizetype inputBytes, int worstPerByte, int typical)
+// Output size to start with: the worst case for small inputs; for large ones `typicalPer2`
+// units for every 2 input bytes, plus one block's worst case. A block may run 3 bytes over.
+qsizetype initialSize(qsizetype inputBytes, int worstPerByte, int typicalPer2)
 {
-    return inputBytes <= kBlock ? worstPerByte * (inputBytes + 1)
-                                : inputBytes * typical / 2 + worstPerByte * (kBlock + 1);
+    return inputBytes <= kBlock ? worstPerByte * (inputBytes + 3)
+                                : inputBytes / 2 * typicalPer2 + worstPerByte * (kBlock + 3);
 }
 
 // Makes room for `room` units after `used` in s.
