@@ -1,0 +1,30 @@
+#pragma once
+// Handing the editor's selection to the desktop ("選択範囲を実行する") and opening the help file.
+
+#include <QByteArray>
+#include <QString>
+
+namespace qn
+{
+
+class TMainForm;
+class TSynEdit;
+
+// The message the launch command shows for a failure code; empty when it shows none.
+QString shellErrorMessage(int code);
+
+// Opens code page 932 text as a path, command name or URL, exactly as given (line breaks and
+// surrounding blanks included), and shows the message of the failure, if any. Returns the
+// code of the open, or -1 when the text was empty and only the warning was shown.
+int OpenWithShell(const QByteArray& text);
+
+// The launch command: the editor's selection through OpenWithShell.
+void actOpenPathExecute(TSynEdit& editor);
+
+// Opens Quellnote2.chm beside the executable; reports nothing whatever happens.
+void actHelpExecute();
+
+// Connects actOpenPath and actHelp of the window.
+void installOpenPathAndHelp(TMainForm& form);
+
+} // namespace qn
