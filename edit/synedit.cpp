@@ -78,6 +78,18 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
         ShellOpenUrl(target);
         SynURISyn1->markVisited(url);
     });
+    // Blanks left at the end of an edited line go when the caret leaves the line.
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int pos, int type, const char*, int, int, int, int, int, int, int) {
+                if (!m_trimming && (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) &&
+                    (type & (SC_PERFORMED_USER | SC_PERFORMED_UNDO | SC_PERFORMED_REDO)))
+                    m_editedLine = int(SendScintilla(SCI_LINEFROMPOSITION, pos));
+            });
+    connect(this, &QsciScintilla::cursorPositionChanged, this, [this](int line, int) {
+        if (line != m_caretLine)
+            trimEditedLine();
+        m_caretLine = line;
+    });
     // The rule under the caret follows the caret; with word wrap off it also follows scrolling.
     connect(this, &QsciScintilla::cursorPositionChanged, viewport(),
             [this] { viewport()->update(); });
@@ -112,6 +124,29 @@ void TSynEdit::setLooks(const QFont& font, const QColor& text, const QColor& bac
     setLexer(lx);
     for (int style : {int(TSynURISyn::Link), int(TSynURISyn::Visited)})
         SendScintilla(SCI_STYLESETHOTSPOT, style, 1);
+}
+
+void TSynEdit::trimEditedLine()
+{
+    const int line = m_editedLine;
+    if (line < 0 || line == caretLine() || line >= int(SendScintilla(SCI_GETLINECOUNT)))
+        return;
+    m_editedLine = -1;
+    const int start = int(SendScintilla(SCI_POSITIONFROMLINE, line));
+    const int end = int(SendScintilla(SCI_GETLINEENDPOSITION, line));
+    int keep = end;
+    while (keep > start) {
+        const int c = int(SendScintilla(SCI_GETCHARAT, keep - 1));
+        if (c != ' ' && c != '\t')
+            break;
+        --keep;
+    }
+    if (keep == end)
+        return;
+    m_trimming = true;
+    SendScintilla(SCI_SETTARGETRANGE, keep, end);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(0), "");
+    m_trimming = false;
 }
 
 void TSynEdit::setCaretRuleColor(const QColor& c)
@@ -181,6 +216,8 @@ void TSynEdit::setMemoText(const QByteArray& cp932Text)
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0);
+    m_editedLine = -1;
+    m_caretLine = 0;
     setReadOnly(wasReadOnly);
 }
 

@@ -70,7 +70,12 @@ protected:
 
 private:
     const char* rangePointer(int pos, int length) const;
+    void trimEditedLine();
+
     QColor m_ruleColor = QColor(0, 0, 255);
+    int m_editedLine = -1; // the line of the last edit, trimmed when the caret leaves it
+    int m_caretLine = 0;
+    bool m_trimming = false;
 };
 
 } // namespace qn

@@ -114,3 +114,23 @@ TEST(Editor, PlainClickOnALinkOpensIt)
     ASSERT_EQ(launched.size(), 1);
     EXPECT_TRUE(launched[0].contains("https://example.org/x"));
 }
+
+TEST(Editor, TrailingBlanksOfAnEditedLineGoWhenTheCaretLeavesIt)
+{
+    TSynEdit ed;
+    ed.show();
+    const auto moveTo = [&](int offset) {
+        ed.setCaretOffset(offset);
+        QCoreApplication::processEvents();
+    };
+    ed.setMemoText("keep  \r\nabc\r\n");
+    moveTo(8);
+    moveTo(0); // moving over an unedited line changes nothing
+    EXPECT_EQ(ed.memoText(), "keep  \r\nabc");
+    moveTo(11);
+    ed.replaceSelectedMemoText(" \t ");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ed.memoText(), "keep  \r\nabc \t ");
+    moveTo(0);
+    EXPECT_EQ(ed.memoText(), "keep  \r\nabc");
+}
