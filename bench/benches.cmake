@@ -2,3 +2,4 @@
 qn_bench(bench_scan bench_scan.cpp)
 qn_bench(bench_cp932 bench_cp932.cpp)
 qn_bench(bench_pzconv bench_pzconv.cpp)
+qn_bench(bench_status bench_status.cpp)
