@@ -1,0 +1,175 @@
+// The main window: menus and keys against the action table, the header mark, the window
+// following actAppStatus, actPaste following the focus, and the version dialog.
+
+#include "apphelpers.h"
+
+#include "app/aboutbox.h"
+#include "platform/shell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace qn;
+using namespace qn::test;
+
+namespace {
+
+QStringList itemsOf(const QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            out << "-";
+        else if (a->menu())
+            out << "[" + a->text() + "]";
+        else
+            out << a->objectName();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MainWindow, MenuBarHoldsTheSubmenusInOrder)
+{
+    ProgramFixture p;
+    p.start();
+    const struct {
+        QString title;
+        QStringList items;
+    } menus[] = {
+        {"ファイル(&F)",
+         {"actNewMemo", "actRename", "actRenameFirstLine", "actChangeUsrDir", "actDelFile", "-",
+          "actPrint", "actPrintPreview", "actPrintSetting", "-", "actClose"}},
+        {"編集(&E)",
+         {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut", "actCopy", "actPaste",
+          "actSelectAll", "-", "actDate", "actTime"}},
+        {"表示(&V)", {"actPrevEdit", "actNextEdit"}},
+        {"変換(&C)",
+         {"actToKatakana", "actToHiragana", "actToZenkaku", "actToHankaku", "actToUpper",
+          "actToLower"}},
+        {"ツール(&T)",
+         {"actSendMail", "actAddrList", "-", "actWebSearch", "actWebSearchSet", "-", "actCompPro",
+          "-", "actOpenPath", "-", "[クリップボードの監視(&C)]"}},
+        {"設定(&O)", {"actTurnBack", "actSetting"}},
+        {"ヘルプ(&H)", {"actVersion", "actHelp"}},
+    };
+    const QList<QAction*> top = p.form->menuBar()->actions();
+    ASSERT_EQ(top.size(), int(std::size(menus)));
+    for (int i = 0; i < top.size(); ++i) {
+        SCOPED_TRACE(menus[i].title.toStdString());
+        EXPECT_EQ(top[i]->text(), menus[i].title);
+        EXPECT_EQ(itemsOf(top[i]->menu()), menus[i].items);
+    }
+    EXPECT_EQ(itemsOf(p.form->PopupMenu2),
+              (QStringList{"actPrevEdit", "actNextEdit", "-", "actNewMemo", "actRename",
+                           "actChangeUsrDir", "actDelFile"}));
+}
+
+TEST(MainWindow, CaptionsAndKeys)
+{
+    ProgramFixture p;
+    p.start();
+    const struct {
+        const char* name;
+        QString caption;
+        QString keys;
+    } rows[] = {
+        {"actNewMemo", "新規作成(&N)", "Ctrl+N"},
+        {"actRename", "名前の変更(&R)", "F2"},
+        {"actRenameFirstLine", "一行目をファイル名にする(&O)", "Ctrl+F2"},
+        {"actDelFile", "削除(&D)", "Ctrl+Del"},
+        {"actPrintPreview", "印刷プレビュー(&V)", "Ctrl+Shift+P"},
+        {"actClose", "終了(&X)", ""},
+        {"actDate", "日付を挿入(&D)", "Alt+;"},
+        {"actTime", "時刻を挿入(&T)", "Alt+:"},
+        {"actPrevEdit", "前のファイル(&P)", "F10, Ctrl+Shift+Tab"},
+        {"actNextEdit", "次のファイル(&N)", "F11, Ctrl+Tab"},
+        {"actWebSearchSet", "Web検索設定(&F)", "Ctrl+F7"},
+        {"actCompPro", "入力補完(&P)", "Ctrl+Space"},
+        {"actSetting", "設定(&S)", "F4"},
+        {"actHelp", "ヘルプ(&H)", "F1"},
+        {"actAppStatus", "Quellnote2", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        QAction* a = p.form->action(r.name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), r.caption);
+        QStringList keys;
+        for (const QKeySequence& k : a->shortcuts())
+            keys << k.toString(QKeySequence::PortableText);
+        EXPECT_EQ(keys.join(", "), r.keys);
+    }
+    EXPECT_FALSE(p.form->action("actUndo")->isEnabled());
+    EXPECT_FALSE(p.form->action("actRedo")->isEnabled());
+    EXPECT_TRUE(p.form->action("actFind")->isEnabled());
+    EXPECT_EQ(p.form->windowTitle(), "Quellnote2");
+}
+
+TEST(MainWindow, HeaderMarkAndLabelHeight)
+{
+    ProgramFixture p;
+    p.start();
+    EXPECT_EQ(p.form->Label1->text(), " " + p.usr() + "/memo.txt\n");
+    p.editor().replaceSelectedMemoText("x");
+    EXPECT_EQ(p.form->Label1->text(), " " + p.usr() + QStringLiteral("/memo.txt(更新)\n"));
+    EXPECT_GE(p.form->Label1->font().pointSizeF(), 10.0);
+    const int px = QFontInfo(p.form->Label1->font()).pixelSize();
+    EXPECT_EQ(p.form->Label1->height(), 6 + 2 * px);
+}
+
+TEST(MainWindow, WindowFollowsAppStatusAndPasteFollowsTheFocus)
+{
+    ProgramFixture p;
+    p.start();
+    p.form->show();
+    QApplication::setActiveWindow(p.form.get());
+    p.editor().setFocus();
+    QApplication::processEvents();
+    p.form->idleUpdate();
+    EXPECT_TRUE(p.form->action("actPaste")->isEnabled());
+    p.form->ListView1->setFocus();
+    QApplication::processEvents();
+    p.form->idleUpdate();
+    EXPECT_FALSE(p.form->action("actPaste")->isEnabled());
+
+    p.form->action("actAppStatus")->setEnabled(false);
+    EXPECT_FALSE(p.form->isEnabled());
+    p.form->action("actAppStatus")->setEnabled(true);
+    EXPECT_TRUE(p.form->isEnabled());
+}
+
+TEST(MainWindow, VersionDialogTextsAndLink)
+{
+    ProgramFixture p;
+    p.start();
+    QStringList seen;
+    const auto oldModal = setModalHandler([&](QDialog& d) {
+        auto& box = static_cast<TAboutBox&>(d);
+        seen << d.windowTitle() + "|" + box.Version->text() + "|" + box.Label1->text();
+        EXPECT_TRUE(box.OKButton->isDefault());
+        return int(QDialog::Accepted);
+    });
+    p.form->action("actVersion")->trigger();
+    p.form->action("actVersion")->trigger();
+    setModalHandler(oldModal);
+    const QString expected = QStringLiteral("バージョン情報|Version 2.09|Last Update: 2007/02/16");
+    EXPECT_EQ(seen, (QStringList{expected, expected}));
+
+    QStringList launched;
+    const auto oldLaunch = setLaunchHandler([&](const Launch& l) {
+        launched << l.arguments;
+        return true;
+    });
+    p.form->AboutBox->Label2Click();
+    setLaunchHandler(oldLaunch);
+    EXPECT_EQ(launched, QStringList{QString::fromLatin1(kHomePage)});
+}
