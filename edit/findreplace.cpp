@@ -1,0 +1,447 @@
+#include "edit/findreplace.h"
+
+#include "edit/convert.h"
+#include "edit/synedit.h"
+#include "platform/cp932.h"
+#include "platform/seams.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <vector>
+
+namespace qn
+{
+namespace
+{
+
+// Word characters are letters, marks, digits and '_', as the editor classifies characters by
+// their Unicode category; Japanese punctuation and the full-width blank separate words.
+bool isWordCharAt(QByteArrayView text, qsizetype pos)
+{
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80)
+        return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+               b == '_';
+    const QString c = cp932::decode(text.sliced(pos, charLengthAt(text, pos)));
+    if (c.size() != 1) return false; // an invalid byte
+    return c[0].isLetterOrNumber() || c[0].isMark();
+}
+
+// One search over one text: the character starts are worked out once, so that replacing all
+// occurrences stays linear in the size of the text.
+class Matcher
+{
+public:
+    Matcher(QByteArrayView text, QByteArrayView pattern, const SearchOptions& options)
+        : m_text(text), m_wholeWord(options.wholeWord)
+    {
+        const qsizetype n = text.size();
+        m_starts.resize(size_t(n) + 1);
+        markCharStarts(text, m_starts.data());
+        m_starts[size_t(n)] = 1;
+        // Case mapping keeps every character's length, so positions in the folded copies are
+        // positions in the text.
+        if (options.matchCase) {
+            m_hay = text;
+            m_needle = pattern;
+        } else {
+            m_foldedText = LowerCaseText(text);
+            m_foldedPattern = LowerCaseText(pattern);
+            m_hay = m_foldedText;
+            m_needle = m_foldedPattern;
+        }
+    }
+
+    // The first occurrence that begins at or after from.
+    qsizetype forward(qsizetype from) const
+    {
+        if (m_needle.isEmpty() || from > m_hay.size()) return -1;
+        for (qsizetype pos = m_hay.indexOf(m_needle, std::max<qsizetype>(0, from)); pos >= 0;
+             pos = m_hay.indexOf(m_needle, pos + 1)) {
+            if (accepts(pos)) return pos;
+        }
+        return -1;
+    }
+
+    // The last occurrence that ends at or before caret.
+    qsizetype backward(qsizetype caret) const
+    {
+        if (m_needle.isEmpty()) return -1;
+        qsizetype pos = std::min(caret, m_hay.size()) - m_needle.size();
+        if (pos < 0) return -1;
+        for (pos = m_hay.lastIndexOf(m_needle, pos); pos >= 0;
+             pos = pos > 0 ? m_hay.lastIndexOf(m_needle, pos - 1) : -1) {
+            if (accepts(pos)) return pos;
+        }
+        return -1;
+    }
+
+private:
+    bool accepts(qsizetype pos) const
+    {
+        const qsizetype end = pos + m_needle.size();
+        if (!m_starts[size_t(pos)] || !m_starts[size_t(end)]) return false;
+        if (!m_wholeWord) return true;
+        if (pos > 0) {
+            const qsizetype prev = m_starts[size_t(pos - 1)] ? pos - 1 : pos - 2;
+            if (isWordCharAt(m_text, prev)) return false;
+        }
+        return end == m_text.size() || !isWordCharAt(m_text, end);
+    }
+
+    QByteArrayView m_text;
+    bool m_wholeWord;
+    std::vector<unsigned char> m_starts;
+    QByteArray m_foldedText;
+    QByteArray m_foldedPattern;
+    QByteArrayView m_hay;
+    QByteArrayView m_needle;
+};
+
+QString firstLine(const QByteArray& text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+        ++end;
+    return cp932::decode(QByteArrayView(text.constData(), end));
+}
+
+QString notFoundMessage(const QString& text, bool down)
+{
+    return (down ? QStringLiteral("後方(↓)に文字列") : QStringLiteral("前方(↑)に文字列")) +
+           QLatin1Char('"') + text + QLatin1Char('"') + QStringLiteral("が1つも見つかりません。");
+}
+
+QPushButton* makeButton(const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+qsizetype FindInText(QByteArrayView text, QByteArrayView pattern, qsizetype caret,
+                     const SearchOptions& options)
+{
+    const Matcher m(text, pattern, options);
+    return options.backwards ? m.backward(caret) : m.forward(caret);
+}
+
+void SetSelStartOffset(TSynEdit& edit, int offset)
+{
+    const QByteArray text = edit.memoText();
+    edit.setSelection(int(CharBoundaryAtOrAfter(text, offset)), 0);
+}
+
+int SearchReplace(TSynEdit& edit, const QByteArray& search, const QByteArray& replacement,
+                  const SearchOptions& options)
+{
+    if (search.isEmpty()) return 0;
+    const QByteArray text = edit.memoText();
+    const qsizetype caret = edit.caretOffset();
+    const Matcher m(text, search, options);
+    const qsizetype len = search.size();
+
+    if (options.replaceAll) {
+        // The new text of the range from the first occurrence to the end of the last is built
+        // once and put in as one edit: one undo step, and no work per occurrence in the editor.
+        const qsizetype from = options.backwards ? 0 : caret;
+        const qsizetype limit = options.backwards ? caret : text.size();
+        QByteArray out;
+        qsizetype first = -1;
+        qsizetype copied = 0;
+        int count = 0;
+        for (qsizetype pos = m.forward(from); pos >= 0 && pos + len <= limit;
+             pos = m.forward(pos + len)) {
+            if (first < 0) first = copied = pos;
+            out.append(QByteArrayView(text).sliced(copied, pos - copied));
+            out.append(replacement);
+            copied = pos + len;
+            ++count;
+        }
+        if (count == 0) return 0;
+        edit.setSelection(int(first), int(copied - first));
+        edit.replaceSelectedMemoText(out);
+        return count;
+    }
+
+    const qsizetype pos = options.backwards ? m.backward(caret) : m.forward(caret);
+    if (pos < 0) return 0;
+    edit.setSelection(int(pos), int(len));
+    if (options.replace) {
+        edit.replaceSelectedMemoText(replacement);
+    } else if (options.backwards) {
+        // Searching upward leaves the caret at the start of the occurrence.
+        edit.SendScintilla(QsciScintillaBase::SCI_SWAPMAINANCHORCARET);
+        edit.SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+    }
+    return 1;
+}
+
+// ---- dialogs ----
+
+TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FindDialog1"));
+    setWindowTitle(QStringLiteral("検索"));
+    setModal(false);
+
+    FindEdit = new QLineEdit(this);
+    auto* label = new QLabel(QStringLiteral("検索する文字列(&N):"), this);
+    label->setBuddy(FindEdit);
+    WholeWordBox = new QCheckBox(QStringLiteral("単語単位で探す(&W)"), this);
+    MatchCaseBox = new QCheckBox(QStringLiteral("大文字と小文字を区別する(&C)"), this);
+    auto* direction = new QGroupBox(QStringLiteral("検索する方向"), this);
+    UpButton = new QRadioButton(QStringLiteral("上へ(&U)"), direction);
+    DownButton = new QRadioButton(QStringLiteral("下へ(&D)"), direction);
+    DownButton->setChecked(true);
+    auto* dirLayout = new QHBoxLayout(direction);
+    dirLayout->addWidget(UpButton);
+    dirLayout->addWidget(DownButton);
+
+    FindNextButton = makeButton(QStringLiteral("次を検索(&F)"), this);
+    FindNextButton->setDefault(true);
+    CancelButton = makeButton(QStringLiteral("キャンセル"), this);
+
+    auto* grid = new QGridLayout(this);
+    auto* textRow = new QHBoxLayout;
+    textRow->addWidget(label);
+    textRow->addWidget(FindEdit, 1);
+    grid->addLayout(textRow, 0, 0, 1, 2);
+    auto* boxes = new QVBoxLayout;
+    boxes->addWidget(WholeWordBox);
+    boxes->addWidget(MatchCaseBox);
+    boxes->addStretch();
+    grid->addLayout(boxes, 1, 0);
+    grid->addWidget(direction, 1, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(FindNextButton);
+    buttons->addWidget(CancelButton);
+    buttons->addStretch();
+    grid->addLayout(buttons, 0, 2, 2, 1);
+
+    connect(FindNextButton, &QPushButton::clicked, this, &TFindDialog::findNext);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TFindDialog::findText() const
+{
+    return FindEdit->text();
+}
+void TFindDialog::setFindText(const QString& text)
+{
+    FindEdit->setText(text);
+}
+bool TFindDialog::matchCase() const
+{
+    return MatchCaseBox->isChecked();
+}
+bool TFindDialog::wholeWord() const
+{
+    return WholeWordBox->isChecked();
+}
+bool TFindDialog::down() const
+{
+    return DownButton->isChecked();
+}
+
+void TFindDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) emit shown();
+}
+
+TReplaceDialog::TReplaceDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ReplaceDialog1"));
+    setWindowTitle(QStringLiteral("置換"));
+    setModal(false);
+
+    FindEdit = new QLineEdit(this);
+    auto* findLabel = new QLabel(QStringLiteral("検索する文字列(&N):"), this);
+    findLabel->setBuddy(FindEdit);
+    ReplaceEdit = new QLineEdit(this);
+    auto* replaceLabel = new QLabel(QStringLiteral("置換後の文字列(&P):"), this);
+    replaceLabel->setBuddy(ReplaceEdit);
+    WholeWordBox = new QCheckBox(QStringLiteral("単語単位で探す(&W)"), this);
+    WholeWordBox->hide();
+    MatchCaseBox = new QCheckBox(QStringLiteral("大文字と小文字を区別する(&C)"), this);
+
+    FindNextButton = makeButton(QStringLiteral("次を検索(&F)"), this);
+    FindNextButton->setDefault(true);
+    ReplaceButton = makeButton(QStringLiteral("置換して次に(&R)"), this);
+    ReplaceAllButton = makeButton(QStringLiteral("すべて置換(&A)"), this);
+    CancelButton = makeButton(QStringLiteral("キャンセル"), this);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(findLabel, 0, 0);
+    grid->addWidget(FindEdit, 0, 1);
+    grid->addWidget(replaceLabel, 1, 0);
+    grid->addWidget(ReplaceEdit, 1, 1);
+    auto* boxes = new QVBoxLayout;
+    boxes->addWidget(WholeWordBox);
+    boxes->addWidget(MatchCaseBox);
+    boxes->addStretch();
+    grid->addLayout(boxes, 2, 0, 1, 2);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(FindNextButton);
+    buttons->addWidget(ReplaceButton);
+    buttons->addWidget(ReplaceAllButton);
+    buttons->addWidget(CancelButton);
+    buttons->addStretch();
+    grid->addLayout(buttons, 0, 2, 3, 1);
+
+    connect(FindNextButton, &QPushButton::clicked, this, &TReplaceDialog::findNext);
+    connect(ReplaceButton, &QPushButton::clicked, this, &TReplaceDialog::replace);
+    connect(ReplaceAllButton, &QPushButton::clicked, this, &TReplaceDialog::replaceAll);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TReplaceDialog::findText() const
+{
+    return FindEdit->text();
+}
+void TReplaceDialog::setFindText(const QString& text)
+{
+    FindEdit->setText(text);
+}
+QString TReplaceDialog::replaceText() const
+{
+    return ReplaceEdit->text();
+}
+bool TReplaceDialog::matchCase() const
+{
+    return MatchCaseBox->isChecked();
+}
+bool TReplaceDialog::wholeWord() const
+{
+    return WholeWordBox->isChecked();
+}
+
+void TReplaceDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) emit shown();
+}
+
+// ---- the main window's handlers ----
+
+TFindReplace::TFindReplace(TSynEdit& edit, QAction* appStatus, QAction* paste, QWidget* owner)
+    : QObject(owner), m_edit(edit), m_appStatus(appStatus), m_paste(paste), m_owner(owner),
+      // No parent widget: disabling the main window would disable its child windows too.
+      m_find(std::make_unique<TFindDialog>()), m_replace(std::make_unique<TReplaceDialog>())
+{
+    connect(m_find.get(), &TFindDialog::findNext, this, &TFindReplace::FindDialog1Find);
+    connect(m_find.get(), &TFindDialog::shown, this, &TFindReplace::DialogShow);
+    connect(m_find.get(), &QDialog::finished, this, &TFindReplace::DialogClose);
+    connect(m_replace.get(), &TReplaceDialog::findNext, this, &TFindReplace::ReplaceDialog1Find);
+    connect(m_replace.get(), &TReplaceDialog::replace, this,
+            [this] { ReplaceDialog1Replace(false); });
+    connect(m_replace.get(), &TReplaceDialog::replaceAll, this,
+            [this] { ReplaceDialog1Replace(true); });
+    connect(m_replace.get(), &TReplaceDialog::shown, this, &TFindReplace::DialogShow);
+    connect(m_replace.get(), &QDialog::finished, this, &TFindReplace::DialogClose);
+}
+
+TFindReplace::~TFindReplace() = default;
+
+void TFindReplace::actFindExecute()
+{
+    if (m_edit.hasSelectedText()) m_find->setFindText(firstLine(m_edit.selectedMemoText()));
+    showDialog(*m_find);
+}
+
+void TFindReplace::actReplaceExecute()
+{
+    if (m_edit.hasSelectedText()) m_replace->setFindText(firstLine(m_edit.selectedMemoText()));
+    showDialog(*m_replace);
+}
+
+void TFindReplace::showDialog(QDialog& dialog)
+{
+    if (!dialog.isVisible()) {
+        if (m_owner && m_owner->window()->windowHandle()) {
+            QWidget* top = m_owner->window();
+            dialog.winId();
+            dialog.windowHandle()->setTransientParent(top->windowHandle());
+            dialog.adjustSize();
+            dialog.move(top->geometry().center() - dialog.rect().center());
+        }
+        dialog.show();
+    }
+    dialog.raise();
+    dialog.activateWindow();
+}
+
+void TFindReplace::findNext(const QString& text, SearchOptions options, bool down)
+{
+    // One position past the start of the selection: the next search finds an occurrence that
+    // overlaps this one, but not this one again.
+    if (m_edit.selLength() > 0) SetSelStartOffset(m_edit, m_edit.selStart() + 1);
+    if (SearchReplace(m_edit, cp932::encode(text), QByteArray(), options) == 0)
+        MessageBox(notFoundMessage(text, down), kCaptionInfo);
+}
+
+void TFindReplace::FindDialog1Find()
+{
+    SearchOptions o;
+    o.matchCase = m_find->matchCase();
+    o.wholeWord = m_find->wholeWord();
+    o.backwards = !m_find->down();
+    findNext(m_find->findText(), o, m_find->down());
+}
+
+void TFindReplace::ReplaceDialog1Find()
+{
+    SearchOptions o;
+    o.matchCase = m_replace->matchCase();
+    o.wholeWord = m_replace->wholeWord();
+    findNext(m_replace->findText(), o, m_replace->down());
+}
+
+void TFindReplace::ReplaceDialog1Replace(bool all)
+{
+    const QString search = m_replace->findText();
+    const QString replacement = m_replace->replaceText();
+    // Back by the selection's length from its start, so the occurrence that Find Next selected
+    // is the first one found.
+    if (const int len = m_edit.selLength(); len > 0)
+        SetSelStartOffset(m_edit, m_edit.selStart() - len);
+    SearchOptions o;
+    o.matchCase = m_replace->matchCase();
+    o.wholeWord = m_replace->wholeWord();
+    o.replaceAll = all;
+    o.replace = !all;
+    const int n = SearchReplace(m_edit, cp932::encode(search), cp932::encode(replacement), o);
+    if (n <= 0)
+        MessageBox(notFoundMessage(search, true), kCaptionInfo);
+    else if (all)
+        MessageBox(QString::number(n) + QStringLiteral("箇所を置換しました。"), kCaptionInfo);
+}
+
+void TFindReplace::DialogShow()
+{
+    if (m_appStatus) m_appStatus->setEnabled(false);
+    if (m_paste) m_paste->setEnabled(false);
+}
+
+void TFindReplace::DialogClose()
+{
+    if (m_appStatus) m_appStatus->setEnabled(true);
+    // Back to the window the dialog was opened from, as its owner.
+    if (m_owner && m_owner->isVisible()) m_owner->window()->activateWindow();
+}
+
+} // namespace qn
