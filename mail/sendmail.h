@@ -1,0 +1,78 @@
+#pragma once
+// Mailing a memo: the checks before the send dialog, and after it POP before SMTP when set,
+// then one SMTP message. Each step's outcome is the one message box the user sees; nothing
+// here shows a box or a dialog, so the whole road runs in tests against real servers.
+
+#include "mail/addrbook.h"
+#include "mail/pzconv.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace qn
+{
+
+struct Settings;
+
+enum class SendStatus {
+    Sent,
+    NoSenderAddress,
+    NoSmtpServer,
+    NoRecipients,
+    AddressBookUnreadable,
+    LineBreakInField,
+    PopFailed,
+    SendFailed,
+};
+
+struct SendOutcome {
+    SendStatus status = SendStatus::SendFailed;
+    QString text; // the message box: text and caption, OK button only
+    QString caption;
+    QString detail; // what went wrong, for diagnostics; never holds the POP3 password
+
+    bool sent() const { return status == SendStatus::Sent; }
+};
+
+inline const QString kNoSenderAddressText = QStringLiteral("メールアドレスが設定されていません");
+inline const QString kNoSmtpServerText = QStringLiteral("SMTPサーバが設定されていません");
+inline const QString kNoRecipientsText =
+    QStringLiteral("送信先アドレスが登録されていません。\nアドレス帳で編集して下さい。");
+inline const QString kPopFailedText =
+    QStringLiteral("POP before SMTPに失敗しました。\n設定を確認して下さい。\n処理を中断します。");
+inline const QString kSendFailedText =
+    QStringLiteral("メール送信に失敗しました。\n処理を中断します。");
+inline const QString kSentText = QStringLiteral("メールを送信しました");
+
+// The settings a send needs before the dialog opens: a sender address, then an SMTP server.
+// The first one missing, or nothing when both are set.
+std::optional<SendOutcome> checkMailSettings(const Settings& s);
+
+// The recipients the dialog offers: the address book file (created empty when missing).
+// Fails with the address-book-empty message when it has no line, or with the file's own
+// message when it cannot be read. A damaged file gives its entries with damagedLines set.
+struct RecipientList {
+    std::optional<SendOutcome> failure;
+    AddressBook book;
+};
+RecipientList loadRecipients(const Settings& s);
+
+// The subject the dialog starts with: "Quellnote2 (" date and time ")", in the system's short
+// date and long time formats.
+QString defaultMailSubject(const QDateTime& now);
+
+// After the dialog: POP before SMTP when it is on, then the message with sender "MailName
+// <MailAddr>" to the recipient, dated now. subject and body are code page 932; the body is
+// converted with conv. A line break in a name or an address stops the send before any
+// connection; a failed POP3 log-on stops it before SMTP.
+SendOutcome sendMail(const Settings& s, const TPzConv& conv, const AddressEntry& recipient,
+                     const QByteArray& subject, const QByteArray& body);
+
+// As sendMail, the recipient read again from the address book file at the position chosen
+// in the dialog.
+SendOutcome sendMailToEntry(const Settings& s, const TPzConv& conv, int recipientIndex,
+                            const QByteArray& subject, const QByteArray& body);
+
+} // namespace qn
