@@ -1,0 +1,46 @@
+#pragma once
+// The send dialog and the whole Tools menu command that mails the memo (actSendMail, F5).
+
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace qn
+{
+
+struct Settings;
+class TPzConv;
+class TSynEdit;
+
+class TSendMailDlgA : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TSendMailDlgA(QWidget* parent = nullptr);
+
+    // Fills the dialog before it is shown: the choice of whole text or selection, the
+    // recipients' names in file order (the first chosen) and the subject with the date and
+    // time of now. False, after its message, when there is nobody to send to.
+    bool PrepareSendDialog(const Settings& s, bool hasSelection);
+
+    QGroupBox* GroupBox1;
+    QRadioButton* RadioButton1; // the whole memo
+    QRadioButton* RadioButton2; // the selection
+    QLabel* Label1;
+    QComboBox* ComboBox1;    // recipients
+    QLineEdit* LabeledEdit1; // subject
+    QPushButton* Button1;    // 送信
+    QPushButton* Button2;    // キャンセル
+};
+
+// Mails the memo in the editor, or its selection, as the user chooses in the dialog; every
+// outcome ends in its message box. The window blocks while the servers are contacted.
+void SendMemoByMail(const Settings& s, const TPzConv& conv, TSynEdit& editor,
+                    TSendMailDlgA& dialog);
+
+} // namespace qn
