@@ -3,6 +3,8 @@
 #include "app/aboutbox.h"
 #include "app/actiontable.h"
 #include "core/datamodule.h"
+#include "datetime/insertdatetime.h"
+#include "datetime/statusbar.h"
 #include "edit/synedit.h"
 #include "platform/seams.h"
 #include "store/filelistmodel.h"
@@ -125,6 +127,7 @@ void TMainForm::buildControls()
 
     StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    m_status = new TStatusBarController(*StatusBar1);
 }
 
 void TMainForm::buildActions()
@@ -175,6 +178,8 @@ void TMainForm::setDataModule(TDataModule1* dm)
     on("actDelFile", [this] { m_memo->actDelFileExecute(); });
     on("actAddFile", [this] { m_memo->actAddFileExecute(); });
     on("actChangeUsrDir", [this] { m_memo->actChangeUsrDirExecute(); });
+    on("actDate", [this] { InsertCurrentDate(*SynEdit1, m_dm->S); });
+    on("actTime", [this] { InsertCurrentTime(*SynEdit1, m_dm->S); });
     connect(ListModel, &TFileListModel::captionEdited, m_memo, &TMemoCommands::ListView1Edited);
 }
 
@@ -452,6 +457,7 @@ void TMainForm::idleUpdate()
     if (!isVisible() || !isEnabled())
         return;
     actAppStatusUpdate();
+    actViewStatusBarUpdate();
     if (m_memo) {
         QAction* del = action("actDelFile");
         const bool on = m_memo->actDelFileUpdate();
@@ -470,6 +476,12 @@ void TMainForm::actAppStatusUpdate()
         m_dm->S.MainFormPosX = x();
         m_dm->S.MainFormPosY = y();
     }
+}
+
+void TMainForm::actViewStatusBarUpdate()
+{
+    if (m_dm)
+        m_status->refresh(*SynEdit1, m_dm->StatusFormat, m_dm->S, m_dm->FilePaths.size());
 }
 
 void TMainForm::actCloseExecute() { close(); }

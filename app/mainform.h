@@ -20,6 +20,7 @@ class TFileListModel;
 class TSynEdit;
 class TMemoCommands;
 class TAboutBox;
+class TStatusBarController;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -79,6 +80,7 @@ public:
     void actNextEditExecute();
     void actPrevEditExecute();
     void actAppStatusUpdate();
+    void actViewStatusBarUpdate();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,6 +96,7 @@ private:
 
     TDataModule1* m_dm = nullptr;
     TMemoCommands* m_memo = nullptr;
+    TStatusBarController* m_status = nullptr;
     QHash<QByteArray, QAction*> m_actions;
     bool m_quietSelection = false;
     bool m_closeAllowed = false;

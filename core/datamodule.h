@@ -33,6 +33,8 @@ public:
     QStringList CaretMemory;
     QStringList DroppedFiles;
     bool IgnoreNextClipChange = false;
+    // The status clock's pattern, rebuilt whenever the settings are applied.
+    QString StatusFormat;
 
     bool InitSettings();
     bool LoadSettings();

@@ -2,6 +2,7 @@
 
 #include "app/mainform.h"
 #include "core/datamodule.h"
+#include "datetime/datetimeformat.h"
 #include "edit/synedit.h"
 #include "settings/fontcolor.h"
 #include "store/filelistmodel.h"
@@ -164,6 +165,7 @@ bool ApplySettings(TMainForm& form, TDataModule1& dm)
         form.move(clampEdge(s.MainFormPosX, screen.width(), form.width()),
                   clampEdge(s.MainFormPosY, screen.height(), form.height()));
     }
+    dm.StatusFormat = BuildStatusFormat(s);
     ed->viewport()->update();
     return true;
 }
