@@ -163,6 +163,11 @@ void TMemoCommands::actNewMemoExecute()
     if (!saveIfModified())
         return;
     m_form.StoreCaretPos();
+    createAndShowNewMemo();
+}
+
+void TMemoCommands::createAndShowNewMemo()
+{
     if (!m_dm.CreateNewMemo()) {
         MessageBox(kNewMemoFailed, kCaptionError);
         return;
@@ -317,18 +322,7 @@ void TMemoCommands::actChangeUsrDirExecute()
     m_form.clearRows();
     m_form.SortColumn = 1;
     if (m_dm.S.AutoFileMake || m_dm.FilePaths.isEmpty()) {
-        if (!m_dm.CreateNewMemo()) {
-            MessageBox(kNewMemoFailed, kCaptionError);
-            return;
-        }
-        if (m_dm.terminated())
-            return;
-        m_form.FillFileList();
-        m_form.SelectCurFileRow();
-        m_form.SynEdit1->setMemoText(m_dm.MemoLines.text());
-        m_form.SynEdit1->setCaretOffset(0);
-        m_form.UpdateHeader();
-        m_form.raise();
+        createAndShowNewMemo();
     } else {
         m_form.FillFileList();
         m_form.selectRow(0);

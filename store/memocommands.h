@@ -29,6 +29,8 @@ private:
     // Saves an edited memo before a command replaces it; false when the save failed.
     bool saveIfModified();
     void renameTo(const QString& wanted, bool setCaptionFirst);
+    // Creates the next free memo, lists it, opens it empty with the caret at the top.
+    void createAndShowNewMemo();
 
     TMainForm& m_form;
     TDataModule1& m_dm;
