@@ -172,7 +172,17 @@ TStatusBarController::TStatusBarController(QStatusBar& bar) : QObject(&bar), m_b
 void TStatusBarController::setPanelText(int index, const QString& text)
 {
     QLabel* label = m_panels[size_t(index)];
-    if (label->text() != text) label->setText(text);
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    // The widths were chosen for the Windows status font; a wider font here must not cut off
+    // a fixed panel's text (the clock panel keeps its computed width).
+    if (index != 0 && index != kStatusPanelCount - 1) {
+        const int needed = label->fontMetrics().horizontalAdvance(text) + 8;
+        const int width = std::max(kInitialWidths[size_t(index)], needed);
+        if (label->width() != width)
+            label->setFixedWidth(width);
+    }
 }
 
 void TStatusBarController::setPanelWidth(int index, int width)
