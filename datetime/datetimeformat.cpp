@@ -207,10 +207,10 @@ struct TimeFlags {
 };
 
 // A field's specifier, doubled for leading zeros, with its kanji unit outside the slash style.
-QString piece(Style style, bool zero, QLatin1Char spec, const char* kanji)
+QString piece(Style style, bool zero, QLatin1Char letter, const char* kanji)
 {
-    QString p(spec);
-    if (zero) p += spec;
+    QString p(letter);
+    if (zero) p += letter;
     if (style != Style::Slash)
         p += QLatin1Char('\'') + QString::fromUtf8(kanji) + QLatin1Char('\'');
     return p;

@@ -28,9 +28,9 @@ int gutterDigits(int lineCount)
 namespace {
 
 // A style-only font: the default face and size with the settings' flags.
-QFont styledDefault(const FontSpec& spec)
+QFont styledDefault(const FontSpec& parts)
 {
-    FontSpec s = spec;
+    FontSpec s = parts;
     s.name.clear();
     s.size = 0;
     s.height = 0;

@@ -182,32 +182,32 @@ QString japaneseMonospaceFamily()
     return family;
 }
 
-QFont toQFont(const FontSpec& spec, const QFont& base)
+QFont toQFont(const FontSpec& parts, const QFont& base)
 {
     QFont font = base;
-    const QString family = resolveFamily(spec.name, spec.charset, spec.pitch);
+    const QString family = resolveFamily(parts.name, parts.charset, parts.pitch);
     if (!family.isEmpty()) font.setFamily(family);
     // Values come from a file a user may have edited: keep absurd sizes within what a
     // font engine can take.
-    if (spec.height != 0)
-        font.setPixelSize(int(std::clamp<qint64>(std::abs(qint64(spec.height)), 1, kMaxPixels)));
-    if (spec.size > 0) font.setPointSize(std::min(spec.size, kMaxPoints));
-    if (spec.pitch == 2) {
+    if (parts.height != 0)
+        font.setPixelSize(int(std::clamp<qint64>(std::abs(qint64(parts.height)), 1, kMaxPixels)));
+    if (parts.size > 0) font.setPointSize(std::min(parts.size, kMaxPoints));
+    if (parts.pitch == 2) {
         font.setFixedPitch(true);
         font.setStyleHint(QFont::TypeWriter);
-    } else if (spec.pitch == 1) {
+    } else if (parts.pitch == 1) {
         font.setFixedPitch(false);
     }
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    font.setStrikeOut(spec.strikeOut);
+    font.setBold(parts.bold);
+    font.setItalic(parts.italic);
+    font.setUnderline(parts.underline);
+    font.setStrikeOut(parts.strikeOut);
     return font;
 }
 
-QFont toQFont(const FontSpec& spec)
+QFont toQFont(const FontSpec& parts)
 {
-    return toQFont(spec, QGuiApplication::font());
+    return toQFont(parts, QGuiApplication::font());
 }
 
 } // namespace qn

@@ -38,9 +38,9 @@ qint32 fromQColor(const QColor& color);
 //   decides;
 // - pitch 2 fixed, 1 variable, 0 as the face has it;
 // - bold, italic, underline and strike-out as the flags say.
-// The colour is not part of a QFont; use toQColor(spec.color, ...).
-QFont toQFont(const FontSpec& spec, const QFont& base);
-QFont toQFont(const FontSpec& spec); // from the application's font
+// The colour is not part of a QFont; use toQColor(parts.color, ...).
+QFont toQFont(const FontSpec& parts, const QFont& base);
+QFont toQFont(const FontSpec& parts); // from the application's font
 
 // The installed face that stands in for the Windows fixed-pitch Japanese face: the first of
 // IPAGothic, Noto Sans Mono CJK JP, VL Gothic, TakaoGothic, then any face with Japanese that

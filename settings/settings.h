@@ -18,7 +18,7 @@ class SecretBox;
 inline constexpr char kSettingsSection[] = "Quellnote2";
 inline constexpr char kSettingsFileName[] = "Quellnote2.ini";
 
-// The parts of a font the settings file stores, in Windows terms. A default-constructed spec
+// The parts of a font the settings file stores, in Windows terms. A default-constructed parts
 // is a platform default font: default character set (1), height and size 0 for the
 // application's default size, no name for the application's default face, default pitch,
 // the window text colour, no styles.

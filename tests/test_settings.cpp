@@ -449,22 +449,22 @@ TEST(SettingsFonts, SizeDecidesOverHeight)
 
 TEST(SettingsFonts, HeightAloneGivesPixels)
 {
-    FontSpec spec;
-    spec.height = -20;
-    EXPECT_EQ(toQFont(spec).pixelSize(), 20);
-    spec.height = 0;
+    FontSpec parts;
+    parts.height = -20;
+    EXPECT_EQ(toQFont(parts).pixelSize(), 20);
+    parts.height = 0;
     const QFont base(QStringLiteral("Sans"), 13);
-    EXPECT_EQ(toQFont(spec, base).pointSize(), 13); // a default font object keeps the size
+    EXPECT_EQ(toQFont(parts, base).pointSize(), 13); // a default font object keeps the size
 }
 
 TEST(SettingsFonts, StylesAndPitch)
 {
-    FontSpec spec;
-    spec.bold = true;
-    spec.underline = true;
-    spec.strikeOut = true;
-    spec.pitch = 2;
-    const QFont f = toQFont(spec);
+    FontSpec parts;
+    parts.bold = true;
+    parts.underline = true;
+    parts.strikeOut = true;
+    parts.pitch = 2;
+    const QFont f = toQFont(parts);
     EXPECT_TRUE(f.bold());
     EXPECT_FALSE(f.italic());
     EXPECT_TRUE(f.underline());
@@ -476,11 +476,11 @@ TEST(SettingsFonts, WindowsJapaneseFaceBecomesAnInstalledJapaneseFace)
 {
     for (const QString& name : {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
                                 QStringLiteral("ＭＳ 明朝")}) {
-        FontSpec spec;
-        spec.name = name;
-        spec.charset = 128;
-        spec.pitch = 2;
-        const QString family = toQFont(spec).family();
+        FontSpec parts;
+        parts.name = name;
+        parts.charset = 128;
+        parts.pitch = 2;
+        const QString family = toQFont(parts).family();
         EXPECT_TRUE(QFontDatabase::hasFamily(family)) << family.toStdString();
         EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese))
             << family.toStdString();
@@ -495,14 +495,14 @@ TEST(SettingsFonts, WindowsJapaneseFaceBecomesAnInstalledJapaneseFace)
 
 TEST(SettingsFonts, MissingFaceWithJapaneseCharset)
 {
-    FontSpec spec;
-    spec.name = QStringLiteral("No Such Face 12345");
-    spec.charset = 128;
-    const QString family = toQFont(spec).family();
+    FontSpec parts;
+    parts.name = QStringLiteral("No Such Face 12345");
+    parts.charset = 128;
+    const QString family = toQFont(parts).family();
     EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese));
 
-    spec.charset = 0; // not Japanese: the name is left for Qt's own substitution
-    EXPECT_EQ(toQFont(spec).family(), spec.name);
+    parts.charset = 0; // not Japanese: the name is left for Qt's own substitution
+    EXPECT_EQ(toQFont(parts).family(), parts.name);
 }
 
 struct ColorCase {
