@@ -8,6 +8,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "processhelpers.h"
+
 #include <cstring>
 #include <linux/capability.h>
 #include <optional>
@@ -17,6 +19,8 @@
 
 namespace
 {
+
+using qn::test::WithoutPermissionOverride;
 
 using namespace qn;
 using namespace qn::shellcode;
@@ -73,37 +77,6 @@ public:
 
 private:
     LaunchHandler m_old;
-};
-
-// Root passes every permission check. Tests of refused access drop the capabilities that
-// override file permissions from this thread's effective set while the scope lasts.
-class WithoutPermissionOverride
-{
-public:
-    WithoutPermissionOverride()
-    {
-        if (::geteuid() != 0) {
-            m_ok = true;
-            return;
-        }
-        if (::syscall(SYS_capget, &m_header, m_saved) != 0) return;
-        __user_cap_data_struct reduced[2];
-        std::memcpy(reduced, m_saved, sizeof reduced);
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_dropped = ::syscall(SYS_capset, &m_header, reduced) == 0;
-        m_ok = m_dropped;
-    }
-    ~WithoutPermissionOverride()
-    {
-        if (m_dropped) ::syscall(SYS_capset, &m_header, m_saved);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_ok = false;
-    bool m_dropped = false;
 };
 
 // Waits for a program started detached to leave its complete output behind.
