@@ -265,15 +265,11 @@ void TMainForm::RefreshRowTexts()
 {
     const int n = std::min(int(m_dm->FilePaths.size()), ListModel->rowCount());
     for (int r = 0; r < n; ++r) {
-        const int i = m_dm->FileNames.indexOf(ListModel->row(r).name);
-        const int at = i >= 0 ? i
-                              : int(std::find_if(m_dm->FileNames.cbegin(), m_dm->FileNames.cend(),
-                                                 [&](const QString& s) {
-                                                     return s.compare(ListModel->row(r).name,
-                                                                      Qt::CaseInsensitive) == 0;
-                                                 }) -
-                                    m_dm->FileNames.cbegin());
-        if (at >= m_dm->FilePaths.size())
+        const QString& name = ListModel->row(r).name;
+        int at = m_dm->FileNames.indexOf(name);
+        if (at < 0)
+            at = indexOfName(m_dm->FileNames, name);
+        if (at < 0 || at >= m_dm->FilePaths.size())
             continue;
         if (auto t = rowTextsFor(m_dm->FilePaths[at]))
             ListModel->setRow(r, *t);
@@ -384,13 +380,8 @@ void TMainForm::SwitchMemo(int row)
     StoreCaretPos();
     const QString caption = ListModel->row(row).name;
     int i = m_dm->FileNames.indexOf(caption);
-    if (i < 0) {
-        for (int k = 0; k < m_dm->FileNames.size(); ++k)
-            if (m_dm->FileNames[k].compare(caption, Qt::CaseInsensitive) == 0) {
-                i = k;
-                break;
-            }
-    }
+    if (i < 0)
+        i = indexOfName(m_dm->FileNames, caption);
     if (i < 0 || i >= m_dm->FilePaths.size())
         return;
     m_dm->S.CurFile = m_dm->FilePaths[i];

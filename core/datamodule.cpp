@@ -14,6 +14,14 @@ namespace qn {
 
 TDataModule1* DataModule1 = nullptr;
 
+int indexOfName(const QStringList& list, const QString& text, Qt::CaseSensitivity cs)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].compare(text, cs) == 0)
+            return i;
+    return -1;
+}
+
 QString openFailedText(const QString& path)
 {
     return QStringLiteral("以下のファイルをオープンできません。\n"
@@ -53,13 +61,7 @@ void TDataModule1::StartUp()
     ScanUserDir(FilePaths, S.CurDir, S.PermitFileExt, quint32(S.NoPermitAttr));
     MakeNameList(FileNames, FilePaths);
 
-    bool listed = false;
-    for (const QString& p : std::as_const(FilePaths))
-        if (p.compare(S.CurFile, Qt::CaseInsensitive) == 0) {
-            listed = true;
-            break;
-        }
-    if (!listed) {
+    if (indexOfName(FilePaths, S.CurFile) < 0) {
         MessageBox(QStringLiteral("次のファイルを読み込むことができません。\n\n ") + S.CurFile +
                        QStringLiteral("\n\n") +
                        QStringLiteral("原因として以下のことが考えられます。\n\n"

@@ -73,6 +73,10 @@ private:
 
 extern TDataModule1* DataModule1;
 
+// Index of the first entry equal to text under the given comparison, or -1.
+int indexOfName(const QStringList& list, const QString& text,
+                Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+
 // The message of a memo that cannot be opened, read or created.
 QString openFailedText(const QString& path);
 // The message of a memo that cannot be written.

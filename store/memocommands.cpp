@@ -81,10 +81,7 @@ void TDataModule1::setFileNamesCaseFor(const QString& typed, const QString& curr
 QString TDataModule1::MakeUniqueName(const QString& name) const
 {
     const auto taken = [this](const QString& n) {
-        for (const QString& f : FileNames)
-            if (f.compare(n, FileNamesCase) == 0)
-                return true;
-        return false;
+        return indexOfName(FileNames, n, FileNamesCase) >= 0;
     };
     const auto [stem, ext] = stemAndExt(name);
     QString candidate = name;
@@ -114,24 +111,14 @@ bool TDataModule1::RenameCurFile(const QString& newName)
     }
     if (!renamed)
         return false;
-    int i = -1;
-    for (int k = 0; k < FilePaths.size(); ++k)
-        if (FilePaths[k].compare(oldPath, Qt::CaseInsensitive) == 0) {
-            i = k;
-            break;
-        }
+    const int i = indexOfName(FilePaths, oldPath);
     if (i < 0) {
         MessageBox(QStringLiteral("ファイルリストの更新に失敗"), kCaptionError);
         return false;
     }
     FilePaths[i] = S.CurFile;
     const QString oldName = fileNamePart(oldPath);
-    int j = -1;
-    for (int k = 0; k < FileNames.size(); ++k)
-        if (FileNames[k].compare(oldName, FileNamesCase) == 0) {
-            j = k;
-            break;
-        }
+    const int j = indexOfName(FileNames, oldName, FileNamesCase);
     if (j < 0) {
         MessageBox(QStringLiteral("ファイル名リストの更新に失敗"), kCaptionError);
         return false;
@@ -243,12 +230,8 @@ void TMemoCommands::actDelFileExecute()
         m_dm.MemoStream.open(m_dm.S.CurFile);
         return;
     }
-    const int i = int(std::find_if(m_dm.FilePaths.cbegin(), m_dm.FilePaths.cend(),
-                                   [&](const QString& p) {
-                                       return p.compare(m_dm.S.CurFile, Qt::CaseInsensitive) == 0;
-                                   }) -
-                      m_dm.FilePaths.cbegin());
-    if (i < m_dm.FilePaths.size()) {
+    const int i = indexOfName(m_dm.FilePaths, m_dm.S.CurFile);
+    if (i >= 0) {
         m_dm.FilePaths.removeAt(i);
         m_dm.FileNames.removeAt(i);
     }
