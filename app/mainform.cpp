@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/actiontable.h"
+#include "app/tools.h"
 #include "core/datamodule.h"
 #include "datetime/insertdatetime.h"
 #include "datetime/statusbar.h"
@@ -166,6 +167,7 @@ void TMainForm::setDataModule(TDataModule1* dm)
     m_dm = dm;
     delete m_memo;
     m_memo = nullptr;
+    m_idleHandlers.clear();
     if (!dm)
         return;
     m_memo = new TMemoCommands(*this, *dm, this);
@@ -181,6 +183,12 @@ void TMainForm::setDataModule(TDataModule1* dm)
     on("actDate", [this] { InsertCurrentDate(*SynEdit1, m_dm->S); });
     on("actTime", [this] { InsertCurrentTime(*SynEdit1, m_dm->S); });
     connect(ListModel, &TFileListModel::captionEdited, m_memo, &TMemoCommands::ListView1Edited);
+    installTools(*this, *dm);
+}
+
+void TMainForm::addIdleHandler(std::function<void()> handler)
+{
+    m_idleHandlers.push_back(std::move(handler));
 }
 
 QAction* TMainForm::action(const char* name) const { return m_actions.value(QByteArray(name)); }
@@ -455,6 +463,8 @@ void TMainForm::idleUpdate()
         if (del->isEnabled() != on)
             del->setEnabled(on);
     }
+    for (const auto& handler : m_idleHandlers)
+        handler();
 }
 
 void TMainForm::actAppStatusUpdate()

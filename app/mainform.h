@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <functional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -72,6 +74,9 @@ public:
 
     // Runs the idle update handlers once; the event loop calls it whenever it falls idle.
     void idleUpdate();
+    // Adds an update handler of a command group to the idle run; they are dropped with the
+    // data module they belong to.
+    void addIdleHandler(std::function<void()> handler);
 
     // The editor takes the focus when the window is first shown.
     void SynEdit1Focus();
@@ -98,6 +103,7 @@ private:
     TMemoCommands* m_memo = nullptr;
     TStatusBarController* m_status = nullptr;
     QHash<QByteArray, QAction*> m_actions;
+    std::vector<std::function<void()>> m_idleHandlers;
     bool m_quietSelection = false;
     bool m_closeAllowed = false;
 };

@@ -2,6 +2,7 @@
 // The data module: the settings record, the memo store's lists, the open memo and the
 // operations that touch files. Its operations live in the folders of their subsystems.
 
+#include "mail/pzconv.h"
 #include "platform/memofile.h"
 #include "settings/settings.h"
 #include "store/memolines.h"
@@ -33,6 +34,8 @@ public:
     QStringList CaretMemory;
     QStringList DroppedFiles;
     bool IgnoreNextClipChange = false;
+    // The converter of mail texts and web queries; its kana mode follows KanaConvType.
+    TPzConv PzConv1;
     // The status clock's pattern, rebuilt whenever the settings are applied.
     QString StatusFormat;
 

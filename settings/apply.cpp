@@ -4,6 +4,7 @@
 #include "core/datamodule.h"
 #include "datetime/datetimeformat.h"
 #include "edit/synedit.h"
+#include "mail/pzconv.h"
 #include "settings/fontcolor.h"
 #include "store/filelistmodel.h"
 
@@ -44,6 +45,24 @@ int clampEdge(int pos, int screen, int window)
     if (pos < -window)
         return 0;
     return pos;
+}
+
+// Changing a window flag hides a shown window; show it again in the same place without
+// taking the focus from whatever has it.
+void setStayOnTop(QWidget& window, bool on)
+{
+    if (window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+        return;
+    const bool shown = window.isVisible();
+    const QRect geometry = window.geometry();
+    window.setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (!shown)
+        return;
+    const bool quiet = window.testAttribute(Qt::WA_ShowWithoutActivating);
+    window.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window.setGeometry(geometry);
+    window.show();
+    window.setAttribute(Qt::WA_ShowWithoutActivating, quiet);
 }
 
 } // namespace
@@ -123,8 +142,7 @@ bool ApplySettings(TMainForm& form, TDataModule1& dm)
                                      : QsciScintilla::SC_SEL_STREAM);
     ed->setTabWidth(s.TabWidth);
 
-    form.setWindowFlag(Qt::WindowStaysOnTopHint, s.ThisSideView);
-    form.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setStayOnTop(form, s.ThisSideView);
     form.ListView1->setShowGrid(s.ShowGridLine);
 
     if (s.AlphaBlend < 0)
@@ -134,6 +152,8 @@ bool ApplySettings(TMainForm& form, TDataModule1& dm)
 
     ed->setExtraAscent(s.ExtraLineSpacing / 2);
     ed->setExtraDescent(s.ExtraLineSpacing - s.ExtraLineSpacing / 2);
+
+    applyKanaConvType(dm.PzConv1, s.KanaConvType);
 
     if (s.WordWrap) {
         ed->setWrapMode(QsciScintilla::WrapCharacter);

@@ -8,6 +8,7 @@
 #include "mail/pzconv.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
+#include "settings/apply.h"
 #include "platform/shell.h"
 
 #include <QAction>
@@ -456,8 +457,6 @@ protected:
         rec = std::make_unique<Recorder>();
         form = std::make_unique<TMainForm>();
         dm = std::make_unique<TDataModule1>(form.get());
-        installWebSearch(*form, *dm);
-        installOpenPathAndHelp(*form);
         rec->boxes.clear(); // whatever the first start-up had to say
     }
     void TearDown() override
@@ -505,6 +504,7 @@ TEST_F(ProgramTest, F7UsesTheEngineOfSelSearch)
 TEST_F(ProgramTest, EngineActionsFollowKanaConvTypeAndSitInThePopupMenu)
 {
     dm->S.KanaConvType = 2;
+    ApplySettings(*form, *dm);
     select("\xb6\xde");
     auto* hatena = form->findChild<QAction*>(QStringLiteral("actWebSearch41"));
     ASSERT_NE(hatena, nullptr);

@@ -44,9 +44,7 @@ void WebSearch(TDataModule1& dm, int index)
 {
     if (!dm.form() || !dm.form()->SynEdit1) return;
     if (index == -1) index = dm.S.SelSearch;
-    TPzConv conv;
-    applyKanaConvType(conv, dm.S.KanaConvType);
-    WebSearch(*dm.form()->SynEdit1, index, conv);
+    WebSearch(*dm.form()->SynEdit1, index, dm.PzConv1);
 }
 
 QList<QAction*> createEngineActions(QObject* parent, const std::function<void(int row)>& run)
