@@ -1,0 +1,188 @@
+#include "settings/apply.h"
+
+#include "apphelpers.h"
+#include "mail/pzconv.h"
+#include "settings/fontcolor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace qn;
+using namespace qn::test;
+
+namespace {
+
+class Apply : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program.start();
+        program.boxes.clear();
+    }
+    Settings& s() { return program.dm->S; }
+    void apply() { ASSERT_TRUE(ApplySettings(*program.form, *program.dm)); }
+    TMainForm& form() { return *program.form; }
+    TSynEdit& ed() { return program.editor(); }
+
+    ProgramFixture program;
+};
+
+TEST_F(Apply, OpacityRules)
+{
+    struct Row {
+        const char* name;
+        int value;
+        int stored;      // the record afterwards
+        double opacity;  // -1: the opacity set before stays
+    } rows[] = {
+        {"below zero becomes opaque and is stored as 255", -5, 255, 1.0},
+        {"254 blends", 254, 254, 254 / 255.0},
+        {"zero blends fully", 0, 0, 0.0},
+        {"255 is opaque", 255, 255, 1.0},
+        {"above 255 changes nothing", 300, 300, -1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        s().AlphaBlend = 100;
+        apply();
+        const double before = form().windowOpacity();
+        s().AlphaBlend = r.value;
+        apply();
+        EXPECT_EQ(s().AlphaBlend, r.stored);
+        EXPECT_NEAR(form().windowOpacity(), r.opacity < 0 ? before : r.opacity, 0.01);
+    }
+}
+
+TEST(ApplyGutter, DigitCountFollowsTheLineCount)
+{
+    const struct {
+        int lines, digits;
+    } rows[] = {{0, 1}, {1, 1}, {9, 1}, {10, 2}, {99, 2}, {100, 3}, {123456, 6}};
+    for (const auto& r : rows)
+        EXPECT_EQ(gutterDigits(r.lines), r.digits) << r.lines << " lines";
+}
+
+TEST_F(Apply, HiddenGutterComesBackWithItsWidth)
+{
+    s().GutterVisible = true;
+    s().GutterWidth = 40;
+    apply();
+    EXPECT_GE(ed().marginWidth(0), 40);
+
+    s().GutterVisible = false;
+    apply();
+    EXPECT_EQ(ed().marginWidth(0), 0);
+    EXPECT_EQ(s().GutterWidth, 40);
+
+    // A thousand lines need more room than a narrow width gives.
+    s().GutterVisible = true;
+    s().GutterWidth = 1;
+    ed().setMemoText(QByteArray("x\r\n").repeated(1000));
+    apply();
+    const int digit = QFontMetrics(toQFont(s().GutterFont)).horizontalAdvance(QLatin1Char('0'));
+    EXPECT_GE(ed().marginWidth(0), 4 * digit);
+}
+
+TEST_F(Apply, RightEdgeOffKeepsTheColumnInTheRecord)
+{
+    s().ShowRightEdge = true;
+    s().RightEdge = 72;
+    apply();
+    EXPECT_EQ(ed().edgeMode(), QsciScintilla::EdgeLine);
+    EXPECT_EQ(ed().edgeColumn(), 72);
+
+    s().ShowRightEdge = false;
+    apply();
+    EXPECT_EQ(ed().edgeMode(), QsciScintilla::EdgeNone);
+    EXPECT_EQ(s().RightEdge, 72);
+}
+
+TEST_F(Apply, WrapPairsWithTheScrollBarAndTheCheck)
+{
+    for (const bool wrap : {true, false, true}) {
+        SCOPED_TRACE(wrap);
+        s().WordWrap = wrap;
+        apply();
+        EXPECT_EQ(ed().wrapMode() != QsciScintilla::WrapNone, wrap);
+        EXPECT_EQ(ed().horizontalScrollBarPolicy(),
+                  wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        EXPECT_EQ(form().action("actTurnBack")->isChecked(), wrap);
+    }
+}
+
+TEST_F(Apply, WindowPositionIsClampedToThePrimaryScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    s().WindowWidth = 640;
+    s().WindowHeight = 400;
+    const struct {
+        const char* name;
+        int x, y, wantX, wantY;
+    } rows[] = {
+        {"past the right edge", screen.width() + 5000, 10, screen.width() - 640, 10},
+        {"more than a window left", -700, 20, 0, 20},
+        {"partly left", -600, 30, -600, 30},
+        {"below the bottom", 40, screen.height() + 1, 40, screen.height() - 400},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        s().MainFormPosX = r.x;
+        s().MainFormPosY = r.y;
+        apply();
+        EXPECT_EQ(form().width(), 640);
+        EXPECT_EQ(form().pos(), QPoint(r.wantX, r.wantY));
+    }
+
+    // Either coordinate at -1 leaves the window where it is.
+    const QPoint before = form().pos();
+    s().MainFormPosX = 100;
+    s().MainFormPosY = -1;
+    apply();
+    EXPECT_EQ(form().pos(), before);
+}
+
+TEST_F(Apply, SmallListFontIsRaisedToTenPoints)
+{
+    const QFont old = QApplication::font();
+    QFont small = old;
+    small.setPointSize(8);
+    QApplication::setFont(small);
+    apply();
+    EXPECT_EQ(form().ListView1->font().pointSize(), 10);
+
+    small.setPointSize(12);
+    QApplication::setFont(small);
+    apply();
+    EXPECT_EQ(form().ListView1->font().pointSize(), 12);
+    QApplication::setFont(old);
+}
+
+TEST_F(Apply, KanaModeOfTheConverter)
+{
+    const struct {
+        int value;
+        TJisKanaConvType mode;
+    } rows[] = {{2, ktZenSepaDaku}, {0, ktNone}, {7, ktNone}, {1, ktZenWithDaku}, {-1, ktZenWithDaku}};
+    for (const auto& r : rows) {
+        s().KanaConvType = r.value;
+        apply();
+        EXPECT_EQ(program.dm->PzConv1.JisKanaConvType, r.mode) << r.value;
+    }
+}
+
+TEST_F(Apply, CaretComesFromTheRecordWithinTheText)
+{
+    ed().setMemoText("abc\r\ndef\r\n");
+    s().EditorSelStart = 5;
+    apply();
+    EXPECT_EQ(ed().caretOffset(), 5);
+    s().EditorSelStart = 999;
+    apply();
+    EXPECT_EQ(ed().caretOffset(), ed().memoText().size());
+}
+
+} // namespace
