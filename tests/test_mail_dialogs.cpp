@@ -1,6 +1,7 @@
 // The address book and send dialogs, driven through the modal seam; sending goes to real
 // servers on loopback (tests/mail/mailservers.h).
 
+#include "apphelpers.h"
 #include "edit/synedit.h"
 #include "mail/addrdialogs.h"
 #include "mail/mailservers.h"
@@ -10,8 +11,10 @@
 #include "mail/sendmaildlg.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
+#include "settings/apply.h"
 #include "settings/settings.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -521,6 +524,36 @@ TEST_F(SendDialog, RefusedRecipientGivesTheFailureBox)
               QStringLiteral("メール送信に失敗しました。\n処理を中断します。"));
     EXPECT_EQ(seams.boxes[0].caption, QStringLiteral("エラー"));
     EXPECT_TRUE(smtp->messages().isEmpty());
+}
+
+TEST_F(SendDialog, FromTheWindowWithTheConverterOfTheSettings)
+{
+    ProgramFixture program;
+    program.start();
+    program.boxes.clear();
+    Settings& ps = program.dm->S;
+    ps.MailName = s.MailName;
+    ps.MailAddr = s.MailAddr;
+    ps.SMTPHost = s.SMTPHost;
+    ps.SMTPPort = s.SMTPPort;
+    ps.AddrFile = s.AddrFile;
+    ps.KanaConvType = 2; // sound marks stay separate characters
+    ApplySettings(*program.form, *program.dm);
+    program.editor().setMemoText(sj("ｶﾞｲﾄﾞ 漢字"));
+    seams.onSend = [](TSendMailDlgA& d) {
+        d.Button1->click();
+        return d.result();
+    };
+    program.form->action("actSendMail")->trigger();
+
+    ASSERT_EQ(program.boxes.size(), 1u);
+    EXPECT_EQ(program.boxes[0].text, QStringLiteral("メールを送信しました"));
+    const auto received = smtp->messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].rcptTos, QStringList{QStringLiteral("taro@example.jp")});
+    const ParsedMail mail = parseMail(received[0].bytes);
+    EXPECT_EQ(fromJis(mail.body), QStringLiteral("カ゛イト゛ 漢字\r\n"));
+    EXPECT_EQ(decodeHeader(mail.raw("From")), QStringLiteral("Me <me@example.jp>"));
 }
 
 } // namespace
