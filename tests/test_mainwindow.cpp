@@ -4,6 +4,7 @@
 #include "apphelpers.h"
 
 #include "app/aboutbox.h"
+#include "platform/cp932.h"
 #include "platform/shell.h"
 
 #include <QAction>
@@ -172,4 +173,49 @@ TEST(MainWindow, VersionDialogTextsAndLink)
     p.form->AboutBox->Label2Click();
     setLaunchHandler(oldLaunch);
     EXPECT_EQ(launched, QStringList{QString::fromLatin1(kHomePage)});
+}
+
+TEST(MainWindow, ConversionCommandsFollowTheSelectionAndChangeIt)
+{
+    ProgramFixture p;
+    p.start();
+    p.form->show();
+    const QByteArray memo = cp932::fromUtf8("ひらがな abc");
+    const struct {
+        const char* action;
+        const char* want;
+    } rows[] = {
+        {"actToKatakana", "ヒラガナ abc"}, {"actToZenkaku", "ひらがな　ａｂｃ"},
+        {"actToUpper", "ひらがな ABC"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.action);
+        p.editor().setMemoText(memo);
+        p.form->idleUpdate();
+        EXPECT_FALSE(p.form->action(r.action)->isEnabled());
+        p.editor().setSelection(0, int(memo.size()));
+        p.form->idleUpdate();
+        ASSERT_TRUE(p.form->action(r.action)->isEnabled());
+        p.form->action(r.action)->trigger();
+        EXPECT_EQ(cp932::toUtf8(p.editor().memoText()), QString::fromUtf8(r.want));
+    }
+}
+
+TEST(MainWindow, FindCommandOpensItsDialogAndDisablesTheWindow)
+{
+    ProgramFixture p;
+    p.start();
+    p.form->show();
+    p.editor().setMemoText("one two one");
+    p.form->action("actFind")->trigger();
+    QApplication::processEvents();
+    QWidget* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("qn::TFindDialog"))
+            dialog = w;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(p.form->isEnabled());
+    dialog->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(p.form->isEnabled());
 }
