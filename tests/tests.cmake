@@ -23,3 +23,4 @@ target_compile_definitions(test_mail_servers PRIVATE QN_MAIL_FIXTURES="${CMAKE_C
 qn_test(test_mail_dialogs test_mail_dialogs.cpp mail/mailservers.h mail/mailtestutil.h)
 target_compile_definitions(test_mail_dialogs PRIVATE QN_MAIL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/mail")
 qn_test(test_apply test_apply.cpp apphelpers.h)
+qn_test(test_settingsdlg test_settingsdlg.cpp apphelpers.h)
