@@ -208,10 +208,15 @@ void TSynEdit::setMemoText(const QByteArray& cp932Text)
     const bool wasReadOnly = isReadOnly();
     setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
+    // Inserting into a wrapping editor lays out every line at once; with wrapping switched
+    // off for the load the editor wraps what it shows and the rest when idle.
+    const int wrap = int(SendScintilla(SCI_GETWRAPMODE));
+    SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
     SendScintilla(SCI_CLEARALL);
     // APPENDTEXT takes a length, so NUL bytes in a memo survive.
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
                   static_cast<const char*>(utf8.constData()));
+    SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);

@@ -1,10 +1,14 @@
 #include "edit/urihighlighter.h"
 
+#include <algorithm>
+
 #include <Qsci/qsciscintilla.h>
 
 namespace qn {
 
 namespace {
+
+constexpr int kStyleChunk = 256 * 1024;
 
 const char* const kSchemes[] = {"http://", "https://", "ftp://",   "file://", "mailto:",
                                 "news:",   "nntp://",  "telnet://", "gopher://", "www."};
@@ -80,21 +84,24 @@ void TSynURISyn::styleText(int start, int end)
         return;
     // Restyle whole lines so a link cut by the range is seen whole.
     const long firstLine = ed->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, start);
+    // Wrapping asks for styles a line at a time, and every styling call makes the editor drop
+    // its cached layouts; colouring a generous stretch at once keeps a big memo linear.
+    const int length = int(ed->SendScintilla(QsciScintilla::SCI_GETLENGTH));
+    end = std::min(length, std::max(end, start + kStyleChunk));
     const long lastLine = ed->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, end);
     start = int(ed->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, firstLine));
     end = int(ed->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, lastLine));
     const auto* text = reinterpret_cast<const char*>(
         ed->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, start, end - start));
-    startStyling(start);
     const QByteArrayView all(text, end - start);
-    int done = 0;
+    // One styling call for the whole range rather than one per link, for the same reason.
+    QByteArray styles(all.size(), char(Default));
     for (const auto& [at, len] : findLinks(all)) {
-        setStyling(at - done, Default);
         const QByteArray url = all.sliced(at, len).toByteArray();
-        setStyling(len, m_visited.contains(url) ? Visited : Link);
-        done = at + len;
+        std::fill_n(styles.data() + at, len, char(m_visited.contains(url) ? Visited : Link));
     }
-    setStyling(int(all.size()) - done, Default);
+    startStyling(start);
+    ed->SendScintilla(QsciScintilla::SCI_SETSTYLINGEX, styles.size(), styles.constData());
 }
 
 QByteArray TSynURISyn::linkAt(int position) const
