@@ -205,7 +205,13 @@ void TStatusBarController::refreshClock()
     if (pointSize <= 0) // a font sized in pixels
         pointSize = QFontInfo(m_bar.font()).pointSize();
     if (pointSize != m_widthPointSize || format != m_widthFormat) {
-        m_clockWidth = clockPanelWidth(format, pointSize);
+        // The rule was made for the Windows status font; a wider font here must not push the
+        // clock under the next panel.
+        const QString sample = FormatDateTime(format, QDateTime(QDate(2005, 12, 12),
+                                                                QTime(23, 59, 59)));
+        const int needed =
+            m_panels[size_t(kPanelClock)]->fontMetrics().horizontalAdvance(sample) + 8;
+        m_clockWidth = std::max(clockPanelWidth(format, pointSize), needed);
         m_widthPointSize = pointSize;
         m_widthFormat = format;
     }

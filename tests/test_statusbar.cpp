@@ -169,6 +169,19 @@ TEST_F(StatusBarTest, ClockWidthFollowsTheClockType)
     EXPECT_EQ(status.panel(kPanelClock)->width(), 207);
 }
 
+TEST_F(StatusBarTest, ClockPanelIsNeverNarrowerThanItsText)
+{
+    FrozenClock clock(QDateTime(QDate(2005, 12, 12), QTime(23, 59, 59)));
+    QFont f = bar.font();
+    f.setPointSize(10);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 4); // far wider than the rule expects
+    bar.setFont(f);
+    refresh();
+    QLabel* clockPanel = status.panel(kPanelClock);
+    EXPECT_GT(clockPanel->width(), 172);
+    EXPECT_GE(clockPanel->width(), clockPanel->fontMetrics().horizontalAdvance(text(kPanelClock)));
+}
+
 TEST_F(StatusBarTest, CaretLineAndByteColumn)
 {
     editor.setMemoText(sjis("abc\r\nあいう\r\nx"));
