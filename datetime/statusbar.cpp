@@ -204,7 +204,8 @@ void TStatusBarController::refreshClock()
     int pointSize = m_bar.font().pointSize();
     if (pointSize <= 0) // a font sized in pixels
         pointSize = QFontInfo(m_bar.font()).pointSize();
-    if (pointSize != m_widthPointSize || format != m_widthFormat) {
+    const QFont& panelFont = m_panels[size_t(kPanelClock)]->font();
+    if (pointSize != m_widthPointSize || format != m_widthFormat || panelFont != m_widthFont) {
         // The rule was made for the Windows status font; a wider font here must not push the
         // clock under the next panel.
         const QString sample = FormatDateTime(format, QDateTime(QDate(2005, 12, 12),
@@ -213,6 +214,7 @@ void TStatusBarController::refreshClock()
             m_panels[size_t(kPanelClock)]->fontMetrics().horizontalAdvance(sample) + 8;
         m_clockWidth = std::max(clockPanelWidth(format, pointSize), needed);
         m_widthPointSize = pointSize;
+        m_widthFont = panelFont;
         m_widthFormat = format;
     }
     setPanelWidth(kPanelClock, m_clockWidth);

@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -86,6 +87,7 @@ private:
     // The clock width changes only with the format and the font size.
     QString m_widthFormat;
     int m_widthPointSize = -1;
+    QFont m_widthFont;
     int m_clockWidth = 0;
 
     // Counting a large selection is the one costly step of the refresh, so its result is kept

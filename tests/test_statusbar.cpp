@@ -174,6 +174,9 @@ TEST_F(StatusBarTest, ClockPanelIsNeverNarrowerThanItsText)
     FrozenClock clock(QDateTime(QDate(2005, 12, 12), QTime(23, 59, 59)));
     QFont f = bar.font();
     f.setPointSize(10);
+    bar.setFont(f);
+    refresh();
+    // The same size in a wider face, as when the window's font changes.
     f.setLetterSpacing(QFont::AbsoluteSpacing, 4); // far wider than the rule expects
     bar.setFont(f);
     refresh();
