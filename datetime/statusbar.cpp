@@ -6,6 +6,7 @@
 #include "platform/seams.h"
 #include "settings/settings.h"
 
+#include <QEvent>
 #include <QFontInfo>
 #include <QLabel>
 #include <QStatusBar>
@@ -149,20 +150,27 @@ qint64 selectionCount(QByteArrayView text, bool countMultiByte)
 
 TStatusBarController::TStatusBarController(QStatusBar& bar) : QObject(&bar), m_bar(bar)
 {
+    // The panels sit side by side at their own widths in a row that a narrow window cuts off
+    // at the right, as a status bar of fixed panels does; a box layout would squeeze them on
+    // top of each other instead.
+    m_row = new QWidget(&m_bar);
+    m_row->setObjectName(QStringLiteral("StatusPanels"));
+    m_bar.addPermanentWidget(m_row, 1);
     for (int i = 0; i < kStatusPanelCount; ++i) {
-        auto* label = new QLabel(&m_bar);
+        auto* label = new QLabel(m_row);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         label->setTextFormat(Qt::PlainText);
-        // Permanent widgets stay in place while a status tip is shown; the last panel takes
-        // whatever width is left, as the last panel of a status bar does.
+        // The last panel takes whatever width is left, as the last panel of a status bar does.
         const bool last = i == kStatusPanelCount - 1;
         if (last)
             label->setMinimumWidth(kInitialWidths[size_t(i)]);
         else
             label->setFixedWidth(kInitialWidths[size_t(i)]);
-        m_bar.addPermanentWidget(label, last ? 1 : 0);
         m_panels[size_t(i)] = label;
     }
+    m_row->setMinimumSize(1, m_panels[0]->sizeHint().height());
+    m_row->installEventFilter(this);
+    layoutPanels();
     m_clockTimer.setSingleShot(true);
     m_clockTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_clockTimer, &QTimer::timeout, this, &TStatusBarController::clockTick);
@@ -181,15 +189,39 @@ void TStatusBarController::setPanelText(int index, const QString& text)
         const int needed = label->fontMetrics().horizontalAdvance(text) + 8;
         const int width = std::max(kInitialWidths[size_t(index)], needed);
         if (label->width() != width)
-            label->setFixedWidth(width);
+            setPanelWidth(index, width);
+    }
+}
+
+bool TStatusBarController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_row && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        layoutPanels();
+    return QObject::eventFilter(watched, event);
+}
+
+void TStatusBarController::layoutPanels()
+{
+    const int gap = 6;
+    const int height = m_row->height();
+    int x = 0;
+    for (int i = 0; i < kStatusPanelCount; ++i) {
+        QLabel* label = m_panels[size_t(i)];
+        const bool last = i == kStatusPanelCount - 1;
+        const int width = last ? std::max(label->minimumWidth(), m_row->width() - x)
+                               : label->minimumWidth();
+        label->setGeometry(x, 0, width, height);
+        x += width + gap;
     }
 }
 
 void TStatusBarController::setPanelWidth(int index, int width)
 {
     QLabel* label = m_panels[size_t(index)];
-    if (label->width() != width || label->minimumWidth() != width || label->maximumWidth() != width)
-        label->setFixedWidth(width);
+    if (label->width() == width && label->minimumWidth() == width && label->maximumWidth() == width)
+        return;
+    label->setFixedWidth(width);
+    layoutPanels();
 }
 
 void TStatusBarController::SetLineColumnPanel(int index, int line, int column)

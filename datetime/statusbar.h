@@ -72,7 +72,11 @@ public:
 
     QTimer& clockTimer() { return m_clockTimer; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void layoutPanels();
     void setPanelText(int index, const QString& text);
     void setPanelWidth(int index, int width);
     void scheduleClockTick();
@@ -80,6 +84,7 @@ private:
     QString selectionText(const TSynEdit& editor, bool countMultiByte);
 
     QStatusBar& m_bar;
+    QWidget* m_row = nullptr;
     std::array<QLabel*, kStatusPanelCount> m_panels{};
     std::optional<QString> m_clockFormat;
     QTimer m_clockTimer;

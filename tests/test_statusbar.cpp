@@ -183,6 +183,8 @@ TEST_F(StatusBarTest, ClockPanelIsNeverNarrowerThanItsText)
     QLabel* clockPanel = status.panel(kPanelClock);
     EXPECT_GT(clockPanel->width(), 172);
     EXPECT_GE(clockPanel->width(), clockPanel->fontMetrics().horizontalAdvance(text(kPanelClock)));
+    for (int i = 0; i + 1 < kStatusPanelCount; ++i)
+        EXPECT_GT(status.panel(i + 1)->x(), status.panel(i)->geometry().right()) << "panel " << i;
 }
 
 TEST_F(StatusBarTest, CaretLineAndByteColumn)
