@@ -47,10 +47,8 @@ int bitsOf(const FontSpec& f)
 // application's.
 int pointsOf(const FontSpec& f)
 {
-    if (f.size > 0)
-        return f.size;
-    if (f.height != 0)
-        return std::max(1, int(std::lround(std::abs(f.height) * 72.0 / 96.0)));
+    if (f.size > 0) return f.size;
+    if (f.height != 0) return std::max(1, int(std::lround(std::abs(f.height) * 72.0 / 96.0)));
     const qreal app = QApplication::font().pointSizeF();
     return app > 0 ? int(std::lround(app)) : 9;
 }
@@ -65,8 +63,7 @@ std::span<const CharsetName> charsetNames()
 QString charsetName(int charset)
 {
     for (const CharsetName& c : kCharsets)
-        if (c.charset == charset)
-            return QString::fromUtf8(c.name);
+        if (c.charset == charset) return QString::fromUtf8(c.name);
     return QStringLiteral("(%1)").arg(charset);
 }
 
@@ -170,10 +167,8 @@ TFontDialog::TFontDialog(QWidget* parent) : QDialog(parent)
     connect(OKBtn, &QPushButton::clicked, this, &TFontDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &TFontDialog::reject);
     connect(FaceList, &QListWidget::currentTextChanged, this, [this](const QString& family) {
-        if (family.isEmpty())
-            return;
-        if (FaceEdit->text().compare(family, Qt::CaseInsensitive) != 0)
-            FaceEdit->setText(family);
+        if (family.isEmpty()) return;
+        if (FaceEdit->text().compare(family, Qt::CaseInsensitive) != 0) FaceEdit->setText(family);
         faceChosen();
     });
     // Typing a face walks the list to the first family it begins, as Windows does.
@@ -190,8 +185,7 @@ TFontDialog::TFontDialog(QWidget* parent) : QDialog(parent)
     });
     connect(StyleList, &QListWidget::currentRowChanged, this, [this] { updateSample(); });
     connect(SizeList, &QListWidget::currentTextChanged, this, [this](const QString& size) {
-        if (!size.isEmpty() && SizeEdit->text() != size)
-            SizeEdit->setText(size);
+        if (!size.isEmpty() && SizeEdit->text() != size) SizeEdit->setText(size);
         updateSample();
     });
     connect(SizeEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -215,8 +209,7 @@ void TFontDialog::setFontSpec(const FontSpec& font)
         const int row = m_families.indexOf(m_shownName, 0);
         int found = -1;
         for (int i = 0; i < m_families.size() && found < 0; ++i)
-            if (m_families[i].compare(m_shownName, Qt::CaseInsensitive) == 0)
-                found = i;
+            if (m_families[i].compare(m_shownName, Qt::CaseInsensitive) == 0) found = i;
         FaceList->setCurrentRow(row >= 0 ? row : found);
         if (FaceList->currentItem())
             FaceList->scrollToItem(FaceList->currentItem(), QAbstractItemView::PositionAtTop);
@@ -244,8 +237,7 @@ void TFontDialog::setFontSpec(const FontSpec& font)
 QString TFontDialog::effectiveFamily() const
 {
     for (const QString& f : m_families)
-        if (f.compare(FaceEdit->text(), Qt::CaseInsensitive) == 0)
-            return f;
+        if (f.compare(FaceEdit->text(), Qt::CaseInsensitive) == 0) return f;
     FontSpec probe = m_start;
     probe.name = FaceEdit->text();
     return toQFont(probe).family();
@@ -272,22 +264,18 @@ void TFontDialog::fillStyles()
                          (QFontDatabase::italic(family, style) ? kItalic : 0);
         has[bits] = true;
     }
-    if (!has[0] && !has[1] && !has[2] && !has[3])
-        has[0] = true;
-    if (FaceEdit->text() == m_shownName)
-        has[bitsOf(m_start)] = true;
+    if (!has[0] && !has[1] && !has[2] && !has[3]) has[0] = true;
+    if (FaceEdit->text() == m_shownName) has[bitsOf(m_start)] = true;
 
     const QSignalBlocker block(StyleList);
     StyleList->clear();
     int select = 0;
     for (int i = 0; i < 4; ++i) {
         const int bits = kStyleOrder[i];
-        if (!has[bits])
-            continue;
+        if (!has[bits]) continue;
         auto* item = new QListWidgetItem(QString::fromUtf8(kStyleNames[bits]), StyleList);
         item->setData(Qt::UserRole, bits);
-        if (bits == keep)
-            select = StyleList->count() - 1;
+        if (bits == keep) select = StyleList->count() - 1;
     }
     StyleList->setCurrentRow(select);
 }
@@ -313,26 +301,23 @@ void TFontDialog::fillSizes()
 // it, else Japanese when it has that, else the first.
 void TFontDialog::fillCharsets()
 {
-    const int keep = CharsetCombo->currentIndex() >= 0 ? CharsetCombo->currentData().toInt()
-                                                       : m_start.charset;
+    const int keep =
+        CharsetCombo->currentIndex() >= 0 ? CharsetCombo->currentData().toInt() : m_start.charset;
     QList<int> sets;
     for (QFontDatabase::WritingSystem ws : QFontDatabase::writingSystems(effectiveFamily())) {
         const int cs = charsetOfWritingSystem(ws);
-        if (cs >= 0 && !sets.contains(cs))
-            sets << cs;
+        if (cs >= 0 && !sets.contains(cs)) sets << cs;
     }
     if (FaceEdit->text() == m_shownName && !sets.contains(m_start.charset))
         sets.prepend(m_start.charset);
-    if (sets.isEmpty())
-        sets << 1;
+    if (sets.isEmpty()) sets << 1;
 
     const QSignalBlocker block(CharsetCombo);
     CharsetCombo->clear();
     for (int cs : sets)
         CharsetCombo->addItem(charsetName(cs), cs);
     int index = CharsetCombo->findData(keep);
-    if (index < 0)
-        index = CharsetCombo->findData(128);
+    if (index < 0) index = CharsetCombo->findData(128);
     CharsetCombo->setCurrentIndex(std::max(index, 0));
 }
 
@@ -366,8 +351,7 @@ FontSpec TFontDialog::fontSpec() const
     const int bits = styleBits();
     f.bold = bits & kBold;
     f.italic = bits & kItalic;
-    if (CharsetCombo->currentIndex() >= 0)
-        f.charset = CharsetCombo->currentData().toInt();
+    if (CharsetCombo->currentIndex() >= 0) f.charset = CharsetCombo->currentData().toInt();
     return f;
 }
 
@@ -401,8 +385,7 @@ bool ChooseFont(FontSpec& font, QWidget* parent)
 {
     TFontDialog dialog(parent);
     dialog.setFontSpec(font);
-    if (RunModal(dialog) != QDialog::Accepted)
-        return false;
+    if (RunModal(dialog) != QDialog::Accepted) return false;
     font = dialog.fontSpec();
     return true;
 }

@@ -1,15 +1,34 @@
 // The settings dialog, its colour boxes and the font chooser, driven through the modal seam.
 
+#include "apphelpers.h"
+
+#include "platform/cp932.h"
 #include "platform/seams.h"
+#include "settings/apply.h"
+#include "settings/colorbox.h"
+#include "settings/fontcolor.h"
 #include "settings/fontdialog.h"
 #include "settings/settings.h"
+#include "settings/settingsdlg.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -87,8 +106,11 @@ TEST(FontChooser, HeightOfPointsFollowsWindowsRounding)
     const struct {
         const char* name;
         int points, height;
-    } rows[] = {{"9pt", 9, -12}, {"10pt", 10, -13}, {"11pt", 11, -15},
-                {"12pt", 12, -16}, {"72pt", 72, -96}};
+    } rows[] = {{"9pt", 9, -12},
+                {"10pt", 10, -13},
+                {"11pt", 11, -15},
+                {"12pt", 12, -16},
+                {"72pt", 72, -96}};
     for (const auto& r : rows)
         EXPECT_EQ(fontHeightOfPoints(r.points), r.height) << r.name;
 }
@@ -127,8 +149,7 @@ TEST(FontChooser, OkUntouchedKeepsAFaceThatIsNotInstalled)
 TEST(FontChooser, ChosenFaceStyleAndSizeKeepColourAndEffects)
 {
     const QString family = familyWithBold();
-    if (family.isEmpty())
-        GTEST_SKIP() << "no installed family with a bold face";
+    if (family.isEmpty()) GTEST_SKIP() << "no installed family with a bold face";
     Seams seams;
     seams.script = [&family](QDialog& d) {
         auto& dlg = dynamic_cast<TFontDialog&>(d);
@@ -166,8 +187,7 @@ TEST(FontChooser, StylesAreOnlyThoseTheFaceHas)
             for (const QString& s : QFontDatabase::styles(family))
                 hasBold = hasBold || (QFontDatabase::weight(family, s) >= QFont::DemiBold &&
                                       !QFontDatabase::italic(family, s));
-            EXPECT_EQ(!dlg.StyleList->findItems(QStringLiteral("太字"), Qt::MatchExactly)
-                           .isEmpty(),
+            EXPECT_EQ(!dlg.StyleList->findItems(QStringLiteral("太字"), Qt::MatchExactly).isEmpty(),
                       hasBold)
                 << family.toStdString();
         }
@@ -196,8 +216,7 @@ TEST(FontChooser, RefusesAnUnknownFaceOrASizeOutOfRange)
         Seams seams;
         seams.script = [&r](QDialog& d) {
             auto& dlg = dynamic_cast<TFontDialog&>(d);
-            if (r.face)
-                dlg.FaceEdit->setText(QString::fromUtf8(r.face));
+            if (r.face) dlg.FaceEdit->setText(QString::fromUtf8(r.face));
             dlg.SizeEdit->setText(QString::fromUtf8(r.size));
             dlg.OKBtn->click();
             EXPECT_NE(dlg.result(), int(QDialog::Accepted)) << r.name;
@@ -209,6 +228,749 @@ TEST(FontChooser, RefusesAnUnknownFaceOrASizeOutOfRange)
         EXPECT_TRUE(seams.boxes[0].text.startsWith(QString::fromUtf8(r.box))) << r.name;
         EXPECT_EQ(seams.boxes[0].caption, kCaptionWarning) << r.name;
     }
+}
+
+// ---- The settings dialog on its own ----
+
+const QString kExeDir = QStringLiteral("/nonexistent/exe/");
+
+// Every setting the dialog edits set away from its default (and from the dialog's first
+// entries), the others left at their defaults.
+Settings everythingChanged()
+{
+    Settings s = defaultSettings(kExeDir);
+    s.AutoIndent = false;
+    s.ColumnSelect = true;
+    s.CountMultiByte = true;
+    s.UndoBuffer = 777;
+    s.AutoBackUp = true;
+    s.Interval = 55;
+    s.Extension = true;
+    s.AutoFileMake = false;
+    s.PermitFileExt = {".md", ".TXT", "", "log"};
+    s.PermitMutex = true;
+    s.RelativePath = true;
+    s.TabWidth = 8;
+    s.ExtraLineSpacing = 3;
+    s.GutterVisible = false;
+    s.ShowGutterLineNum = false;
+    s.GutterWidth = 40;
+    s.ShowRightEdge = false;
+    s.RightEdge = 120;
+    s.ThisSideView = true;
+    s.AlphaBlend = 180;
+    s.ShowGridLine = false;
+    s.EditorFont.name = QStringLiteral("IPAMincho");
+    s.EditorFont.size = 14;
+    s.EditorFont.height = -19;
+    s.EditorFont.color = 0x00102030;
+    s.GutterFont.color = 0x00405060;
+    s.GutterFont.bold = false;
+    s.GutterFont.italic = true;
+    s.URIFont.bold = true;
+    s.URIFont.underline = false;
+    s.URIVisitedFont.italic = true;
+    s.ListViewFont1.color = 0x00010203;
+    s.ListViewFont1.underline = true;
+    s.ListViewFont2.color = 0x00040506;
+    s.ListViewFont2.bold = true;
+    s.MiddleBarFont.color = 0x00070809;
+    s.MiddleBarFont.italic = true;
+    s.EditorBackColor = 0x00111111;
+    s.GutterBackColor = 0x00222222;
+    s.URIColor = 0x00333333;
+    s.URIBackColor = 0x00444444;
+    s.URIVisitedColor = 0x00555555;
+    s.URIVisitedBackColor = kSystemColorBase + 24;
+    s.RightEdgeColor = 0x00777777;
+    s.CursorLineULColor = 0x00888888;
+    s.ListViewBackColor1 = 0x00999999;
+    s.ListViewBackColor2 = 0x00AAAAAA;
+    s.MiddleBarBackColor = kColorNone;
+    s.MailName = QStringLiteral("山田 太郎");
+    s.MailAddr = QStringLiteral("taro@example.jp");
+    s.SMTPHost = QStringLiteral("smtp.example.jp");
+    s.SMTPPort = 587;
+    s.KanaConvType = 2;
+    s.POPbeforeSMTP = true;
+    s.POPHost = QStringLiteral("pop.example.jp");
+    s.POPPort = 995;
+    s.POPUsername = QStringLiteral("taro");
+    s.POPPassword = QStringLiteral("p@ss 語");
+    s.APOP = true;
+    s.SelSearch = 38;
+    s.ShowStatusYear = false;
+    s.ShowStatusDay = false;
+    s.ShowStatusSec = false;
+    s.ShowStatusType = 5;
+    s.ShowStatusZeroChar = false;
+    s.FormatDateMonth = false;
+    s.FormatDateDayOfWeek = false;
+    s.FormatDateType = 2;
+    s.FormatDateZeroChar = false;
+    s.FormatTimeMin = false;
+    s.FormatTimeType = 3;
+    s.FormatTimeZeroChar = false;
+    return s;
+}
+
+// The fields the dialog does not show, taken from another record.
+void copyUnshown(const Settings& from, Settings& to)
+{
+    to.Version = from.Version;
+    to.CurDir = from.CurDir;
+    to.CurFile = from.CurFile;
+    to.WindowHeight = from.WindowHeight;
+    to.WindowWidth = from.WindowWidth;
+    to.EditorSelStart = from.EditorSelStart;
+    to.NoPermitAttr = from.NoPermitAttr;
+    to.AddrFile = from.AddrFile;
+    to.WordWrap = from.WordWrap;
+    to.FileListHeight = from.FileListHeight;
+    to.ListViewColumn1 = from.ListViewColumn1;
+    to.ListViewColumn2 = from.ListViewColumn2;
+    to.ListViewColumn3 = from.ListViewColumn3;
+    to.MainFormPosX = from.MainFormPosX;
+    to.MainFormPosY = from.MainFormPosY;
+}
+
+TEST(SettingsDialog, FillThenStoreGivesBackEverySettingItShows)
+{
+    const struct {
+        const char* name;
+        Settings record;
+    } rows[] = {{"defaults", defaultSettings(kExeDir)},
+                {"everything changed", everythingChanged()}};
+    for (const auto& r : rows) {
+        TSettingDlg dlg;
+        dlg.FillSettingsDlg(r.record);
+        // The target starts as the other row's record, so nothing passes by staying put.
+        Settings stored = &r == &rows[0] ? rows[1].record : rows[0].record;
+        stored.WindowHeight = 1234;
+        stored.MainFormPosX = 77;
+        const Settings before = stored;
+        dlg.StoreSettingsDlg(stored);
+        Settings expected = r.record;
+        copyUnshown(before, expected);
+        EXPECT_TRUE(stored == expected) << r.name;
+        EXPECT_EQ(stored.PermitFileExt, expected.PermitFileExt) << r.name;
+        EXPECT_EQ(stored.EditorFont, expected.EditorFont) << r.name;
+        EXPECT_EQ(stored.POPPassword, expected.POPPassword) << r.name;
+    }
+}
+
+TEST(SettingsDialog, ControlsShowTheRecord)
+{
+    TSettingDlg dlg;
+    dlg.FillSettingsDlg(everythingChanged());
+    EXPECT_EQ(dlg.ComboBox1->currentText(), QStringLiteral("濁点を含まず別々に全角文字に変換する"));
+    EXPECT_EQ(dlg.ComboBox1->count(), 3);
+    EXPECT_TRUE(dlg.RadioButton2->isChecked());
+    EXPECT_EQ(dlg.ComboBox2->currentText(), QStringLiteral("はてなダイアリー"));
+    EXPECT_EQ(dlg.LabeledEdit8->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(dlg.GroupBox1->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.UpDown1->isEnabled());
+    EXPECT_FALSE(dlg.CheckBox2->isEnabled());
+    // An up-down keeps typed values in its range.
+    dlg.UpDown5->setValue(40000);
+    EXPECT_EQ(dlg.UpDown5->value(), 32767);
+    dlg.UpDown6->setValue(-3);
+    EXPECT_EQ(dlg.UpDown6->value(), 0);
+}
+
+TEST(SettingsDialog, AuthenticationChoiceIsStored)
+{
+    const struct {
+        const char* name;
+        bool apopChosen;
+    } rows[] = {{"APOP", true}, {"標準", false}};
+    for (const auto& r : rows) {
+        TSettingDlg dlg;
+        Settings s = defaultSettings(kExeDir);
+        s.APOP = !r.apopChosen;
+        dlg.FillSettingsDlg(s);
+        (r.apopChosen ? dlg.RadioButton2 : dlg.RadioButton1)->setChecked(true);
+        dlg.StoreSettingsDlg(s);
+        EXPECT_EQ(s.APOP, r.apopChosen) << r.name;
+    }
+}
+
+TEST(SettingsDialog, FixedListsHoldTheEnginesAndTheCatalogueSamples)
+{
+    TSettingDlg dlg;
+    ASSERT_EQ(dlg.ComboBox2->count(), 39);
+    EXPECT_EQ(dlg.ComboBox2->itemText(0), QStringLiteral("Google 日本語"));
+    EXPECT_EQ(dlg.ComboBox2->itemText(38), QStringLiteral("はてなダイアリー"));
+    EXPECT_EQ(dlg.ComboBox2->maxVisibleItems(), 36);
+    const struct {
+        const char* name;
+        QListWidget* list;
+        QStringList samples;
+    } rows[] = {
+        {"status clock",
+         dlg.ListBox3,
+         {"2005/10/10(月) 13:30:10", "2005/10/10(月) 1:30:10 PM", "2005年10月10日(月) 13時30分10秒",
+          "2005年10月10日(月) 午後1時30分10秒", "平成17年10月10日(月) 13時30分10秒",
+          "平成17年10月10日(月) 午後1時30分10秒"}},
+        {"inserted date",
+         dlg.ListBox4,
+         {"2005/10/10(月)", "2005年10月10日(月)", "平成17年10月10日(月)"}},
+        {"inserted time",
+         dlg.ListBox5,
+         {"13:30:10", "1:30:10 PM", "13時30分10秒", "午後1時30分10秒"}},
+    };
+    for (const auto& r : rows) {
+        QStringList shown;
+        for (int i = 0; i < r.list->count(); ++i)
+            shown << r.list->item(i)->text();
+        EXPECT_EQ(shown, r.samples) << r.name;
+    }
+}
+
+TEST(SettingsDialog, TreeNodesShowTheirPagesAndNames)
+{
+    TSettingDlg dlg;
+    const struct {
+        const char* node;
+        int index, page;
+    } rows[] = {{"一般", 0, 1},       {"一般2", 1, 7},           {"表示", 2, 2},
+                {"書式", 3, 9},       {"フォント/カラー", 4, 3}, {"ステータスバー", 5, 8},
+                {"メール送信", 6, 4}, {"起動設定", 7, 5},        {"Web検索", 8, 6}};
+    dlg.FillSettingsDlg(defaultSettings(kExeDir));
+    for (const auto& r : rows) {
+        QTreeWidgetItem* item = dlg.nodeAt(r.index);
+        ASSERT_NE(item, nullptr) << r.node;
+        EXPECT_EQ(item->text(0), QString::fromUtf8(r.node));
+        dlg.TreeView1->setCurrentItem(item); // as a click does
+        EXPECT_EQ(dlg.Panel1->text(), QString::fromUtf8(r.node));
+        EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.TabSheet[r.page]) << r.node;
+    }
+}
+
+TEST(SettingsDialog, OpeningShowsTheFirstPageWithBothBranchesOpen)
+{
+    TSettingDlg dlg;
+    dlg.FillSettingsDlg(defaultSettings(kExeDir));
+    dlg.TreeView1->setCurrentItem(dlg.nodeAt(kNodeWebSearch));
+    dlg.nodeAt(0)->setExpanded(false);
+    dlg.nodeAt(2)->setExpanded(false);
+    dlg.FillSettingsDlg(defaultSettings(kExeDir));
+    EXPECT_EQ(dlg.TreeView1->currentItem(), dlg.nodeAt(kNodeGeneral));
+    EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.TabSheet[1]);
+    EXPECT_EQ(dlg.Panel1->text(), QStringLiteral("一般"));
+    EXPECT_TRUE(dlg.nodeAt(0)->isExpanded());
+    EXPECT_TRUE(dlg.nodeAt(2)->isExpanded());
+}
+
+TEST(SettingsDialog, HeaderIsTheDarkBarWithWhiteBoldText)
+{
+    TSettingDlg dlg;
+    EXPECT_EQ(dlg.size(), QSize(548, 395));
+    EXPECT_EQ(dlg.Panel1->size(), QSize(405, 27));
+    EXPECT_EQ(dlg.PageControl1->size(), QSize(405, 317));
+    EXPECT_EQ(dlg.TreeView1->size(), QSize(129, 345));
+    EXPECT_EQ(dlg.Panel1->palette().color(QPalette::Window), QColor(0x5F, 0x5F, 0x5F));
+    EXPECT_EQ(dlg.Panel1->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_TRUE(dlg.Panel1->font().bold());
+    EXPECT_EQ(dlg.Panel1->font().pixelSize(), 16);
+    EXPECT_TRUE(dlg.OKBtn->isDefault());
+}
+
+TEST(SettingsDialog, SwitchRulesEnableTheirControls)
+{
+    TSettingDlg dlg;
+    Settings s = defaultSettings(kExeDir);
+    s.GutterVisible = true;
+    s.POPbeforeSMTP = false;
+    dlg.FillSettingsDlg(s);
+    EXPECT_TRUE(dlg.CheckBox5->isEnabled());
+    EXPECT_TRUE(dlg.UpDown2->isEnabled());
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             dlg.LabeledEdit5, dlg.UpDown8, dlg.LabeledEdit7, dlg.LabeledEdit8, dlg.RadioButton1,
+             dlg.RadioButton2, dlg.AuthLabel})
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    EXPECT_TRUE(dlg.LabeledEdit3->isEnabled());
+    EXPECT_TRUE(dlg.UpDown7->isEnabled());
+
+    dlg.CheckBox3->click();
+    EXPECT_FALSE(dlg.CheckBox5->isEnabled());
+    EXPECT_FALSE(dlg.UpDown2->isEnabled());
+    dlg.CheckBox13->click();
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             dlg.LabeledEdit5, dlg.UpDown8, dlg.LabeledEdit7, dlg.LabeledEdit8, dlg.RadioButton1,
+             dlg.RadioButton2, dlg.AuthLabel})
+        EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+}
+
+// ---- Colour items ----
+
+int itemIndex(const char* name)
+{
+    const auto& defs = colorItemDefs();
+    for (int i = 0; i < int(defs.size()); ++i)
+        if (QString::fromUtf8(defs[i].name) == QString::fromUtf8(name)) return i;
+    return -1;
+}
+
+void selectItem(TSettingDlg& dlg, const char* name)
+{
+    const int i = itemIndex(name);
+    ASSERT_GE(i, 0) << name;
+    dlg.ListBox1->setCurrentRow(i);
+}
+
+TEST(SettingsDialog, ColourItemsEnableTheirControls)
+{
+    const struct {
+        const char* item;
+        bool back, styles;
+    } rows[] = {{"テキスト", true, false},    {"行番号", true, true},
+                {"URI", true, true},          {"URI訪問後", true, true},
+                {"右マージン", false, false}, {"カーソル行", false, false},
+                {"ファイル一覧", true, true}, {"ファイル一覧(偶数行)", true, true},
+                {"ミドルバー", true, true}};
+    TSettingDlg dlg;
+    Settings s = defaultSettings(kExeDir);
+    s.GutterFont.bold = true;
+    dlg.FillSettingsDlg(s);
+    ASSERT_EQ(dlg.ListBox1->count(), 9);
+    const QColor greyBack = toQColor(kSystemColorBase + 11);
+    const QColor windowBack = toQColor(kSystemColorBase + 5);
+    for (const auto& r : rows) {
+        selectItem(dlg, r.item);
+        EXPECT_EQ(dlg.ListBox1->currentItem()->text(), QString::fromUtf8(r.item));
+        EXPECT_TRUE(dlg.ColorBox1->isEnabled()) << r.item;
+        EXPECT_EQ(dlg.ColorBox2->isEnabled(), r.back) << r.item;
+        EXPECT_EQ(dlg.ColorBox2->palette().color(QPalette::Button), r.back ? windowBack : greyBack)
+            << r.item;
+        EXPECT_EQ(dlg.ColorBox2->palette().color(QPalette::ButtonText),
+                  r.back ? toQColor(kColorWindowText) : QColor(0x80, 0x80, 0x80))
+            << r.item;
+        if (!r.back) {
+            EXPECT_EQ(dlg.ColorBox2->selected(), kColorNone) << r.item;
+        }
+        for (QCheckBox* c : {dlg.CheckBox8, dlg.CheckBox9, dlg.CheckBox10}) {
+            EXPECT_EQ(c->isEnabled(), r.styles) << r.item;
+            if (!r.styles) {
+                EXPECT_FALSE(c->isChecked()) << r.item;
+            }
+        }
+    }
+}
+
+TEST(SettingsDialog, AStyleIsKeptWhenTheSelectionMoves)
+{
+    TSettingDlg dlg;
+    Settings s = defaultSettings(kExeDir);
+    dlg.FillSettingsDlg(s);
+    selectItem(dlg, "URI");
+    EXPECT_FALSE(dlg.CheckBox8->isChecked());
+    dlg.CheckBox8->setChecked(true);
+    selectItem(dlg, "テキスト");
+    EXPECT_FALSE(dlg.CheckBox8->isChecked());
+    selectItem(dlg, "URI");
+    EXPECT_TRUE(dlg.CheckBox8->isChecked());
+    dlg.StoreSettingsDlg(s);
+    EXPECT_TRUE(s.URIFont.bold);
+    EXPECT_FALSE(s.URIVisitedFont.bold);
+    EXPECT_FALSE(s.EditorFont.bold);
+}
+
+TEST(SettingsDialog, AColourSetJustBeforeOkIsKept)
+{
+    const struct {
+        const char* item;
+        qint32 text, back;
+        qint32 Settings::*textField; // nullptr: the item's text colour is a font's
+        qint32 Settings::*backField;
+    } rows[] = {
+        {"URI訪問後", 0x000080, 0xC0DCC0, &Settings::URIVisitedColor,
+         &Settings::URIVisitedBackColor},
+        {"ミドルバー", 0xFF00FF, kColorNone, nullptr, &Settings::MiddleBarBackColor},
+        {"カーソル行", 0x00FF00, 0, &Settings::CursorLineULColor, nullptr},
+    };
+    for (const auto& r : rows) {
+        Seams seams;
+        TSettingDlg dlg;
+        Settings s = defaultSettings(kExeDir);
+        dlg.FillSettingsDlg(s);
+        selectItem(dlg, r.item);
+        dlg.ColorBox1->setSelected(r.text);
+        if (r.backField) dlg.ColorBox2->setSelected(r.back);
+        dlg.OKBtn->click();
+        EXPECT_EQ(dlg.result(), int(QDialog::Accepted)) << r.item;
+        dlg.StoreSettingsDlg(s);
+        const qint32 text = r.textField ? s.*r.textField : s.MiddleBarFont.color;
+        EXPECT_EQ(text, r.text) << r.item;
+        if (r.backField) {
+            EXPECT_EQ(s.*r.backField, r.back) << r.item;
+        }
+    }
+}
+
+TEST(SettingsDialog, FontButtonChangesTheTextFontWhateverItemIsSelected)
+{
+    Seams seams;
+    seams.script = [](QDialog& d) {
+        auto& dlg = dynamic_cast<TFontDialog&>(d);
+        dlg.SizeEdit->setText(QStringLiteral("20"));
+        selectStyle(dlg, QStringLiteral("標準"));
+        dlg.OKBtn->click();
+        return dlg.result();
+    };
+    TSettingDlg dlg;
+    Settings s = defaultSettings(kExeDir);
+    s.URIFont.bold = true;
+    dlg.FillSettingsDlg(s);
+    selectItem(dlg, "URI");
+    dlg.Button1->click();
+    EXPECT_EQ(seams.modalRuns, 1);
+    EXPECT_TRUE(dlg.CheckBox8->isChecked());
+    dlg.StoreSettingsDlg(s);
+    EXPECT_EQ(s.EditorFont.size, 20);
+    EXPECT_EQ(s.EditorFont.name, defaultSettings(kExeDir).EditorFont.name);
+    EXPECT_TRUE(s.URIFont.bold);
+    EXPECT_TRUE(s.URIFont.underline);
+}
+
+TEST(ColorBox, ListsNamedColoursAndFindsValues)
+{
+    TColorBox text(false);
+    TColorBox back(true);
+    EXPECT_EQ(text.count(), 1 + 16 + 4 + 30);
+    EXPECT_EQ(back.count(), text.count() + 1);
+    EXPECT_EQ(back.itemText(0), QStringLiteral("カスタム..."));
+    const struct {
+        const char* name;
+        qint32 value;
+        const char* shown; // entry text the box shows
+    } rows[] = {
+        {"standard red", 0x0000FF, "赤"},
+        {"extended sky blue", 0xF0CAA6, "スカイブルー"},
+        {"window text", kColorWindowText, "ウィンドウの文字"},
+        {"button face", kColorButtonFace, "ボタンの表面"},
+        {"no colour", kColorNone, "なし"},
+        {"unnamed colour", 0x00123456, "カスタム..."},
+    };
+    for (const auto& r : rows) {
+        back.setSelected(r.value);
+        EXPECT_EQ(back.currentText(), QString::fromUtf8(r.shown)) << r.name;
+        EXPECT_EQ(back.selected(), r.value) << r.name;
+    }
+    // Without a no-colour entry, no colour is held by the custom entry.
+    text.setSelected(kColorNone);
+    EXPECT_EQ(text.currentIndex(), TColorBox::kCustomIndex);
+    EXPECT_EQ(text.selected(), kColorNone);
+}
+
+TEST(ColorBox, CustomEntryGoesThroughTheColourDialog)
+{
+    const struct {
+        const char* name;
+        bool pick;       // OK in the colour dialog with a colour, else Cancel
+        qint32 expected; // the box's colour after the selection
+    } rows[] = {{"cancelled before any custom colour is black", false, 0},
+                {"picked colour", true, 0x00336699}};
+    for (const auto& r : rows) {
+        Seams seams;
+        seams.script = [&r](QDialog& d) {
+            auto& cd = dynamic_cast<QColorDialog&>(d);
+            if (!r.pick) return int(QDialog::Rejected);
+            cd.setCurrentColor(QColor(0x99, 0x66, 0x33));
+            cd.accept();
+            return int(QDialog::Accepted);
+        };
+        TSettingDlg dlg;
+        Settings s = defaultSettings(kExeDir);
+        dlg.FillSettingsDlg(s);
+        selectItem(dlg, "URI");
+        dlg.ColorBox1->setCurrentIndex(TColorBox::kCustomIndex);
+        emit dlg.ColorBox1->activated(TColorBox::kCustomIndex);
+        EXPECT_EQ(seams.modalRuns, 1) << r.name;
+        EXPECT_EQ(dlg.ColorBox1->selected(), r.expected) << r.name;
+        dlg.OKBtn->click();
+        dlg.StoreSettingsDlg(s);
+        EXPECT_EQ(s.URIColor, r.expected) << r.name;
+    }
+}
+
+// ---- Extension list ----
+
+TEST(SettingsDialog, ExtensionListRules)
+{
+    enum Op { Add, Delete, Replace };
+    const struct {
+        const char* name;
+        QStringList start;
+        int select; // -1: nothing selected
+        const char* typed;
+        Op op;
+        QStringList after;
+        const QString* box; // expected warning, or nullptr
+        const char* editAfter;
+    } rows[] = {
+        {"delete .txt warns",
+         {".txt", ".dat"},
+         0,
+         "",
+         Delete,
+         {".txt", ".dat"},
+         &kTxtDeleteText,
+         ""},
+        {"delete .TXT allowed", {".TXT", ".dat"}, 0, "", Delete, {".dat"}, nullptr, ""},
+        {"delete .dat", {".txt", ".dat"}, 1, "", Delete, {".txt"}, nullptr, ""},
+        {"delete without selection",
+         {".txt", ".dat"},
+         -1,
+         "",
+         Delete,
+         {".txt", ".dat"},
+         nullptr,
+         ""},
+        {"add typed as is", {".txt"}, -1, "dat", Add, {".txt", "dat"}, nullptr, ""},
+        {"add duplicate", {".txt"}, 0, ".txt", Add, {".txt", ".txt"}, nullptr, ""},
+        {"add empty", {".txt"}, -1, "", Add, {".txt", ""}, nullptr, ""},
+        {"replace .txt warns",
+         {".txt", ".dat"},
+         0,
+         ".md",
+         Replace,
+         {".txt", ".dat"},
+         &kTxtReplaceText,
+         ".md"},
+        {"replace .dat", {".txt", ".dat"}, 1, ".md", Replace, {".txt", ".md"}, nullptr, ""},
+        {"replace with empty edit",
+         {".txt", ".dat"},
+         1,
+         "",
+         Replace,
+         {".txt", ".dat"},
+         nullptr,
+         ""},
+        {"replace without selection",
+         {".txt", ".dat"},
+         -1,
+         ".md",
+         Replace,
+         {".txt", ".dat"},
+         nullptr,
+         ".md"},
+    };
+    for (const auto& r : rows) {
+        Seams seams;
+        TSettingDlg dlg;
+        Settings s = defaultSettings(kExeDir);
+        s.PermitFileExt = r.start;
+        dlg.FillSettingsDlg(s);
+        if (r.select >= 0) dlg.ListBox2->setCurrentRow(r.select);
+        dlg.Edit7->setText(QString::fromUtf8(r.typed));
+        QPushButton* button[] = {dlg.Button3, dlg.Button4, dlg.Button5};
+        button[r.op]->click();
+        dlg.StoreSettingsDlg(s);
+        EXPECT_EQ(s.PermitFileExt, r.after) << r.name;
+        EXPECT_EQ(dlg.Edit7->text(), QString::fromUtf8(r.editAfter)) << r.name;
+        if (r.box) {
+            ASSERT_EQ(seams.boxes.size(), 1u) << r.name;
+            EXPECT_EQ(seams.boxes[0].text, *r.box) << r.name;
+            EXPECT_EQ(seams.boxes[0].caption, kCaptionWarning) << r.name;
+        } else {
+            EXPECT_TRUE(seams.boxes.empty()) << r.name;
+        }
+    }
+}
+
+TEST(SettingsDialog, DeletedEntryCanBeTypedInAgain)
+{
+    TSettingDlg dlg;
+    Settings s = defaultSettings(kExeDir);
+    dlg.FillSettingsDlg(s);
+    dlg.ListBox2->setCurrentRow(1);
+    dlg.Button4->click();
+    dlg.Edit7->setText(QStringLiteral(".dat"));
+    dlg.Button3->click();
+    dlg.StoreSettingsDlg(s);
+    EXPECT_EQ(s.PermitFileExt, (QStringList{".txt", ".dat"}));
+}
+
+// ---- OK ----
+
+TEST(SettingsDialog, OkRefusesWithoutADateOrTimeField)
+{
+    const struct {
+        const char* name;
+        std::array<bool, 4> date;
+        std::array<bool, 3> time;
+        bool statusOn;
+        const QString* box; // nullptr: the dialog closes with OK
+    } rows[] = {
+        {"no date field",
+         {false, false, false, false},
+         {true, true, true},
+         true,
+         &kNoDateFieldText},
+        {"no time field", {true, true, true, true}, {false, false, false}, true, &kNoTimeFieldText},
+        {"neither: the date is named first",
+         {false, false, false, false},
+         {false, false, false},
+         true,
+         &kNoDateFieldText},
+        {"weekday alone and seconds alone",
+         {false, false, false, true},
+         {false, false, true},
+         true,
+         nullptr},
+        {"status clock fields may all be off",
+         {true, false, false, false},
+         {true, false, false},
+         false,
+         nullptr},
+    };
+    for (const auto& r : rows) {
+        Seams seams;
+        TSettingDlg dlg;
+        dlg.FillSettingsDlg(defaultSettings(kExeDir));
+        for (int i = 0; i < 4; ++i)
+            dlg.DateChecks[i]->setChecked(r.date[i]);
+        for (int i = 0; i < 3; ++i)
+            dlg.TimeChecks[i]->setChecked(r.time[i]);
+        for (QCheckBox* c : dlg.StatusChecks)
+            c->setChecked(r.statusOn);
+        dlg.setResult(QDialog::Rejected);
+        dlg.OKBtn->click();
+        if (r.box) {
+            EXPECT_EQ(dlg.result(), int(QDialog::Rejected)) << r.name;
+            ASSERT_EQ(seams.boxes.size(), 1u) << r.name;
+            EXPECT_EQ(seams.boxes[0].text, *r.box) << r.name;
+            EXPECT_EQ(seams.boxes[0].caption, kCaptionWarning) << r.name;
+        } else {
+            EXPECT_EQ(dlg.result(), int(QDialog::Accepted)) << r.name;
+            EXPECT_TRUE(seams.boxes.empty()) << r.name;
+        }
+    }
+}
+
+// ---- The commands on a running program ----
+
+using qn::test::ProgramFixture;
+
+int blendOf(const QWidget& w)
+{
+    return int(std::lround(w.windowOpacity() * 255));
+}
+
+TEST(SettingsCommand, OpacityPreviewAndItsUndoOnCancel)
+{
+    const struct {
+        const char* name;
+        int stored;
+        int slider;
+        bool ok;
+        int after;
+    } rows[] = {{"cancel from 200", 200, 100, false, 200},
+                {"cancel from opaque", 255, 30, false, 255},
+                {"ok keeps the new value", 200, 100, true, 100},
+                {"ok at the top is opaque", 100, 255, true, 255}};
+    for (const auto& r : rows) {
+        ProgramFixture p;
+        p.start();
+        installSettingsDialog(*p.form, *p.dm);
+        p.dm->S.AlphaBlend = r.stored;
+        ApplySettings(*p.form, *p.dm);
+        ASSERT_EQ(blendOf(*p.form), r.stored) << r.name;
+        Seams seams;
+        int previewed = -1;
+        seams.script = [&](QDialog& d) {
+            auto& dlg = dynamic_cast<TSettingDlg&>(d);
+            EXPECT_EQ(dlg.ScrollBar1->value(), r.stored) << r.name;
+            dlg.ScrollBar1->setValue(r.slider);
+            previewed = blendOf(*p.form);
+            (r.ok ? dlg.OKBtn : dlg.CancelBtn)->click();
+            return dlg.result();
+        };
+        p.form->action("actSetting")->trigger();
+        EXPECT_EQ(seams.modalRuns, 1) << r.name;
+        EXPECT_EQ(previewed, r.slider) << r.name;
+        EXPECT_EQ(blendOf(*p.form), r.after) << r.name;
+        EXPECT_EQ(p.dm->S.AlphaBlend, r.ok ? r.slider : r.stored) << r.name;
+    }
+}
+
+TEST(SettingsCommand, SelectionCaretAndColumnsSurviveOk)
+{
+    ProgramFixture p;
+    p.start();
+    installSettingsDialog(*p.form, *p.dm);
+    p.editor().setMemoText(qn::cp932::fromUtf8("一行目です\r\nsecond line\r\nthird"));
+    p.editor().setSelection(4, 12);
+    const QByteArray selected = p.editor().selectedMemoText();
+    ASSERT_EQ(selected.size(), 12);
+    p.form->ListView1->setColumnWidth(0, 123);
+    p.form->ListView1->setColumnWidth(2, 77);
+    Seams seams;
+    seams.script = [](QDialog& d) {
+        auto& dlg = dynamic_cast<TSettingDlg&>(d);
+        dlg.UpDown4->setValue(8);
+        dlg.OKBtn->click();
+        return dlg.result();
+    };
+    p.form->action("actSetting")->trigger();
+    ASSERT_EQ(seams.modalRuns, 1);
+    EXPECT_EQ(p.editor().selStart(), 4);
+    EXPECT_EQ(p.editor().selLength(), 12);
+    EXPECT_EQ(p.editor().selectedMemoText(), selected);
+    EXPECT_EQ(p.dm->S.EditorSelStart, 4);
+    EXPECT_EQ(p.dm->S.TabWidth, 8);
+    EXPECT_EQ(p.editor().tabWidth(), 8);
+    EXPECT_EQ(p.dm->S.ListViewColumn1, 123);
+    EXPECT_EQ(p.dm->S.ListViewColumn3, 77);
+    EXPECT_EQ(p.form->ListView1->columnWidth(0), 123);
+    EXPECT_EQ(p.dm->S.WindowWidth, p.form->width());
+    EXPECT_EQ(settingsDialog(*p.form).ListBox1->count(), 0);
+}
+
+TEST(SettingsCommand, CancelChangesNothing)
+{
+    ProgramFixture p;
+    p.start();
+    installSettingsDialog(*p.form, *p.dm);
+    const Settings before = p.dm->S;
+    Seams seams;
+    seams.script = [](QDialog& d) {
+        auto& dlg = dynamic_cast<TSettingDlg&>(d);
+        dlg.CheckBox6->setChecked(!dlg.CheckBox6->isChecked());
+        dlg.LabeledEdit1->setText(QStringLiteral("changed"));
+        dlg.CancelBtn->click();
+        return dlg.result();
+    };
+    p.form->action("actSetting")->trigger();
+    EXPECT_EQ(seams.modalRuns, 1);
+    EXPECT_TRUE(p.dm->S == before);
+}
+
+TEST(SettingsCommand, WebSearchSettingsOpenOnTheirPage)
+{
+    ProgramFixture p;
+    p.start();
+    installSettingsDialog(*p.form, *p.dm);
+    p.dm->S.ListViewColumn1 = 150;
+    p.form->ListView1->setColumnWidth(0, 260);
+    Seams seams;
+    seams.script = [](QDialog& d) {
+        auto& dlg = dynamic_cast<TSettingDlg&>(d);
+        EXPECT_EQ(dlg.Panel1->text(), QStringLiteral("Web検索"));
+        EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.TabSheet[6]);
+        EXPECT_EQ(dlg.ComboBox2->currentIndex(), 0);
+        dlg.ComboBox2->setCurrentIndex(3);
+        dlg.OKBtn->click();
+        return dlg.result();
+    };
+    p.form->action("actWebSearchSet")->trigger();
+    ASSERT_EQ(seams.modalRuns, 1);
+    EXPECT_EQ(p.dm->S.SelSearch, 3);
+    // Unlike the settings command, the column widths are not taken first: applying puts the
+    // recorded width back.
+    EXPECT_EQ(p.dm->S.ListViewColumn1, 150);
+    EXPECT_EQ(p.form->ListView1->columnWidth(0), 150);
 }
 
 } // namespace
