@@ -8,9 +8,11 @@
 #include <QStandardPaths>
 #include <array>
 
-namespace qn {
+namespace qn
+{
 
-namespace {
+namespace
+{
 
 const QString kLinkSuffix = QStringLiteral(".lnk");
 const QString kEntrySuffix = QStringLiteral(".desktop");
@@ -22,7 +24,10 @@ QString baseNameOf(const QString& linkName)
                : linkName;
 }
 
-QString entryFileName(const QString& linkName) { return baseNameOf(linkName) + kEntrySuffix; }
+QString entryFileName(const QString& linkName)
+{
+    return baseNameOf(linkName) + kEntrySuffix;
+}
 
 // Neither folder is created here: the Windows program asked for them without creating them.
 QString desktopFolder()
@@ -36,19 +41,19 @@ QString programsFolder(const QString& folderName)
            QLatin1Char('/') + folderName;
 }
 
-bool isEntryFile(const QString& path) { return QFileInfo(path).isFile(); }
+bool isEntryFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
 
 // A failed write is not reported, as the Windows program did not look at the outcome of
 // saving the link either.
-void writeEntry(const QString& path, const QString& linkName, const QString& target,
-                quint16 hotKey)
+void writeEntry(const QString& path, const QString& linkName, const QString& target, quint16 hotKey)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
+    if (!file.open(QIODevice::WriteOnly)) return;
     file.write(DesktopEntryText(baseNameOf(linkName), target, hotKey));
-    if (!file.commit())
-        return;
+    if (!file.commit()) return;
     // Desktops run a launcher from the desktop folder only when it is executable.
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                     QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
@@ -86,32 +91,32 @@ struct KeyCode {
 // Named keys with a virtual-key code of their own. Where two Qt keys share a code the first
 // row is the one a code maps back to.
 constexpr std::array kNamedKeys{
-    KeyCode{Qt::Key_Backspace, 0x08},   KeyCode{Qt::Key_Tab, 0x09},
-    KeyCode{Qt::Key_Clear, 0x0C},       KeyCode{Qt::Key_Return, 0x0D},
-    KeyCode{Qt::Key_Enter, 0x0D},       KeyCode{Qt::Key_Pause, 0x13},
-    KeyCode{Qt::Key_CapsLock, 0x14},    KeyCode{Qt::Key_Henkan, 0x1C},
-    KeyCode{Qt::Key_Muhenkan, 0x1D},    KeyCode{Qt::Key_Escape, 0x1B},
-    KeyCode{Qt::Key_Space, 0x20},       KeyCode{Qt::Key_PageUp, 0x21},
-    KeyCode{Qt::Key_PageDown, 0x22},    KeyCode{Qt::Key_End, 0x23},
-    KeyCode{Qt::Key_Home, 0x24},        KeyCode{Qt::Key_Left, 0x25},
-    KeyCode{Qt::Key_Up, 0x26},          KeyCode{Qt::Key_Right, 0x27},
-    KeyCode{Qt::Key_Down, 0x28},        KeyCode{Qt::Key_Select, 0x29},
-    KeyCode{Qt::Key_Printer, 0x2A},     KeyCode{Qt::Key_Execute, 0x2B},
-    KeyCode{Qt::Key_Print, 0x2C},       KeyCode{Qt::Key_Insert, 0x2D},
-    KeyCode{Qt::Key_Delete, 0x2E},      KeyCode{Qt::Key_Help, 0x2F},
-    KeyCode{Qt::Key_Menu, 0x5D},        KeyCode{Qt::Key_Sleep, 0x5F},
-    KeyCode{Qt::Key_NumLock, 0x90},     KeyCode{Qt::Key_ScrollLock, 0x91},
-    KeyCode{Qt::Key_Semicolon, 0xBA},   KeyCode{Qt::Key_Equal, 0xBB},
-    KeyCode{Qt::Key_Comma, 0xBC},       KeyCode{Qt::Key_Minus, 0xBD},
-    KeyCode{Qt::Key_Period, 0xBE},      KeyCode{Qt::Key_Slash, 0xBF},
-    KeyCode{Qt::Key_QuoteLeft, 0xC0},   KeyCode{Qt::Key_BracketLeft, 0xDB},
-    KeyCode{Qt::Key_Backslash, 0xDC},   KeyCode{Qt::Key_BracketRight, 0xDD},
+    KeyCode{Qt::Key_Backspace, 0x08},  KeyCode{Qt::Key_Tab, 0x09},
+    KeyCode{Qt::Key_Clear, 0x0C},      KeyCode{Qt::Key_Return, 0x0D},
+    KeyCode{Qt::Key_Enter, 0x0D},      KeyCode{Qt::Key_Pause, 0x13},
+    KeyCode{Qt::Key_CapsLock, 0x14},   KeyCode{Qt::Key_Henkan, 0x1C},
+    KeyCode{Qt::Key_Muhenkan, 0x1D},   KeyCode{Qt::Key_Escape, 0x1B},
+    KeyCode{Qt::Key_Space, 0x20},      KeyCode{Qt::Key_PageUp, 0x21},
+    KeyCode{Qt::Key_PageDown, 0x22},   KeyCode{Qt::Key_End, 0x23},
+    KeyCode{Qt::Key_Home, 0x24},       KeyCode{Qt::Key_Left, 0x25},
+    KeyCode{Qt::Key_Up, 0x26},         KeyCode{Qt::Key_Right, 0x27},
+    KeyCode{Qt::Key_Down, 0x28},       KeyCode{Qt::Key_Select, 0x29},
+    KeyCode{Qt::Key_Printer, 0x2A},    KeyCode{Qt::Key_Execute, 0x2B},
+    KeyCode{Qt::Key_Print, 0x2C},      KeyCode{Qt::Key_Insert, 0x2D},
+    KeyCode{Qt::Key_Delete, 0x2E},     KeyCode{Qt::Key_Help, 0x2F},
+    KeyCode{Qt::Key_Menu, 0x5D},       KeyCode{Qt::Key_Sleep, 0x5F},
+    KeyCode{Qt::Key_NumLock, 0x90},    KeyCode{Qt::Key_ScrollLock, 0x91},
+    KeyCode{Qt::Key_Semicolon, 0xBA},  KeyCode{Qt::Key_Equal, 0xBB},
+    KeyCode{Qt::Key_Comma, 0xBC},      KeyCode{Qt::Key_Minus, 0xBD},
+    KeyCode{Qt::Key_Period, 0xBE},     KeyCode{Qt::Key_Slash, 0xBF},
+    KeyCode{Qt::Key_QuoteLeft, 0xC0},  KeyCode{Qt::Key_BracketLeft, 0xDB},
+    KeyCode{Qt::Key_Backslash, 0xDC},  KeyCode{Qt::Key_BracketRight, 0xDD},
     KeyCode{Qt::Key_Apostrophe, 0xDE},
 };
 
 // Keys of the number pad (Qt reports them with the keypad modifier).
 constexpr std::array kKeypadKeys{
-    KeyCode{Qt::Key_Asterisk, 0x6A}, KeyCode{Qt::Key_Plus, 0x6B}, KeyCode{Qt::Key_Minus, 0x6D},
+    KeyCode{Qt::Key_Asterisk, 0x6A}, KeyCode{Qt::Key_Plus, 0x6B},  KeyCode{Qt::Key_Minus, 0x6D},
     KeyCode{Qt::Key_Period, 0x6E},   KeyCode{Qt::Key_Slash, 0x6F},
 };
 
@@ -160,12 +165,10 @@ int CreateShortcut(const QString& target, const QString& linkName, quint16 hotKe
     if (location == kShortcutPrograms) {
         const QString folder = programsFolder(folderName);
         // An existing folder means the menu entry is already there; it keeps its hot key.
-        if (QFileInfo(folder).isDir())
-            return kCreateOk;
+        if (QFileInfo(folder).isDir()) return kCreateOk;
         // Unlike the Windows programs folder, ~/.local/share/applications may not exist yet
         // on a fresh account, so its parents are created too.
-        if (!QDir().mkpath(folder))
-            return kCreateFolderFailed;
+        if (!QDir().mkpath(folder)) return kCreateFolderFailed;
         writeEntry(folder + QLatin1Char('/') + entryFileName(linkName), linkName, target, hotKey);
     } else if (location == kShortcutDesktop) {
         writeEntry(ShortcutFilePath(linkName, location, folderName), linkName, target, hotKey);
@@ -178,23 +181,20 @@ int DeleteShortcut(const QString& linkName, int location, const QString& folderN
     if (location == kShortcutPrograms) {
         const QString folder = programsFolder(folderName);
         const QString path = folder + QLatin1Char('/') + entryFileName(linkName);
-        if (isEntryFile(path) && !QFile::remove(path))
-            return kDeleteProgramsFileFailed;
+        if (isEntryFile(path) && !QFile::remove(path)) return kDeleteProgramsFileFailed;
         // Removes the folder only when nothing else is left in it.
         return QDir().rmdir(folder) ? kDeleteOk : kDeleteProgramsFolderFailed;
     }
     if (location == kShortcutDesktop) {
         const QString path = ShortcutFilePath(linkName, location, folderName);
-        if (isEntryFile(path) && !QFile::remove(path))
-            return kDeleteDesktopFileFailed;
+        if (isEntryFile(path) && !QFile::remove(path)) return kDeleteDesktopFileFailed;
     }
     return kDeleteOk;
 }
 
 bool ShortcutExists(const QString& linkName, int location, const QString& folderName)
 {
-    if (location != kShortcutPrograms && location != kShortcutDesktop)
-        return true;
+    if (location != kShortcutPrograms && location != kShortcutDesktop) return true;
     return isEntryFile(ShortcutFilePath(linkName, location, folderName));
 }
 
@@ -222,15 +222,13 @@ QByteArray DesktopEntryText(const QString& name, const QString& target, quint16 
     text += QStringLiteral("Name=") + escapeValue(name) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + escapeValue(DesktopExecArgument(target)) + QLatin1Char('\n');
     const QString keys = HotKeyText(HotKeyFromWord(hotKey));
-    if (!keys.isEmpty())
-        text += QStringLiteral("X-KDE-Shortcuts=") + keys + QLatin1Char('\n');
+    if (!keys.isEmpty()) text += QStringLiteral("X-KDE-Shortcuts=") + keys + QLatin1Char('\n');
     return text.toUtf8();
 }
 
 QKeyCombination NormalizeHotKey(QKeyCombination typed)
 {
-    if (!hasKey(typed))
-        return kNoKey;
+    if (!hasKey(typed)) return kNoKey;
     const Qt::KeyboardModifiers chord =
         typed.keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     Qt::KeyboardModifiers result = chord;
@@ -246,64 +244,47 @@ QKeyCombination NormalizeHotKey(QKeyCombination typed)
 
 int VirtualKeyOf(Qt::Key key, bool keypad)
 {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return kVkLetterA + (key - Qt::Key_A);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return kVkLetterA + (key - Qt::Key_A);
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
         return (keypad ? kVkNumpad0 : kVkDigit0) + (key - Qt::Key_0);
-    if (key >= Qt::Key_F1 && key < Qt::Key_F1 + kFunctionKeys)
-        return kVkF1 + (key - Qt::Key_F1);
+    if (key >= Qt::Key_F1 && key < Qt::Key_F1 + kFunctionKeys) return kVkF1 + (key - Qt::Key_F1);
     if (keypad) {
         for (const KeyCode& k : kKeypadKeys)
-            if (k.key == key)
-                return k.vk;
+            if (k.key == key) return k.vk;
     }
     for (const KeyCode& k : kNamedKeys)
-        if (k.key == key)
-            return k.vk;
+        if (k.key == key) return k.vk;
     return 0;
 }
 
 Qt::Key KeyOfVirtualKey(int vk, bool* keypad)
 {
-    if (keypad)
-        *keypad = false;
-    if (vk >= kVkLetterA && vk < kVkLetterA + 26)
-        return Qt::Key(Qt::Key_A + (vk - kVkLetterA));
-    if (vk >= kVkDigit0 && vk < kVkDigit0 + 10)
-        return Qt::Key(Qt::Key_0 + (vk - kVkDigit0));
-    if (vk >= kVkF1 && vk < kVkF1 + kFunctionKeys)
-        return Qt::Key(Qt::Key_F1 + (vk - kVkF1));
+    if (keypad) *keypad = false;
+    if (vk >= kVkLetterA && vk < kVkLetterA + 26) return Qt::Key(Qt::Key_A + (vk - kVkLetterA));
+    if (vk >= kVkDigit0 && vk < kVkDigit0 + 10) return Qt::Key(Qt::Key_0 + (vk - kVkDigit0));
+    if (vk >= kVkF1 && vk < kVkF1 + kFunctionKeys) return Qt::Key(Qt::Key_F1 + (vk - kVkF1));
     const bool numpadDigit = vk >= kVkNumpad0 && vk < kVkNumpad0 + 10;
     if (numpadDigit || vk == 0x6A || vk == 0x6B || (vk >= 0x6D && vk <= 0x6F)) {
-        if (keypad)
-            *keypad = true;
-        if (numpadDigit)
-            return Qt::Key(Qt::Key_0 + (vk - kVkNumpad0));
+        if (keypad) *keypad = true;
+        if (numpadDigit) return Qt::Key(Qt::Key_0 + (vk - kVkNumpad0));
         for (const KeyCode& k : kKeypadKeys)
-            if (k.vk == vk)
-                return k.key;
+            if (k.vk == vk) return k.key;
     }
     for (const KeyCode& k : kNamedKeys)
-        if (k.vk == vk)
-            return k.key;
+        if (k.vk == vk) return k.key;
     return Qt::Key_unknown;
 }
 
 quint16 HotKeyWord(QKeyCombination combo)
 {
-    if (!hasKey(combo))
-        return 0;
+    if (!hasKey(combo)) return 0;
     const Qt::KeyboardModifiers mods = combo.keyboardModifiers();
     const int vk = VirtualKeyOf(combo.key(), mods & Qt::KeypadModifier);
-    if (vk == 0)
-        return 0;
+    if (vk == 0) return 0;
     quint16 flags = 0;
-    if (mods & Qt::ShiftModifier)
-        flags |= kFlagShift;
-    if (mods & Qt::ControlModifier)
-        flags |= kFlagCtrl;
-    if (mods & Qt::AltModifier)
-        flags |= kFlagAlt;
+    if (mods & Qt::ShiftModifier) flags |= kFlagShift;
+    if (mods & Qt::ControlModifier) flags |= kFlagCtrl;
+    if (mods & Qt::AltModifier) flags |= kFlagAlt;
     return quint16((flags << 8) | (vk & 0xFF));
 }
 
@@ -311,25 +292,19 @@ QKeyCombination HotKeyFromWord(quint16 word)
 {
     bool keypad = false;
     const Qt::Key key = KeyOfVirtualKey(word & 0xFF, &keypad);
-    if (key == Qt::Key_unknown)
-        return kNoKey;
+    if (key == Qt::Key_unknown) return kNoKey;
     const int flags = word >> 8;
     Qt::KeyboardModifiers mods;
-    if (flags & kFlagShift)
-        mods |= Qt::ShiftModifier;
-    if (flags & kFlagCtrl)
-        mods |= Qt::ControlModifier;
-    if (flags & kFlagAlt)
-        mods |= Qt::AltModifier;
-    if (keypad)
-        mods |= Qt::KeypadModifier;
+    if (flags & kFlagShift) mods |= Qt::ShiftModifier;
+    if (flags & kFlagCtrl) mods |= Qt::ControlModifier;
+    if (flags & kFlagAlt) mods |= Qt::AltModifier;
+    if (keypad) mods |= Qt::KeypadModifier;
     return QKeyCombination(mods, key);
 }
 
 QString HotKeyText(QKeyCombination combo)
 {
-    if (!hasKey(combo))
-        return {};
+    if (!hasKey(combo)) return {};
     return QKeySequence(combo).toString(QKeySequence::PortableText);
 }
 

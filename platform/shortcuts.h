@@ -11,7 +11,8 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace qn {
+namespace qn
+{
 
 // Where a launcher goes (the numbers the callers pass).
 inline constexpr int kShortcutPrograms = 2;

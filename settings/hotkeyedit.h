@@ -5,9 +5,11 @@
 #include <QKeyCombination>
 #include <QLineEdit>
 
-namespace qn {
+namespace qn
+{
 
-class THotKeyEdit : public QLineEdit {
+class THotKeyEdit : public QLineEdit
+{
     Q_OBJECT
 public:
     explicit THotKeyEdit(QWidget* parent = nullptr);
@@ -27,6 +29,9 @@ public:
     // The key a typed key event stands for: Qt reports the shifted symbol of a number or
     // punctuation key ("!" for Shift+1); a hot key needs the key itself.
     static QKeyCombination combinationOf(int qtKey, Qt::KeyboardModifiers modifiers);
+
+    // Wide enough for the longest combination, so it is never shown scrolled.
+    QSize sizeHint() const override;
 
 signals:
     void hotKeyChanged(QKeyCombination combo);

@@ -13,9 +13,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace qn {
+namespace qn
+{
 
-namespace {
+namespace
+{
 
 const QString kLinkName = QStringLiteral("Quellnote2.lnk");
 const QString kMenuFolder = QStringLiteral("Quellnote2");
@@ -36,8 +38,8 @@ int carryOut(int item, int location, const QString& folder, quint16 hotKey)
 
 } // namespace
 
-TStartupPage::TRadioGroup::TRadioGroup(const QString& title, const QStringList& items,
-                                       int columns, QWidget* parent)
+TStartupPage::TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, int columns,
+                                       QWidget* parent)
     : QGroupBox(title, parent), m_group(new QButtonGroup(this))
 {
     auto* grid = new QGridLayout(this);
@@ -48,7 +50,10 @@ TStartupPage::TRadioGroup::TRadioGroup(const QString& title, const QStringList& 
     }
 }
 
-int TStartupPage::TRadioGroup::itemIndex() const { return m_group->checkedId(); }
+int TStartupPage::TRadioGroup::itemIndex() const
+{
+    return m_group->checkedId();
+}
 
 void TStartupPage::TRadioGroup::setItemIndex(int index)
 {
@@ -63,7 +68,10 @@ void TStartupPage::TRadioGroup::setItemIndex(int index)
     m_group->setExclusive(true);
 }
 
-int TStartupPage::TRadioGroup::count() const { return int(m_group->buttons().size()); }
+int TStartupPage::TRadioGroup::count() const
+{
+    return int(m_group->buttons().size());
+}
 
 QRadioButton* TStartupPage::TRadioGroup::item(int index) const
 {
@@ -83,7 +91,9 @@ TStartupPage::TStartupPage(QWidget* parent) : QWidget(parent)
 
     auto* keyRow = new QHBoxLayout;
     keyRow->addWidget(Label19);
-    keyRow->addWidget(HotKey1, 1);
+    // The box keeps the width of its longest combination; the rest of the row stays empty.
+    HotKey1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    keyRow->addWidget(HotKey1);
     keyRow->addStretch(1);
 
     auto* buttonRow = new QHBoxLayout;
@@ -102,16 +112,17 @@ TStartupPage::TStartupPage(QWidget* parent) : QWidget(parent)
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 }
 
-void TStartupPage::clearHotKey() { HotKey1->clear(); }
+void TStartupPage::clearHotKey()
+{
+    HotKey1->clear();
+}
 
 void TStartupPage::TabSheet5Show()
 {
-    RadioGroup1->setItemIndex(ShortcutExists(kLinkName, kShortcutDesktop, QString())
-                                  ? kItemCreate
-                                  : kItemDelete);
-    RadioGroup2->setItemIndex(ShortcutExists(kLinkName, kShortcutPrograms, kMenuFolder)
-                                  ? kItemCreate
-                                  : kItemDelete);
+    RadioGroup1->setItemIndex(ShortcutExists(kLinkName, kShortcutDesktop, QString()) ? kItemCreate
+                                                                                     : kItemDelete);
+    RadioGroup2->setItemIndex(
+        ShortcutExists(kLinkName, kShortcutPrograms, kMenuFolder) ? kItemCreate : kItemDelete);
 }
 
 void TStartupPage::Button2Click()

@@ -11,15 +11,18 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-namespace qn {
+namespace qn
+{
 
 class THotKeyEdit;
 
-class TStartupPage : public QWidget {
+class TStartupPage : public QWidget
+{
     Q_OBJECT
 public:
     // A titled group of radio buttons of which none or one is chosen (-1 = none).
-    class TRadioGroup : public QGroupBox {
+    class TRadioGroup : public QGroupBox
+    {
     public:
         TRadioGroup(const QString& title, const QStringList& items, int columns,
                     QWidget* parent = nullptr);
