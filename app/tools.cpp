@@ -7,6 +7,7 @@
 #include "edit/synedit.h"
 #include "mail/addrdialogs.h"
 #include "mail/sendmaildlg.h"
+#include "settings/settingsdlg.h"
 #include "web/shellopen.h"
 #include "web/websearch.h"
 
@@ -80,6 +81,7 @@ void installTools(TMainForm& form, TDataModule1& dm)
     installWebSearch(form, dm);
     installOpenPathAndHelp(form);
     installMail(form, dm);
+    installSettingsDialog(form, dm);
 }
 
 } // namespace qn

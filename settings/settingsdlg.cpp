@@ -121,7 +121,7 @@ void setBlend(QWidget& window, int value)
     window.setWindowOpacity(value >= 255 ? 1.0 : std::max(0, value) / 255.0);
 }
 
-TSettingDlg::TSettingDlg(QWidget* parent) : QDialog(parent), m_opacityTarget(parent)
+TSettingsDlg::TSettingsDlg(QWidget* parent) : QDialog(parent), m_opacityTarget(parent)
 {
     setWindowTitle(QStringLiteral("設定"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -204,8 +204,8 @@ TSettingDlg::TSettingDlg(QWidget* parent) : QDialog(parent), m_opacityTarget(par
 
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { ShowSettingsPage(); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { ShowSettingsPage(); });
-    connect(OKBtn, &QPushButton::clicked, this, &TSettingDlg::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &TSettingDlg::reject);
+    connect(OKBtn, &QPushButton::clicked, this, &TSettingsDlg::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TSettingsDlg::reject);
 
     // Fixed lists, filled once.
     for (const SearchEngine& e : searchEngineTable())
@@ -229,7 +229,7 @@ TSettingDlg::TSettingDlg(QWidget* parent) : QDialog(parent), m_opacityTarget(par
     }
 }
 
-QWidget* TSettingDlg::buildGeneral()
+QWidget* TSettingsDlg::buildGeneral()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
@@ -258,7 +258,7 @@ QWidget* TSettingDlg::buildGeneral()
     return page;
 }
 
-QWidget* TSettingDlg::buildGeneral2()
+QWidget* TSettingsDlg::buildGeneral2()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
@@ -297,13 +297,13 @@ QWidget* TSettingDlg::buildGeneral2()
     g7->addWidget(hint, 5, 0, 1, 2);
     v->addWidget(GroupBox7);
 
-    connect(Button3, &QPushButton::clicked, this, &TSettingDlg::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TSettingDlg::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &TSettingDlg::Button5Click);
+    connect(Button3, &QPushButton::clicked, this, &TSettingsDlg::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TSettingsDlg::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TSettingsDlg::Button5Click);
     return page;
 }
 
-QWidget* TSettingDlg::buildView()
+QWidget* TSettingsDlg::buildView()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
@@ -358,12 +358,12 @@ QWidget* TSettingDlg::buildView()
     v->addLayout(slider);
     v->addStretch();
 
-    connect(CheckBox3, &QCheckBox::clicked, this, &TSettingDlg::CheckBox3Click);
-    connect(ScrollBar1, &QScrollBar::valueChanged, this, &TSettingDlg::ScrollBar1Change);
+    connect(CheckBox3, &QCheckBox::clicked, this, &TSettingsDlg::CheckBox3Click);
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, &TSettingsDlg::ScrollBar1Change);
     return page;
 }
 
-QWidget* TSettingDlg::buildFontColor()
+QWidget* TSettingsDlg::buildFontColor()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
@@ -396,14 +396,14 @@ QWidget* TSettingDlg::buildFontColor()
     h->addLayout(side, 1);
     v->addWidget(colors, 1);
 
-    connect(Button1, &QPushButton::clicked, this, &TSettingDlg::Button1Click);
-    connect(ListBox1, &QListWidget::currentRowChanged, this, &TSettingDlg::ListBox1Click);
-    connect(ColorBox1, &TColorBox::colorSelected, this, &TSettingDlg::ColorBox1Select);
-    connect(ColorBox2, &TColorBox::colorSelected, this, &TSettingDlg::ColorBox2Select);
+    connect(Button1, &QPushButton::clicked, this, &TSettingsDlg::Button1Click);
+    connect(ListBox1, &QListWidget::currentRowChanged, this, &TSettingsDlg::ListBox1Click);
+    connect(ColorBox1, &TColorBox::colorSelected, this, &TSettingsDlg::ColorBox1Select);
+    connect(ColorBox2, &TColorBox::colorSelected, this, &TSettingsDlg::ColorBox2Select);
     return page;
 }
 
-QWidget* TSettingDlg::buildMail()
+QWidget* TSettingsDlg::buildMail()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
@@ -461,11 +461,11 @@ QWidget* TSettingDlg::buildMail()
     v->addWidget(server);
     v->addStretch();
 
-    connect(CheckBox13, &QCheckBox::clicked, this, &TSettingDlg::CheckBox13Click);
+    connect(CheckBox13, &QCheckBox::clicked, this, &TSettingsDlg::CheckBox13Click);
     return page;
 }
 
-QWidget* TSettingDlg::buildWebSearch()
+QWidget* TSettingsDlg::buildWebSearch()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
@@ -480,7 +480,7 @@ QWidget* TSettingDlg::buildWebSearch()
     return page;
 }
 
-QWidget* TSettingDlg::buildStatusBar()
+QWidget* TSettingsDlg::buildStatusBar()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
@@ -505,7 +505,7 @@ QWidget* TSettingDlg::buildStatusBar()
     return page;
 }
 
-QWidget* TSettingDlg::buildFormat()
+QWidget* TSettingsDlg::buildFormat()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
@@ -538,7 +538,7 @@ QWidget* TSettingDlg::buildFormat()
     return page;
 }
 
-QTreeWidgetItem* TSettingDlg::nodeAt(int index) const
+QTreeWidgetItem* TSettingsDlg::nodeAt(int index) const
 {
     int i = 0;
     for (QTreeWidgetItemIterator it(TreeView1); *it; ++it, ++i)
@@ -546,7 +546,7 @@ QTreeWidgetItem* TSettingDlg::nodeAt(int index) const
     return nullptr;
 }
 
-void TSettingDlg::selectNode(int index)
+void TSettingsDlg::selectNode(int index)
 {
     QTreeWidgetItem* item = nodeAt(index);
     if (!item) return;
@@ -557,7 +557,7 @@ void TSettingDlg::selectNode(int index)
     TreeView1->setCurrentItem(item);
 }
 
-void TSettingDlg::ShowSettingsPage()
+void TSettingsDlg::ShowSettingsPage()
 {
     const QTreeWidgetItem* item = TreeView1->currentItem();
     if (!item) return;
@@ -570,12 +570,12 @@ void TSettingDlg::ShowSettingsPage()
     if (page == 5 && !TabSheet5->isVisible()) TabSheet5->TabSheet5Show();
 }
 
-int TSettingDlg::currentPageNumber() const
+int TSettingsDlg::currentPageNumber() const
 {
     return PageControl1->currentIndex() + 1;
 }
 
-void TSettingDlg::FillSettingsDlg(const Settings& s)
+void TSettingsDlg::FillSettingsDlg(const Settings& s)
 {
     CheckBox6->setChecked(s.AutoIndent);
     CheckBox7->setChecked(s.ColumnSelect);
@@ -671,7 +671,7 @@ void TSettingDlg::FillSettingsDlg(const Settings& s)
     CheckBox35->setChecked(s.FormatTimeZeroChar);
 }
 
-void TSettingDlg::StoreSettingsDlg(Settings& s) const
+void TSettingsDlg::StoreSettingsDlg(Settings& s) const
 {
     s.AutoIndent = CheckBox6->isChecked();
     s.ColumnSelect = CheckBox7->isChecked();
@@ -751,13 +751,13 @@ void TSettingDlg::StoreSettingsDlg(Settings& s) const
     s.FormatTimeZeroChar = CheckBox35->isChecked();
 }
 
-qint32& TSettingDlg::textColorOf(int item)
+qint32& TSettingsDlg::textColorOf(int item)
 {
     const ColorItemDef& d = kColorItems[item];
     return d.textFont >= 0 ? Fonts[d.textFont].color : Colors[d.textColor];
 }
 
-void TSettingDlg::StoreColorItem()
+void TSettingsDlg::StoreColorItem()
 {
     if (CurrentColorItem < 0 || CurrentColorItem >= int(kColorItems.size())) return;
     const ColorItemDef& d = kColorItems[CurrentColorItem];
@@ -771,7 +771,7 @@ void TSettingDlg::StoreColorItem()
     }
 }
 
-void TSettingDlg::ShowColorItem()
+void TSettingsDlg::ShowColorItem()
 {
     const int item = ListBox1->currentRow();
     if (item < 0 || item >= int(kColorItems.size())) return;
@@ -785,7 +785,7 @@ void TSettingDlg::ShowColorItem()
     CheckBox10->setChecked(f.underline);
 }
 
-void TSettingDlg::setColorBoxLook(TColorBox* box, bool enabled)
+void TSettingsDlg::setColorBoxLook(TColorBox* box, bool enabled)
 {
     box->setEnabled(enabled);
     const QColor back = toQColor(enabled ? kWindowColor : kInactiveBorderColor);
@@ -800,7 +800,7 @@ void TSettingDlg::setColorBoxLook(TColorBox* box, bool enabled)
     box->setPalette(p);
 }
 
-void TSettingDlg::EnableColorItem()
+void TSettingsDlg::EnableColorItem()
 {
     const int item = ListBox1->currentRow();
     if (item < 0 || item >= int(kColorItems.size())) return;
@@ -811,14 +811,14 @@ void TSettingDlg::EnableColorItem()
         c->setEnabled(d.styleFont >= 0);
 }
 
-void TSettingDlg::ClearColorItems()
+void TSettingsDlg::ClearColorItems()
 {
     const QSignalBlocker block(ListBox1);
     ListBox1->clear();
     CurrentColorItem = -1;
 }
 
-void TSettingDlg::ListBox1Click()
+void TSettingsDlg::ListBox1Click()
 {
     StoreColorItem();
     EnableColorItem();
@@ -827,28 +827,28 @@ void TSettingDlg::ListBox1Click()
 }
 
 // A custom entry whose colour was never set reads as black once chosen.
-void TSettingDlg::ColorBox1Select()
+void TSettingsDlg::ColorBox1Select()
 {
     if (ColorBox1->customColor() == kCustomColorUnset) ColorBox1->setCustomColor(0);
 }
 
-void TSettingDlg::ColorBox2Select()
+void TSettingsDlg::ColorBox2Select()
 {
     if (ColorBox2->customColor() == kCustomColorUnset) ColorBox2->setCustomColor(0);
 }
 
 // The font button always edits the text font, whatever colour item is selected.
-void TSettingDlg::Button1Click()
+void TSettingsDlg::Button1Click()
 {
     ChooseFont(Fonts[fEditor], this);
 }
 
-void TSettingDlg::ScrollBar1Change()
+void TSettingsDlg::ScrollBar1Change()
 {
     if (m_opacityTarget) setBlend(*m_opacityTarget, ScrollBar1->value());
 }
 
-void TSettingDlg::CheckBox3Click()
+void TSettingsDlg::CheckBox3Click()
 {
     const bool on = CheckBox3->isChecked();
     CheckBox5->setEnabled(on);
@@ -856,7 +856,7 @@ void TSettingDlg::CheckBox3Click()
     GutterWidthLabel->setEnabled(on);
 }
 
-void TSettingDlg::CheckBox13Click()
+void TSettingsDlg::CheckBox13Click()
 {
     const bool on = CheckBox13->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{
@@ -866,13 +866,13 @@ void TSettingDlg::CheckBox13Click()
 }
 
 // Entries are taken as typed; only ".txt" is guarded, since the program's own memo is one.
-void TSettingDlg::Button3Click()
+void TSettingsDlg::Button3Click()
 {
     ListBox2->addItem(Edit7->text());
     Edit7->clear();
 }
 
-void TSettingDlg::Button4Click()
+void TSettingsDlg::Button4Click()
 {
     QListWidgetItem* item = ListBox2->currentItem();
     if (!item || !item->isSelected()) return;
@@ -883,7 +883,7 @@ void TSettingDlg::Button4Click()
     delete item;
 }
 
-void TSettingDlg::Button5Click()
+void TSettingsDlg::Button5Click()
 {
     QListWidgetItem* item = ListBox2->currentItem();
     if (!item || !item->isSelected() || Edit7->text().isEmpty()) return;
@@ -895,7 +895,7 @@ void TSettingDlg::Button5Click()
     Edit7->clear();
 }
 
-void TSettingDlg::OKBtnClick()
+void TSettingsDlg::OKBtnClick()
 {
     const auto none = [](const auto& boxes) {
         for (const QCheckBox* c : boxes)
@@ -914,12 +914,12 @@ void TSettingDlg::OKBtnClick()
     accept();
 }
 
-TSettingDlg& settingsDialog(TMainForm& form)
+TSettingsDlg& settingsDialog(TMainForm& form)
 {
     auto* dlg =
-        form.findChild<TSettingDlg*>(QStringLiteral("SettingsDlg"), Qt::FindDirectChildrenOnly);
+        form.findChild<TSettingsDlg*>(QStringLiteral("SettingsDlg"), Qt::FindDirectChildrenOnly);
     if (!dlg) {
-        dlg = new TSettingDlg(&form);
+        dlg = new TSettingsDlg(&form);
         dlg->setObjectName(QStringLiteral("SettingsDlg"));
     }
     return *dlg;
@@ -942,7 +942,7 @@ void undoOpacityPreview(TMainForm& form, const Settings& s, qreal before)
 
 void actSettingExecute(TMainForm& form, TDataModule1& dm, int node)
 {
-    TSettingDlg& dlg = settingsDialog(form);
+    TSettingsDlg& dlg = settingsDialog(form);
     const qreal opacity = form.windowOpacity();
     dlg.FillSettingsDlg(dm.S);
     if (node >= 0) {
@@ -974,7 +974,7 @@ void actSettingExecute(TMainForm& form, TDataModule1& dm, int node)
 
 void actWebSearchSetExecute(TMainForm& form, TDataModule1& dm)
 {
-    TSettingDlg& dlg = settingsDialog(form);
+    TSettingsDlg& dlg = settingsDialog(form);
     const qreal opacity = form.windowOpacity();
     dlg.FillSettingsDlg(dm.S);
     dlg.selectNode(kNodeWebSearch);
@@ -994,10 +994,10 @@ void installSettingsDialog(TMainForm& form, TDataModule1& dm)
 {
     settingsDialog(form);
     if (QAction* a = form.action("actSetting"))
-        QObject::connect(a, &QAction::triggered, &form,
+        QObject::connect(a, &QAction::triggered, &dm,
                          [&form, &dm] { actSettingExecute(form, dm); });
     if (QAction* a = form.action("actWebSearchSet"))
-        QObject::connect(a, &QAction::triggered, &form,
+        QObject::connect(a, &QAction::triggered, &dm,
                          [&form, &dm] { actWebSearchSetExecute(form, dm); });
 }
 

@@ -39,7 +39,7 @@ inline constexpr int kNodeGeneral2 = 1;
 inline constexpr int kNodeFormat = 3;
 inline constexpr int kNodeWebSearch = 8;
 
-// The working copy's fonts and colours, by their place in TSettingDlg::Fonts and Colors.
+// The working copy's fonts and colours, by their place in TSettingsDlg::Fonts and Colors.
 enum WorkFont {
     fEditor,
     fGutter,
@@ -76,11 +76,11 @@ struct ColorItemDef {
 };
 const std::array<ColorItemDef, 9>& colorItemDefs();
 
-class TSettingDlg : public QDialog
+class TSettingsDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TSettingDlg(QWidget* parent = nullptr);
+    explicit TSettingsDlg(QWidget* parent = nullptr);
 
     void FillSettingsDlg(const Settings& s);
     void StoreSettingsDlg(Settings& s) const;
@@ -225,7 +225,7 @@ inline const QString kNoTimeFieldText = QStringLiteral(
 void setBlend(QWidget& window, int value);
 
 // The program's one settings dialog, a child of the main window; made on first use.
-TSettingDlg& settingsDialog(TMainForm& form);
+TSettingsDlg& settingsDialog(TMainForm& form);
 
 // The settings command (F4): fill, show, and on OK store and apply keeping the caret, the
 // selection and the column widths; on Cancel undo the opacity preview. node is the tree node

@@ -342,7 +342,7 @@ TEST(SettingsDialog, FillThenStoreGivesBackEverySettingItShows)
     } rows[] = {{"defaults", defaultSettings(kExeDir)},
                 {"everything changed", everythingChanged()}};
     for (const auto& r : rows) {
-        TSettingDlg dlg;
+        TSettingsDlg dlg;
         dlg.FillSettingsDlg(r.record);
         // The target starts as the other row's record, so nothing passes by staying put.
         Settings stored = &r == &rows[0] ? rows[1].record : rows[0].record;
@@ -361,7 +361,7 @@ TEST(SettingsDialog, FillThenStoreGivesBackEverySettingItShows)
 
 TEST(SettingsDialog, ControlsShowTheRecord)
 {
-    TSettingDlg dlg;
+    TSettingsDlg dlg;
     dlg.FillSettingsDlg(everythingChanged());
     EXPECT_EQ(dlg.ComboBox1->currentText(), QStringLiteral("濁点を含まず別々に全角文字に変換する"));
     EXPECT_EQ(dlg.ComboBox1->count(), 3);
@@ -385,7 +385,7 @@ TEST(SettingsDialog, AuthenticationChoiceIsStored)
         bool apopChosen;
     } rows[] = {{"APOP", true}, {"標準", false}};
     for (const auto& r : rows) {
-        TSettingDlg dlg;
+        TSettingsDlg dlg;
         Settings s = defaultSettings(kExeDir);
         s.APOP = !r.apopChosen;
         dlg.FillSettingsDlg(s);
@@ -397,7 +397,7 @@ TEST(SettingsDialog, AuthenticationChoiceIsStored)
 
 TEST(SettingsDialog, FixedListsHoldTheEnginesAndTheCatalogueSamples)
 {
-    TSettingDlg dlg;
+    TSettingsDlg dlg;
     ASSERT_EQ(dlg.ComboBox2->count(), 39);
     EXPECT_EQ(dlg.ComboBox2->itemText(0), QStringLiteral("Google 日本語"));
     EXPECT_EQ(dlg.ComboBox2->itemText(38), QStringLiteral("はてなダイアリー"));
@@ -429,7 +429,7 @@ TEST(SettingsDialog, FixedListsHoldTheEnginesAndTheCatalogueSamples)
 
 TEST(SettingsDialog, TreeNodesShowTheirPagesAndNames)
 {
-    TSettingDlg dlg;
+    TSettingsDlg dlg;
     const struct {
         const char* node;
         int index, page;
@@ -449,7 +449,7 @@ TEST(SettingsDialog, TreeNodesShowTheirPagesAndNames)
 
 TEST(SettingsDialog, OpeningShowsTheFirstPageWithBothBranchesOpen)
 {
-    TSettingDlg dlg;
+    TSettingsDlg dlg;
     dlg.FillSettingsDlg(defaultSettings(kExeDir));
     dlg.TreeView1->setCurrentItem(dlg.nodeAt(kNodeWebSearch));
     dlg.nodeAt(0)->setExpanded(false);
@@ -464,7 +464,7 @@ TEST(SettingsDialog, OpeningShowsTheFirstPageWithBothBranchesOpen)
 
 TEST(SettingsDialog, HeaderIsTheDarkBarWithWhiteBoldText)
 {
-    TSettingDlg dlg;
+    TSettingsDlg dlg;
     EXPECT_EQ(dlg.size(), QSize(548, 395));
     EXPECT_EQ(dlg.Panel1->size(), QSize(405, 27));
     EXPECT_EQ(dlg.PageControl1->size(), QSize(405, 317));
@@ -478,7 +478,7 @@ TEST(SettingsDialog, HeaderIsTheDarkBarWithWhiteBoldText)
 
 TEST(SettingsDialog, SwitchRulesEnableTheirControls)
 {
-    TSettingDlg dlg;
+    TSettingsDlg dlg;
     Settings s = defaultSettings(kExeDir);
     s.GutterVisible = true;
     s.POPbeforeSMTP = false;
@@ -512,7 +512,7 @@ int itemIndex(const char* name)
     return -1;
 }
 
-void selectItem(TSettingDlg& dlg, const char* name)
+void selectItem(TSettingsDlg& dlg, const char* name)
 {
     const int i = itemIndex(name);
     ASSERT_GE(i, 0) << name;
@@ -529,7 +529,7 @@ TEST(SettingsDialog, ColourItemsEnableTheirControls)
                 {"右マージン", false, false}, {"カーソル行", false, false},
                 {"ファイル一覧", true, true}, {"ファイル一覧(偶数行)", true, true},
                 {"ミドルバー", true, true}};
-    TSettingDlg dlg;
+    TSettingsDlg dlg;
     Settings s = defaultSettings(kExeDir);
     s.GutterFont.bold = true;
     dlg.FillSettingsDlg(s);
@@ -560,7 +560,7 @@ TEST(SettingsDialog, ColourItemsEnableTheirControls)
 
 TEST(SettingsDialog, AStyleIsKeptWhenTheSelectionMoves)
 {
-    TSettingDlg dlg;
+    TSettingsDlg dlg;
     Settings s = defaultSettings(kExeDir);
     dlg.FillSettingsDlg(s);
     selectItem(dlg, "URI");
@@ -591,7 +591,7 @@ TEST(SettingsDialog, AColourSetJustBeforeOkIsKept)
     };
     for (const auto& r : rows) {
         Seams seams;
-        TSettingDlg dlg;
+        TSettingsDlg dlg;
         Settings s = defaultSettings(kExeDir);
         dlg.FillSettingsDlg(s);
         selectItem(dlg, r.item);
@@ -618,7 +618,7 @@ TEST(SettingsDialog, FontButtonChangesTheTextFontWhateverItemIsSelected)
         dlg.OKBtn->click();
         return dlg.result();
     };
-    TSettingDlg dlg;
+    TSettingsDlg dlg;
     Settings s = defaultSettings(kExeDir);
     s.URIFont.bold = true;
     dlg.FillSettingsDlg(s);
@@ -680,7 +680,7 @@ TEST(ColorBox, CustomEntryGoesThroughTheColourDialog)
             cd.accept();
             return int(QDialog::Accepted);
         };
-        TSettingDlg dlg;
+        TSettingsDlg dlg;
         Settings s = defaultSettings(kExeDir);
         dlg.FillSettingsDlg(s);
         selectItem(dlg, "URI");
@@ -758,7 +758,7 @@ TEST(SettingsDialog, ExtensionListRules)
     };
     for (const auto& r : rows) {
         Seams seams;
-        TSettingDlg dlg;
+        TSettingsDlg dlg;
         Settings s = defaultSettings(kExeDir);
         s.PermitFileExt = r.start;
         dlg.FillSettingsDlg(s);
@@ -781,7 +781,7 @@ TEST(SettingsDialog, ExtensionListRules)
 
 TEST(SettingsDialog, DeletedEntryCanBeTypedInAgain)
 {
-    TSettingDlg dlg;
+    TSettingsDlg dlg;
     Settings s = defaultSettings(kExeDir);
     dlg.FillSettingsDlg(s);
     dlg.ListBox2->setCurrentRow(1);
@@ -827,7 +827,7 @@ TEST(SettingsDialog, OkRefusesWithoutADateOrTimeField)
     };
     for (const auto& r : rows) {
         Seams seams;
-        TSettingDlg dlg;
+        TSettingsDlg dlg;
         dlg.FillSettingsDlg(defaultSettings(kExeDir));
         for (int i = 0; i < 4; ++i)
             dlg.DateChecks[i]->setChecked(r.date[i]);
@@ -873,14 +873,13 @@ TEST(SettingsCommand, OpacityPreviewAndItsUndoOnCancel)
     for (const auto& r : rows) {
         ProgramFixture p;
         p.start();
-        installSettingsDialog(*p.form, *p.dm);
         p.dm->S.AlphaBlend = r.stored;
         ApplySettings(*p.form, *p.dm);
         ASSERT_EQ(blendOf(*p.form), r.stored) << r.name;
         Seams seams;
         int previewed = -1;
         seams.script = [&](QDialog& d) {
-            auto& dlg = dynamic_cast<TSettingDlg&>(d);
+            auto& dlg = dynamic_cast<TSettingsDlg&>(d);
             EXPECT_EQ(dlg.ScrollBar1->value(), r.stored) << r.name;
             dlg.ScrollBar1->setValue(r.slider);
             previewed = blendOf(*p.form);
@@ -899,7 +898,6 @@ TEST(SettingsCommand, SelectionCaretAndColumnsSurviveOk)
 {
     ProgramFixture p;
     p.start();
-    installSettingsDialog(*p.form, *p.dm);
     p.editor().setMemoText(qn::cp932::fromUtf8("一行目です\r\nsecond line\r\nthird"));
     p.editor().setSelection(4, 12);
     const QByteArray selected = p.editor().selectedMemoText();
@@ -908,7 +906,7 @@ TEST(SettingsCommand, SelectionCaretAndColumnsSurviveOk)
     p.form->ListView1->setColumnWidth(2, 77);
     Seams seams;
     seams.script = [](QDialog& d) {
-        auto& dlg = dynamic_cast<TSettingDlg&>(d);
+        auto& dlg = dynamic_cast<TSettingsDlg&>(d);
         dlg.UpDown4->setValue(8);
         dlg.OKBtn->click();
         return dlg.result();
@@ -932,11 +930,10 @@ TEST(SettingsCommand, CancelChangesNothing)
 {
     ProgramFixture p;
     p.start();
-    installSettingsDialog(*p.form, *p.dm);
     const Settings before = p.dm->S;
     Seams seams;
     seams.script = [](QDialog& d) {
-        auto& dlg = dynamic_cast<TSettingDlg&>(d);
+        auto& dlg = dynamic_cast<TSettingsDlg&>(d);
         dlg.CheckBox6->setChecked(!dlg.CheckBox6->isChecked());
         dlg.LabeledEdit1->setText(QStringLiteral("changed"));
         dlg.CancelBtn->click();
@@ -951,12 +948,11 @@ TEST(SettingsCommand, WebSearchSettingsOpenOnTheirPage)
 {
     ProgramFixture p;
     p.start();
-    installSettingsDialog(*p.form, *p.dm);
     p.dm->S.ListViewColumn1 = 150;
     p.form->ListView1->setColumnWidth(0, 260);
     Seams seams;
     seams.script = [](QDialog& d) {
-        auto& dlg = dynamic_cast<TSettingDlg&>(d);
+        auto& dlg = dynamic_cast<TSettingsDlg&>(d);
         EXPECT_EQ(dlg.Panel1->text(), QStringLiteral("Web検索"));
         EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.TabSheet[6]);
         EXPECT_EQ(dlg.ComboBox2->currentIndex(), 0);
