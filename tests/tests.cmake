@@ -25,3 +25,6 @@ target_compile_definitions(test_mail_dialogs PRIVATE QN_MAIL_FIXTURES="${CMAKE_C
 qn_test(test_apply test_apply.cpp apphelpers.h)
 qn_test(test_settingsdlg test_settingsdlg.cpp apphelpers.h)
 qn_test(test_shortcuts test_shortcuts.cpp)
+find_package(Qt6 REQUIRED COMPONENTS Test)
+qn_test(test_print test_print.cpp apphelpers.h)
+target_link_libraries(test_print PRIVATE Qt6::Test)

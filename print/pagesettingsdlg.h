@@ -1,0 +1,48 @@
+#pragma once
+// The page settings dialog ("ページ設定"): six margins in whole millimetres, the line-number
+// switch and the print font, which is the editor font.
+
+#include "print/printlayout.h"
+#include "settings/settings.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QPushButton;
+class QSpinBox;
+
+namespace qn {
+
+class TPageSettingDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPageSettingDlg(QWidget* parent = nullptr);
+
+    // Fills the controls: margins cut to whole millimetres, the switch, and the font choice
+    // reset to the editor font.
+    void load(const TPrintSettings& settings, const FontSpec& editorFont);
+    // Margins and switch as the controls hold them.
+    TPrintSettings settings() const;
+    const FontSpec& fontChoice() const { return m_choice; }
+
+    // The font button: the chooser starts from the editor font every time; whatever it
+    // returns (the editor font after Cancel) becomes the choice.
+    void Button1Click();
+
+    QSpinBox* UpDown1; // top
+    QSpinBox* UpDown2; // bottom
+    QSpinBox* UpDown3; // left
+    QSpinBox* UpDown4; // right
+    QSpinBox* UpDown5; // header
+    QSpinBox* UpDown6; // footer
+    QCheckBox* CheckBox1;
+    QPushButton* Button1; // font
+    QPushButton* Button3; // OK
+    QPushButton* Button4; // cancel
+
+private:
+    FontSpec m_editorFont;
+    FontSpec m_choice;
+};
+
+} // namespace qn
