@@ -1,0 +1,56 @@
+#pragma once
+// Clipboard watching: while it is on, every new text on the system clipboard goes into the
+// editor at once, inserted at the caret or appended as lines after the last line. Two check
+// commands switch it and choose the mode; they act as radio items that can also both be off.
+
+#include <QByteArrayList>
+#include <QMetaObject>
+#include <QObject>
+
+class QAction;
+
+namespace qn
+{
+
+class TDataModule1;
+class TMainForm;
+class TSynEdit;
+
+// The lines of a text as clipboard watching appends them: CR LF, a lone CR and a lone LF each
+// end a line, and a break at the very end opens no further line.
+QByteArrayList splitClipboardLines(QByteArrayView utf8);
+
+// Appends lines after the editor's last line (the first becomes the only line of an empty
+// editor) without moving the caret.
+void appendLines(TSynEdit& editor, const QByteArrayList& utf8Lines);
+
+class TClipWatch : public QObject
+{
+    Q_OBJECT
+public:
+    enum Mode { InsertAtCaret = 0, AppendAtEnd = 1 };
+
+    // Takes the actions actWatchClipBrd and actWatchAddClipBrd of the form, makes them check
+    // items and connects them. Watching starts off.
+    TClipWatch(TMainForm& form, TDataModule1& dm, QObject* parent = nullptr);
+
+    void actWatchClipBrdExecute();
+    void actWatchAddClipBrdExecute();
+    // A change of the clipboard's content while the monitor is on.
+    void ClipboardChange();
+
+    bool monitorEnabled() const { return m_monitor; }
+    int ClipWatchMode = InsertAtCaret;
+
+private:
+    void setMonitor(bool on);
+
+    TSynEdit& m_editor;
+    TDataModule1& m_dm;
+    QAction* m_insert;
+    QAction* m_append;
+    bool m_monitor = false;
+    QMetaObject::Connection m_changed;
+};
+
+} // namespace qn

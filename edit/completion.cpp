@@ -1,0 +1,236 @@
+#include "edit/completion.h"
+
+#include "edit/synedit.h"
+#include "platform/cp932.h"
+#include "settings/fontcolor.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace qn
+{
+
+const QByteArrayList& builtInCompletionEntries()
+{
+    static const QByteArrayList entries = [] {
+        const char* const utf8[] = {
+            ".ne.jp",
+            ".co.jp",
+            ".com",
+            ".or.jp",
+            "http://",
+            "ありがとうございます",
+            "おはようございます",
+            "お疲れ様です",
+            "お久しぶりです",
+            "こんにちは",
+            "こんばんは",
+            "おやすみなさい",
+            "Happy barthday!",
+            "A HAPPY NEW YEAR!",
+            "Merry Christmas!",
+            "連絡ください",
+            "携帯電話",
+            "電話して",
+            "メールして",
+            "あとで電話するね",
+            "またメールするね",
+            "遅れます",
+            "すぐ行きます",
+            "待ってます",
+            "迎えに来て！",
+            "がんばって！",
+            "Thank you!",
+            "ありがとう",
+            "ごめんなさい",
+            "OK!",
+            "NG!",
+            "了解！",
+            "ゴメン！",
+            "大丈夫！",
+            "もう少し待ってて！",
+            "いつもお世話になっております",
+            "至急連絡ください",
+            "電車遅延のため、遅れます",
+            "よろしくお願い致します",
+            "もうしわけありません",
+            "後ほどご連絡いたします",
+            "変更します",
+            "中止します",
+            "延期します",
+            "申し訳ありません",
+        };
+        QByteArrayList list;
+        for (const char* e : utf8)
+            list << cp932::fromUtf8(e);
+        return list;
+    }();
+    return entries;
+}
+
+QByteArrayList completionEntriesFromBytes(QByteArrayView bytes)
+{
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0) bytes.truncate(zero);
+    QByteArrayList lines;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') continue;
+        lines << bytes.sliced(start, i - start).toByteArray();
+        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines << bytes.sliced(start).toByteArray();
+    return lines;
+}
+
+std::optional<QByteArrayList> LoadCompletionList(const QString& dir, QString* error)
+{
+    const QString path = dir + kCompletionFileName;
+    if (QFileInfo::exists(path)) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = f.readAll();
+            if (f.error() == QFileDevice::NoError) return completionEntriesFromBytes(bytes);
+        }
+        if (error) *error = QStringLiteral("以下のファイルを読み込めません。\n") + path;
+        return std::nullopt;
+    }
+    const QByteArrayList& entries = builtInCompletionEntries();
+    QByteArray bytes;
+    for (const QByteArray& e : entries)
+        bytes += e + "\r\n";
+    QSaveFile out(path);
+    // Unbuffered, so a full disk shows in write() and not as an empty file after commit().
+    if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+        out.write(bytes) == bytes.size() && out.commit())
+        return entries;
+    out.cancelWriting();
+    if (error) *error = QStringLiteral("以下のファイルを作成できません。\n") + path;
+    return std::nullopt;
+}
+
+namespace
+{
+
+bool endsToken(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u <= 0x20 || u == 0x7F) return true;
+    return u < 0x80 && std::strchr(TCompletionProposal::kEndCharacters, char(u)) != nullptr;
+}
+
+} // namespace
+
+QString completionToken(const TSynEdit& editor)
+{
+    const QByteArray line = editor.memoLine(editor.caretLine());
+    const int column = editor.caretByteColumn() - 1;
+    if (column > line.size())
+        return {}; // past the end of the line: a blank stands before the caret
+    const QString before = cp932::decode(QByteArrayView(line).first(column));
+    qsizetype start = before.size();
+    while (start > 0 && !endsToken(before[start - 1]))
+        --start;
+    return before.sliced(start);
+}
+
+TCompletionProposal::TCompletionProposal(TSynEdit& editor, QObject* parent)
+    : QObject(parent), m_editor(editor)
+{
+    setObjectName(QStringLiteral("SynCompletionProposal1"));
+    FontSpec face;
+    face.name = QStringLiteral("ＭＳ ゴシック");
+    face.height = -13;
+    face.charset = 128;
+    m_font = toQFont(face);
+    // The popup opens only on the command, never by itself while typing.
+    m_editor.setAutoCompletionSource(QsciScintilla::AcsNone);
+    m_editor.setAutoCompletionThreshold(-1);
+    // Typing on with the popup open selects again; nothing matching should leave no selection.
+    connect(&m_editor, &QsciScintillaBase::SCN_CHARADDED, this,
+            [this](int) { QTimer::singleShot(0, this, &TCompletionProposal::keepSelection); });
+    connect(&m_editor, &QsciScintillaBase::SCN_AUTOCCHARDELETED, this,
+            [this] { QTimer::singleShot(0, this, &TCompletionProposal::keepSelection); });
+}
+
+void TCompletionProposal::setItems(const QByteArrayList& cp932Entries)
+{
+    m_items = cp932Entries;
+    m_list.clear();
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (i > 0) m_list += '\n';
+        m_list += cp932::toUtf8(m_items[i]);
+    }
+}
+
+void TCompletionProposal::Activate()
+{
+    if (m_items.isEmpty()) return;
+    TSynEdit& ed = m_editor;
+    using B = QsciScintillaBase;
+    // Entries are whole lines and may hold blanks and question marks, so neither may separate
+    // them; line breaks never occur inside an entry.
+    ed.SendScintilla(B::SCI_AUTOCSETSEPARATOR, long('\n'));
+    ed.SendScintilla(B::SCI_AUTOCSETTYPESEPARATOR, long('\r'));
+    // File order is kept; the editor finds the earliest entry in that order.
+    ed.SendScintilla(B::SCI_AUTOCSETORDER, long(B::SC_ORDER_CUSTOM));
+    ed.SendScintilla(B::SCI_AUTOCSETIGNORECASE, 0L);
+    ed.SendScintilla(B::SCI_AUTOCSETAUTOHIDE, 0L);
+    ed.SendScintilla(B::SCI_AUTOCSETCHOOSESINGLE, 0L);
+    ed.SendScintilla(B::SCI_AUTOCSETDROPRESTOFWORD, 0L);
+    ed.SendScintilla(B::SCI_AUTOCSTOPS, 0UL, "");
+    ed.SendScintilla(B::SCI_AUTOCSETFILLUPS, 0UL, kEndCharacters);
+    ed.SendScintilla(B::SCI_AUTOCSETMAXHEIGHT, long(kVisibleLines));
+    ed.SendScintilla(B::SCI_AUTOCSETMAXWIDTH, 0L);
+    const QByteArray token = completionToken(ed).toUtf8();
+    ed.SendScintilla(B::SCI_AUTOCSHOW, static_cast<unsigned long>(token.size()),
+                     static_cast<const char*>(m_list.constData()));
+    keepSelection();
+    if (QListWidget* list = popupList()) {
+        list->setFont(m_font);
+        const int rows = std::min<int>(kVisibleLines, list->count());
+        const int rowHeight = std::max(1, list->sizeHintForRow(0));
+        list->resize(kWidth, rows * rowHeight + 2 * list->frameWidth());
+    }
+}
+
+void TCompletionProposal::keepSelection()
+{
+    using B = QsciScintillaBase;
+    if (!isActive() || m_items.isEmpty()) return;
+    if (m_editor.SendScintilla(B::SCI_AUTOCGETCURRENT) < 0) {
+        const QByteArray first = cp932::toUtf8(m_items.first());
+        m_editor.SendScintilla(B::SCI_AUTOCSELECT, 0UL, first.constData());
+    }
+}
+
+bool TCompletionProposal::isActive() const
+{
+    return m_editor.SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE) != 0;
+}
+
+int TCompletionProposal::currentIndex() const
+{
+    if (!isActive()) return -1;
+    return int(m_editor.SendScintilla(QsciScintillaBase::SCI_AUTOCGETCURRENT));
+}
+
+QListWidget* TCompletionProposal::popupList() const
+{
+    if (!isActive()) return nullptr;
+    for (QListWidget* list : m_editor.findChildren<QListWidget*>()) {
+        if (list->isVisible()) return list;
+    }
+    return nullptr;
+}
+
+} // namespace qn

@@ -1,0 +1,149 @@
+#include "edit/drops.h"
+
+#include "app/mainform.h"
+#include "core/datamodule.h"
+#include "edit/synedit.h"
+#include "platform/cp932.h"
+#include "platform/seams.h"
+#include "store/memolines.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <optional>
+
+namespace qn
+{
+
+QStringList droppedLocalFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+QByteArray fileTextForJoin(QByteArrayView bytes)
+{
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0) bytes.truncate(zero);
+    return normalizeLineBreaks(bytes);
+}
+
+namespace
+{
+
+// Reads a whole regular file; a folder, a vanished or unreadable file gives nothing.
+std::optional<QByteArray> readWholeFile(const QString& path)
+{
+    if (QFileInfo(path).isDir()) return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+bool joinFilesToEnd(TSynEdit& editor, const QStringList& paths)
+{
+    // Appended rather than set as a whole text: setting the text would drop the modified mark,
+    // and a memo switch would then leave the joined text unsaved.
+    editor.beginUndoAction();
+    for (const QString& path : paths) {
+        const std::optional<QByteArray> bytes = readWholeFile(path);
+        if (!bytes) {
+            editor.endUndoAction();
+            MessageBox(QStringLiteral("以下のファイルを読み込めません。\n") + path, kCaptionError);
+            return false;
+        }
+        // The memo's text, the file's lines and one more line break, set as the whole text,
+        // where a break at the very end opens no further line: that last break only ends the
+        // file's last line, so appending the file's lines gives the same text.
+        const QByteArray utf8 = cp932::toUtf8(fileTextForJoin(*bytes));
+        editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                             static_cast<unsigned long>(utf8.size()),
+                             static_cast<const char*>(utf8.constData()));
+    }
+    editor.endUndoAction();
+    editor.setCaretOffset(editor.memoLength());
+    editor.setFocus();
+    return true;
+}
+
+TDropHandler::TDropHandler(TMainForm& form, TDataModule1& dm, QObject* parent)
+    : QObject(parent), m_form(form), m_dm(dm)
+{
+    setObjectName(QStringLiteral("DropHandler"));
+    PopupMenu3 = new QMenu(&form);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    PopupMenu3->addAction(form.action("actPaste2Cursor"));
+    PopupMenu3->addAction(form.action("actPaste2EndLine"));
+    PopupMenu3->addAction(form.action("actAddFile"));
+    PopupMenu3->addSeparator();
+    // Choosing it only closes the menu.
+    PopupMenu3->addAction(QStringLiteral("キャンセル"))->setObjectName(QStringLiteral("Cancel3"));
+    connect(form.action("actPaste2EndLine"), &QAction::triggered, this,
+            &TDropHandler::actPaste2EndLineExecute);
+
+    form.setAcceptDrops(true);
+    form.installEventFilter(this);
+    form.SynEdit1->installEventFilter(this);
+    form.SynEdit1->viewport()->installEventFilter(this);
+}
+
+void TDropHandler::FormDropFiles(const QStringList& paths, const QPoint& globalPos)
+{
+    showDropMenu(paths, globalPos);
+}
+
+void TDropHandler::SynEdit1DropFiles(const QStringList& paths, const QPoint& globalPos)
+{
+    if (!paths.isEmpty()) showDropMenu(paths, globalPos);
+}
+
+void TDropHandler::showDropMenu(const QStringList& paths, const QPoint& globalPos)
+{
+    m_dm.DroppedFiles = paths;
+    m_form.action("actPaste2Cursor")->setVisible(false);
+    // Opened after the drop has finished, so the drag source is not kept waiting on the menu.
+    QTimer::singleShot(0, PopupMenu3, [menu = PopupMenu3, globalPos] { menu->popup(globalPos); });
+}
+
+void TDropHandler::actPaste2EndLineExecute()
+{
+    joinFilesToEnd(*m_form.SynEdit1, m_dm.DroppedFiles);
+}
+
+bool TDropHandler::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QObject::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QStringList paths = droppedLocalFiles(drop->mimeData());
+    // Text dragged inside the editor, or anything else without files, takes its usual way.
+    if (paths.isEmpty()) return QObject::eventFilter(watched, event);
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type == QEvent::Drop) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const QPoint at = widget->mapToGlobal(drop->position().toPoint());
+        if (watched == &m_form)
+            FormDropFiles(paths, at);
+        else
+            SynEdit1DropFiles(paths, at);
+    }
+    return true;
+}
+
+} // namespace qn
