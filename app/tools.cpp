@@ -7,6 +7,7 @@
 #include "edit/synedit.h"
 #include "mail/addrdialogs.h"
 #include "mail/sendmaildlg.h"
+#include "print/printing.h"
 #include "settings/settingsdlg.h"
 #include "web/shellopen.h"
 #include "web/websearch.h"
@@ -82,6 +83,7 @@ void installTools(TMainForm& form, TDataModule1& dm)
     installOpenPathAndHelp(form);
     installMail(form, dm);
     installSettingsDialog(form, dm);
+    installPrinting(form, dm);
 }
 
 } // namespace qn

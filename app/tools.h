@@ -7,8 +7,9 @@ namespace qn {
 class TMainForm;
 class TDataModule1;
 
-// Connects the conversions, find and replace, web search, the launch and help commands and
-// the mail commands. Called once for each data module the window gets.
+// Connects the conversions, find and replace, web search, the launch and help commands,
+// the mail commands, the settings dialog and printing. Called once for each data module the
+// window gets.
 void installTools(TMainForm& form, TDataModule1& dm);
 
 } // namespace qn

@@ -2,6 +2,7 @@
 
 #include "app/mainform.h"
 #include "core/datamodule.h"
+#include "edit/editcommands.h"
 #include "platform/memofile.h"
 #include "platform/seams.h"
 #include "settings/apply.h"
@@ -28,6 +29,10 @@ bool TDataModule1::InitSettings()
     }
     if (!QFileInfo::exists(S.CurFile))
         MemoFile::createEmpty(S.CurFile);
+    // The word list is read once, here; with it come the clipboard monitor, drops and the
+    // editor commands.
+    installEditingTools(*m_form, *this);
+    m_form->addIdleHandler([form = m_form] { editingToolsUpdate(*form); });
     IgnoreNextClipChange = false;
     return true;
 }

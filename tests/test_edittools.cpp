@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qn;
 using namespace qn::test;
 
@@ -38,8 +40,10 @@ struct Program {
         if (!otherMemoUtf8.isNull()) writeBytes(p.usr() + "/b.txt", cp932::fromUtf8(otherMemoUtf8));
         writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + p.usr().toUtf8() +
                                 "\r\nCurFile=" + (p.usr() + "/a.txt").toUtf8() + "\r\n" + extraIni);
-        p.start();
-        installOk = installEditingTools(*p.form, *p.dm);
+        p.start(); // start-up connects the editing tools
+        installOk = std::none_of(p.boxes.begin(), p.boxes.end(), [](const MessageBoxRequest& b) {
+            return b.caption == kCaptionError;
+        });
         // Loading a memo adds an empty last line; the cases state the editor's text exactly.
         ed().setMemoText(cp932::fromUtf8(memoUtf8));
     }
