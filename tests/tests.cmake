@@ -30,3 +30,4 @@ qn_test(test_edittools test_edittools.cpp apphelpers.h)
 target_link_libraries(test_edittools PRIVATE Qt6::Test)
 qn_test(test_print test_print.cpp apphelpers.h)
 target_link_libraries(test_print PRIVATE Qt6::Test)
+
