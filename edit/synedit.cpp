@@ -4,7 +4,10 @@
 #include "platform/cp932.h"
 #include "platform/shell.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QPainter>
 
@@ -183,7 +186,65 @@ void TSynEdit::keyPressEvent(QKeyEvent* e)
         e->setAccepted(home.isAccepted());
         return;
     }
+    // Column selection: Shift with a movement key extends a rectangle, as the editor does for
+    // Alt+Shift.
+    static const int kMoves[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,     Qt::Key_Down,
+                                 Qt::Key_Home, Qt::Key_End,   Qt::Key_PageUp, Qt::Key_PageDown};
+    if (m_columnSelect && (e->modifiers() & Qt::ShiftModifier) &&
+        !(e->modifiers() & Qt::ControlModifier) &&
+        std::find(std::begin(kMoves), std::end(kMoves), e->key()) != std::end(kMoves)) {
+        QKeyEvent rect(e->type(), e->key(), e->modifiers() | Qt::AltModifier, e->text(),
+                       e->isAutoRepeat(), ushort(e->count()));
+        QsciScintilla::keyPressEvent(&rect);
+        e->setAccepted(rect.isAccepted());
+        return;
+    }
     QsciScintilla::keyPressEvent(e);
+}
+
+void TSynEdit::setColumnSelect(bool on)
+{
+    m_columnSelect = on;
+    SendScintilla(SCI_SETSELECTIONMODE, on ? SC_SEL_RECTANGLE : SC_SEL_STREAM);
+    // Setting the mode also makes every later caret move extend the selection, as if Shift
+    // were held; the user would then type over whatever the next Ctrl+End selected.
+    SendScintilla(SCI_CANCEL);
+}
+
+Qt::KeyboardModifier TSynEdit::rectangleModifier() const
+{
+    switch (int(SendScintilla(SCI_GETRECTANGULARSELECTIONMODIFIER))) {
+    case SCMOD_CTRL:
+        return Qt::ControlModifier;
+    case SCMOD_SUPER:
+        return Qt::MetaModifier;
+    default:
+        return Qt::AltModifier;
+    }
+}
+
+void TSynEdit::mousePressEvent(QMouseEvent* e)
+{
+    if (!m_columnSelect || e->button() != Qt::LeftButton) {
+        QsciScintilla::mousePressEvent(e);
+        return;
+    }
+    QMouseEvent rect(e->type(), e->position(), e->scenePosition(), e->globalPosition(),
+                     e->button(), e->buttons(), e->modifiers() | rectangleModifier());
+    QsciScintilla::mousePressEvent(&rect);
+    e->setAccepted(rect.isAccepted());
+}
+
+void TSynEdit::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!m_columnSelect || !(e->buttons() & Qt::LeftButton)) {
+        QsciScintilla::mouseMoveEvent(e);
+        return;
+    }
+    QMouseEvent rect(e->type(), e->position(), e->scenePosition(), e->globalPosition(),
+                     e->button(), e->buttons(), e->modifiers() | rectangleModifier());
+    QsciScintilla::mouseMoveEvent(&rect);
+    e->setAccepted(rect.isAccepted());
 }
 
 const char* TSynEdit::rangePointer(int pos, int length) const

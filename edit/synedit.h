@@ -59,6 +59,9 @@ public:
 
     // The rule drawn under the caret's row; an invalid colour draws none.
     void setCaretRuleColor(const QColor& c);
+    // Column (rectangular) selection for mouse drags and Shift with the movement keys.
+    void setColumnSelect(bool on);
+    bool columnSelect() const { return m_columnSelect; }
 
     // Conversions between byte offsets and QScintilla positions.
     int sciPosFromOffset(int offset) const;
@@ -67,12 +70,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
     const char* rangePointer(int pos, int length) const;
     void trimEditedLine();
 
     QColor m_ruleColor = QColor(0, 0, 255);
+    bool m_columnSelect = false;
+    Qt::KeyboardModifier rectangleModifier() const;
     int m_editedLine = -1; // the line of the last edit, trimmed when the caret leaves it
     int m_caretLine = 0;
     bool m_trimming = false;

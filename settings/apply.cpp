@@ -137,9 +137,7 @@ bool ApplySettings(TMainForm& form, TDataModule1& dm)
     }
 
     ed->setAutoIndent(s.AutoIndent);
-    ed->SendScintilla(QsciScintilla::SCI_SETSELECTIONMODE,
-                      s.ColumnSelect ? QsciScintilla::SC_SEL_RECTANGLE
-                                     : QsciScintilla::SC_SEL_STREAM);
+    ed->setColumnSelect(s.ColumnSelect);
     ed->setTabWidth(s.TabWidth);
 
     setStayOnTop(form, s.ThisSideView);

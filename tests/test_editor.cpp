@@ -134,3 +134,51 @@ TEST(Editor, TrailingBlanksOfAnEditedLineGoWhenTheCaretLeavesIt)
     moveTo(0);
     EXPECT_EQ(ed.memoText(), "keep  \r\nabc");
 }
+
+TEST(Editor, SelectionModeSwitchLeavesCaretMovesPlain)
+{
+    TSynEdit ed;
+    ed.setMemoText("abc\r\ndef\r\nghi");
+    for (const bool column : {true, false}) {
+        SCOPED_TRACE(column);
+        ed.setCaretOffset(0);
+        ed.setColumnSelect(column);
+        ed.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        EXPECT_EQ(ed.selLength(), 0) << "a caret move extended the selection";
+        EXPECT_EQ(ed.caretOffset(), 13);
+    }
+}
+
+TEST(Editor, ColumnSelectMakesShiftWithArrowsARectangle)
+{
+    const struct {
+        const char* name;
+        bool column;
+        bool rectangle;
+        QByteArray selected;
+    } rows[] = {
+        {"column mode", true, true, "a\r\nd"},
+        {"normal mode", false, false, "abc\r\nd"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TSynEdit ed;
+        ed.setMemoText("abc\r\ndef\r\nghi");
+        ed.setColumnSelect(r.column);
+        ed.setCaretOffset(0);
+        for (int key : {Qt::Key_Down, Qt::Key_Right}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::ShiftModifier);
+            QCoreApplication::sendEvent(&ed, &press);
+        }
+        EXPECT_EQ(ed.SendScintilla(QsciScintilla::SCI_SELECTIONISRECTANGLE) != 0, r.rectangle);
+        QByteArray selected;
+        const int n = int(ed.SendScintilla(QsciScintilla::SCI_GETSELECTIONS));
+        for (int i = 0; i < n; ++i) {
+            const int a = int(ed.SendScintilla(QsciScintilla::SCI_GETSELECTIONNSTART, i));
+            const int b = int(ed.SendScintilla(QsciScintilla::SCI_GETSELECTIONNEND, i));
+            if (!selected.isEmpty()) selected += "\r\n";
+            selected += ed.text().toUtf8().mid(a, b - a);
+        }
+        EXPECT_EQ(selected, r.selected);
+    }
+}
