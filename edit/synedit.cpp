@@ -213,38 +213,37 @@ void TSynEdit::setColumnSelect(bool on)
 
 Qt::KeyboardModifier TSynEdit::rectangleModifier() const
 {
-    switch (int(SendScintilla(SCI_GETRECTANGULARSELECTIONMODIFIER))) {
-    case SCMOD_CTRL:
-        return Qt::ControlModifier;
-    case SCMOD_SUPER:
-        return Qt::MetaModifier;
-    default:
-        return Qt::AltModifier;
-    }
+    // The editor component takes Ctrl with a drag for a rectangle here (Alt with a drag
+    // belongs to the window manager), Alt on macOS.
+#ifdef Q_OS_MACOS
+    return Qt::AltModifier;
+#else
+    return Qt::ControlModifier;
+#endif
+}
+
+// A left-button drag in column selection mode is the editor's own rectangle drag.
+bool TSynEdit::forwardAsRectangle(QMouseEvent* e, bool press)
+{
+    if (!m_columnSelect || !(e->buttons() & Qt::LeftButton))
+        return false;
+    QMouseEvent rect(e->type(), e->position(), e->scenePosition(), e->globalPosition(),
+                     e->button(), e->buttons(), e->modifiers() | rectangleModifier());
+    press ? QsciScintilla::mousePressEvent(&rect) : QsciScintilla::mouseMoveEvent(&rect);
+    e->setAccepted(rect.isAccepted());
+    return true;
 }
 
 void TSynEdit::mousePressEvent(QMouseEvent* e)
 {
-    if (!m_columnSelect || e->button() != Qt::LeftButton) {
+    if (!forwardAsRectangle(e, true))
         QsciScintilla::mousePressEvent(e);
-        return;
-    }
-    QMouseEvent rect(e->type(), e->position(), e->scenePosition(), e->globalPosition(),
-                     e->button(), e->buttons(), e->modifiers() | rectangleModifier());
-    QsciScintilla::mousePressEvent(&rect);
-    e->setAccepted(rect.isAccepted());
 }
 
 void TSynEdit::mouseMoveEvent(QMouseEvent* e)
 {
-    if (!m_columnSelect || !(e->buttons() & Qt::LeftButton)) {
+    if (!forwardAsRectangle(e, false))
         QsciScintilla::mouseMoveEvent(e);
-        return;
-    }
-    QMouseEvent rect(e->type(), e->position(), e->scenePosition(), e->globalPosition(),
-                     e->button(), e->buttons(), e->modifiers() | rectangleModifier());
-    QsciScintilla::mouseMoveEvent(&rect);
-    e->setAccepted(rect.isAccepted());
 }
 
 const char* TSynEdit::rangePointer(int pos, int length) const

@@ -80,6 +80,7 @@ private:
     QColor m_ruleColor = QColor(0, 0, 255);
     bool m_columnSelect = false;
     Qt::KeyboardModifier rectangleModifier() const;
+    bool forwardAsRectangle(QMouseEvent* e, bool press);
     int m_editedLine = -1; // the line of the last edit, trimmed when the caret leaves it
     int m_caretLine = 0;
     bool m_trimming = false;

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 using namespace qn;
@@ -135,6 +136,20 @@ TEST(Editor, TrailingBlanksOfAnEditedLineGoWhenTheCaretLeavesIt)
     EXPECT_EQ(ed.memoText(), "keep  \r\nabc");
 }
 
+// The selected pieces (one per line of a rectangle), joined by line breaks.
+static QByteArray selectedPieces(TSynEdit& ed)
+{
+    QByteArray selected;
+    const int n = int(ed.SendScintilla(QsciScintilla::SCI_GETSELECTIONS));
+    for (int i = 0; i < n; ++i) {
+        const int a = int(ed.SendScintilla(QsciScintilla::SCI_GETSELECTIONNSTART, i));
+        const int b = int(ed.SendScintilla(QsciScintilla::SCI_GETSELECTIONNEND, i));
+        if (!selected.isEmpty()) selected += "\r\n";
+        selected += ed.text().toUtf8().mid(a, b - a);
+    }
+    return selected;
+}
+
 TEST(Editor, SelectionModeSwitchLeavesCaretMovesPlain)
 {
     TSynEdit ed;
@@ -171,14 +186,33 @@ TEST(Editor, ColumnSelectMakesShiftWithArrowsARectangle)
             QCoreApplication::sendEvent(&ed, &press);
         }
         EXPECT_EQ(ed.SendScintilla(QsciScintilla::SCI_SELECTIONISRECTANGLE) != 0, r.rectangle);
-        QByteArray selected;
-        const int n = int(ed.SendScintilla(QsciScintilla::SCI_GETSELECTIONS));
-        for (int i = 0; i < n; ++i) {
-            const int a = int(ed.SendScintilla(QsciScintilla::SCI_GETSELECTIONNSTART, i));
-            const int b = int(ed.SendScintilla(QsciScintilla::SCI_GETSELECTIONNEND, i));
-            if (!selected.isEmpty()) selected += "\r\n";
-            selected += ed.text().toUtf8().mid(a, b - a);
-        }
-        EXPECT_EQ(selected, r.selected);
+        EXPECT_EQ(selectedPieces(ed), r.selected);
+    }
+}
+
+TEST(Editor, ColumnSelectMakesAMouseDragARectangle)
+{
+    for (const bool column : {true, false}) {
+        SCOPED_TRACE(column);
+        TSynEdit ed;
+        ed.resize(400, 300);
+        ed.setMemoText("abc\r\ndef\r\nghi");
+        ed.setColumnSelect(column);
+        const auto point = [&ed](int pos) {
+            return QPointF(ed.SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0, pos),
+                           ed.SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0, pos) + 2);
+        };
+        const QPointF from = point(0), to = point(6); // line 2, after "d"
+        QMouseEvent press(QEvent::MouseButtonPress, from, ed.viewport()->mapToGlobal(from),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(ed.viewport(), &press);
+        QMouseEvent move(QEvent::MouseMove, to, ed.viewport()->mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(ed.viewport(), &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, ed.viewport()->mapToGlobal(to),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(ed.viewport(), &release);
+        EXPECT_EQ(ed.SendScintilla(QsciScintilla::SCI_SELECTIONISRECTANGLE) != 0, column);
+        EXPECT_EQ(selectedPieces(ed), column ? QByteArray("a\r\nd") : QByteArray("abc\r\nd"));
     }
 }
