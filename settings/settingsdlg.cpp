@@ -992,7 +992,7 @@ void actWebSearchSetExecute(TMainForm& form, TDataModule1& dm)
 
 void installSettingsDialog(TMainForm& form, TDataModule1& dm)
 {
-    settingsDialog(form);
+    // The dialog is made when first opened, not at start-up.
     if (QAction* a = form.action("actSetting"))
         QObject::connect(a, &QAction::triggered, &dm,
                          [&form, &dm] { actSettingExecute(form, dm); });
