@@ -2,27 +2,21 @@
 // Prints each direction's speed as a multiple of iconv's (medians of several runs).
 
 #include "platform/cp932.h"
-
-#include <iconv.h>
+#include "benchutil.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
-#include <time.h>
 #include <vector>
 
 namespace
 {
 
+using namespace qn::bench;
+
 constexpr int kRuns = 9;
 constexpr qsizetype kTextBytes = 16 << 20;
-
-void appendCode(QByteArray& out, unsigned code)
-{
-    if (code > 0xFF) out.append(static_cast<char>(code >> 8));
-    out.append(static_cast<char>(code & 0xFF));
-}
 
 // Lines of hiragana, kanji, katakana, punctuation, ASCII words and numbers, some half-width
 // katakana, ended by CR LF, in roughly the shares of a Japanese memo.
@@ -68,20 +62,6 @@ QByteArray makeMemoText()
     return text;
 }
 
-// CPU time of this thread: other processes building on the same machine do not count.
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double seconds(const std::function<void()>& work)
 {
     const double start = threadSeconds();
@@ -104,35 +84,6 @@ Timing compare(const std::function<void()>& ours, const std::function<void()>& i
     }
     return {median(oursTimes), median(iconvTimes)};
 }
-
-// One whole-buffer conversion with glibc iconv into a buffer made ready beforehand.
-class Iconv
-{
-public:
-    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Iconv()
-    {
-        if (ok()) iconv_close(cd_);
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    bool ok() const { return cd_ != iconv_t(-1); }
-
-    // Converts in into out (sized by the caller); returns the bytes written, -1 on failure.
-    qsizetype convert(const QByteArray& in, QByteArray& out)
-    {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* src = const_cast<char*>(in.data());
-        size_t srcLeft = size_t(in.size());
-        char* dst = out.data();
-        size_t dstLeft = size_t(out.size());
-        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == size_t(-1) || srcLeft) return -1;
-        return out.size() - qsizetype(dstLeft);
-    }
-
-private:
-    iconv_t cd_;
-};
 
 void report(const char* what, qsizetype bytes, Timing t)
 {

@@ -2,27 +2,21 @@
 // text. Prints our speed as a multiple of iconv's (medians of several runs, thread CPU time).
 
 #include "mail/pzconv.h"
-
-#include <iconv.h>
+#include "benchutil.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
-#include <time.h>
 #include <vector>
 
 namespace
 {
 
+using namespace qn::bench;
+
 constexpr int kRuns = 7;
 constexpr qsizetype kTextBytes = 16 << 20;
-
-void appendCode(QByteArray& out, unsigned code)
-{
-    if (code > 0xFF) out.append(static_cast<char>(code >> 8));
-    out.append(static_cast<char>(code & 0xFF));
-}
 
 // Lines of hiragana, kanji, katakana, punctuation and ASCII words, ended by CR LF. Only
 // characters of JIS X 0208 and ASCII without backslash and tilde, so that iconv's Shift_JIS
@@ -69,13 +63,6 @@ QByteArray makeMemoText(bool halfKana)
     return text;
 }
 
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 double medianSeconds(const std::function<void()>& work)
 {
     std::vector<double> times;
@@ -84,38 +71,8 @@ double medianSeconds(const std::function<void()>& work)
         work();
         times.push_back(threadSeconds() - start);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(times);
 }
-
-class Iconv
-{
-public:
-    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Iconv()
-    {
-        if (ok()) iconv_close(cd_);
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    bool ok() const { return cd_ != iconv_t(-1); }
-
-    // Whole buffer into out (sized by the caller), shift state closed; -1 on failure.
-    qsizetype convert(const QByteArray& in, QByteArray& out)
-    {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* src = const_cast<char*>(in.data());
-        size_t srcLeft = size_t(in.size());
-        char* dst = out.data();
-        size_t dstLeft = size_t(out.size());
-        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == size_t(-1) || srcLeft) return -1;
-        if (iconv(cd_, nullptr, nullptr, &dst, &dstLeft) == size_t(-1)) return -1;
-        return out.size() - qsizetype(dstLeft);
-    }
-
-private:
-    iconv_t cd_;
-};
 
 } // namespace
 
