@@ -29,7 +29,8 @@ QString entryFileName(const QString& linkName)
     return baseNameOf(linkName) + kEntrySuffix;
 }
 
-// Neither folder is created here: the Windows program asked for them without creating them.
+// The folder that user-dirs.dirs names as the desktop (XDG_DESKTOP_DIR, as `xdg-user-dir
+// DESKTOP` reads it), else ~/Desktop. It need not exist yet: writing a launcher makes it.
 QString desktopFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -46,18 +47,19 @@ bool isEntryFile(const QString& path)
     return QFileInfo(path).isFile();
 }
 
-// A failed write is not reported, as the Windows program did not look at the outcome of
-// saving the link either.
-void writeEntry(const QString& path, const QString& linkName, const QString& target, quint16 hotKey)
+// A launcher that silently is not there looks like success to the user, so a failed write
+// is reported as a failed creation.
+int writeEntry(const QString& path, const QString& linkName, const QString& target, quint16 hotKey)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(DesktopEntryText(baseNameOf(linkName), target, hotKey));
-    if (!file.commit()) return;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return kCreateLinkFailed;
+    const QByteArray text = DesktopEntryText(baseNameOf(linkName), target, hotKey);
+    if (file.write(text) != text.size() || !file.commit()) return kCreateLinkFailed;
     // Desktops run a launcher from the desktop folder only when it is executable.
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                     QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                     QFile::ExeOther);
+    return kCreateOk;
 }
 
 // Escapes of a value of type string; applied to the whole value, after any quoting.
@@ -169,9 +171,14 @@ int CreateShortcut(const QString& target, const QString& linkName, quint16 hotKe
         // Unlike the Windows programs folder, ~/.local/share/applications may not exist yet
         // on a fresh account, so its parents are created too.
         if (!QDir().mkpath(folder)) return kCreateFolderFailed;
-        writeEntry(folder + QLatin1Char('/') + entryFileName(linkName), linkName, target, hotKey);
-    } else if (location == kShortcutDesktop) {
-        writeEntry(ShortcutFilePath(linkName, location, folderName), linkName, target, hotKey);
+        return writeEntry(folder + QLatin1Char('/') + entryFileName(linkName), linkName, target,
+                          hotKey);
+    }
+    if (location == kShortcutDesktop) {
+        // A fresh account, or one whose desktop was renamed, may not have the folder yet.
+        if (!QDir().mkpath(desktopFolder())) return kCreateFolderFailed;
+        return writeEntry(ShortcutFilePath(linkName, location, folderName), linkName, target,
+                          hotKey);
     }
     return kCreateOk;
 }
@@ -221,6 +228,10 @@ QByteArray DesktopEntryText(const QString& name, const QString& target, quint16 
                                   "Type=Application\n");
     text += QStringLiteral("Name=") + escapeValue(name) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + escapeValue(DesktopExecArgument(target)) + QLatin1Char('\n');
+    // Started from the menu, the program works in its own folder, so a relative memo folder
+    // in its settings means the same as when it is started there from a terminal.
+    text +=
+        QStringLiteral("Path=") + escapeValue(QFileInfo(target).absolutePath()) + QLatin1Char('\n');
     const QString keys = HotKeyText(HotKeyFromWord(hotKey));
     if (!keys.isEmpty()) text += QStringLiteral("X-KDE-Shortcuts=") + keys + QLatin1Char('\n');
     return text.toUtf8();

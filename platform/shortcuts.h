@@ -20,9 +20,9 @@ inline constexpr int kShortcutDesktop = 16;
 
 // Results of CreateShortcut.
 inline constexpr int kCreateOk = 1;
+// The menu folder or the desktop folder could not be made.
 inline constexpr int kCreateFolderFailed = 2;
-// Kept for callers that test it: writing a desktop entry needs no link object, so nothing
-// here returns it.
+// The entry file could not be written.
 inline constexpr int kCreateLinkFailed = 3;
 
 // Results of DeleteShortcut.
@@ -40,7 +40,8 @@ bool ShortcutExists(const QString& linkName, int location, const QString& folder
 // The entry file for a location, empty for an unknown location.
 QString ShortcutFilePath(const QString& linkName, int location, const QString& folderName);
 
-// The text of a desktop entry that starts target, with the hot key line when hotKey is set.
+// The text of a desktop entry that starts target in target's folder, with the hot key line
+// when hotKey is set.
 QByteArray DesktopEntryText(const QString& name, const QString& target, quint16 hotKey);
 // target as one argument of an Exec line, quoted and escaped as desktop entries require.
 QString DesktopExecArgument(const QString& target);

@@ -128,11 +128,12 @@ void TStartupPage::TabSheet5Show()
 void TStartupPage::Button2Click()
 {
     const quint16 hotKey = HotKey1->hotKeyWord();
-    int lastCreation = carryOut(RadioGroup1->itemIndex(), kShortcutDesktop, QString(), hotKey);
-    if (const int r = carryOut(RadioGroup2->itemIndex(), kShortcutPrograms, kMenuFolder, hotKey))
-        lastCreation = r;
-    // Only the last creation that ran counts, as in the Windows program.
-    if (lastCreation != 0 && lastCreation != kCreateOk)
+    const int desktop = carryOut(RadioGroup1->itemIndex(), kShortcutDesktop, QString(), hotKey);
+    const int menu = carryOut(RadioGroup2->itemIndex(), kShortcutPrograms, kMenuFolder, hotKey);
+    // Either failure is told: a missing desktop launcher must not pass for made because the
+    // menu entry after it was written.
+    const auto failed = [](int r) { return r != 0 && r != kCreateOk; };
+    if (failed(desktop) || failed(menu))
         MessageBox(QStringLiteral("ショートカットの作成に失敗しました"), kCaptionError);
 }
 

@@ -259,13 +259,40 @@ TEST(DesktopEntry, WholeTextWithAndWithoutHotKey)
                          "Type=Application\n"
                          "Name=Quellnote2\n"
                          "Exec=\"/opt/qn/Quellnote2\"\n"
+                         "Path=/opt/qn\n"
                          "X-KDE-Shortcuts=Ctrl+Alt+M\n"));
     EXPECT_EQ(
         DesktopEntryText(QStringLiteral("Quellnote2"), QStringLiteral("/opt/qn/Quellnote2"), 0),
         QByteArray("[Desktop Entry]\n"
                    "Type=Application\n"
                    "Name=Quellnote2\n"
-                   "Exec=\"/opt/qn/Quellnote2\"\n"));
+                   "Exec=\"/opt/qn/Quellnote2\"\n"
+                   "Path=/opt/qn\n"));
+}
+
+TEST(DesktopEntry, WorkingFolderIsTheProgramsFolder)
+{
+    // A relative memo folder in the settings then means the same from the menu as from a
+    // terminal started in the program's folder.
+    struct Row {
+        const char* name;
+        QString target;
+        QString pathLine;
+    };
+    const Row rows[] = {
+        {"plain", QStringLiteral("/opt/qn/Quellnote2"), QStringLiteral("Path=/opt/qn")},
+        {"blank and japanese", QStringLiteral("/home/u/my メモ/Quellnote2"),
+         QStringLiteral("Path=/home/u/my メモ")},
+        {"backslash", QStringLiteral("/opt/a\\b/q"), QStringLiteral("Path=/opt/a\\\\b")},
+        {"newline", QStringLiteral("/opt/a\nb/q"), QStringLiteral("Path=/opt/a\\nb")},
+    };
+    for (const Row& r : rows) {
+        const QStringList lines =
+            QString::fromUtf8(DesktopEntryText(QStringLiteral("Quellnote2"), r.target, 0))
+                .split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(r.pathLine))
+            << r.name << ": " << lines.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 // --- Launcher files ----------------------------------------------------------------------------
@@ -388,13 +415,62 @@ TEST(Shortcuts, MenuFolderThatCannotBeMade)
     EXPECT_FALSE(ShortcutExists(kLink, kShortcutPrograms, kFolder));
 }
 
-TEST(Shortcuts, MissingDesktopFolderIsNotReported)
+TEST(Shortcuts, DesktopFolderFromUserDirsIsCreatedWhenMissing)
 {
-    // The outcome of writing the entry is not examined, as with the Windows program.
-    TempHome h;
-    EXPECT_EQ(CreateShortcut(QStringLiteral("/a/q"), kLink, 0, QString(), kShortcutDesktop),
-              kCreateOk);
-    EXPECT_FALSE(QFileInfo::exists(h.desktop));
+    struct Row {
+        const char* name;
+        QByteArray userDirs; // the line of user-dirs.dirs; empty: no such file
+        QString folder;      // below the home
+    };
+    const Row rows[] = {
+        {"no user-dirs.dirs", QByteArray(), QStringLiteral("Desktop")},
+        {"japanese desktop", "XDG_DESKTOP_DIR=\"$HOME/デスクトップ\"\n",
+         QStringLiteral("デスクトップ")},
+        {"nested", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DESKTOP_DIR=\"$HOME/a/b\"\n",
+         QStringLiteral("a/b")},
+    };
+    for (const Row& r : rows) {
+        TempHome h;
+        if (!r.userDirs.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(h.home + QStringLiteral("/.config"))) << r.name;
+            ASSERT_TRUE(writeFile(h.home + QStringLiteral("/.config/user-dirs.dirs"), r.userDirs))
+                << r.name;
+        }
+        const QString entry =
+            h.home + QLatin1Char('/') + r.folder + QStringLiteral("/Quellnote2.desktop");
+        EXPECT_EQ(ShortcutFilePath(kLink, kShortcutDesktop, QString()), entry) << r.name;
+        EXPECT_EQ(CreateShortcut(QStringLiteral("/a/q"), kLink, 0, QString(), kShortcutDesktop),
+                  kCreateOk)
+            << r.name;
+        EXPECT_TRUE(readAll(entry).contains("\nExec=\"/a/q\"\n")) << r.name;
+        EXPECT_TRUE(ShortcutExists(kLink, kShortcutDesktop, QString())) << r.name;
+    }
+}
+
+TEST(Shortcuts, FailedDesktopWritesAreReported)
+{
+    struct Row {
+        const char* name;
+        bool blockFolder; // a file where the folder should be, else a folder where the entry goes
+        int result;
+    };
+    const Row rows[] = {
+        {"desktop folder cannot be made", true, kCreateFolderFailed},
+        {"desktop entry cannot be written", false, kCreateLinkFailed},
+    };
+    for (const Row& r : rows) {
+        TempHome h;
+        if (r.blockFolder) {
+            ASSERT_TRUE(writeFile(h.desktop, "not a folder")) << r.name;
+        } else {
+            // Nothing can be renamed over a folder, whoever runs the test.
+            ASSERT_TRUE(QDir().mkpath(h.desktopEntry)) << r.name;
+        }
+        EXPECT_EQ(CreateShortcut(QStringLiteral("/a/q"), kLink, 0, QString(), kShortcutDesktop),
+                  r.result)
+            << r.name;
+        EXPECT_FALSE(ShortcutExists(kLink, kShortcutDesktop, QString())) << r.name;
+    }
 }
 
 // --- The hot key box ---------------------------------------------------------------------------
@@ -623,4 +699,19 @@ TEST(StartupPage, FailedMenuFolderShowsTheCreationError)
         EXPECT_EQ(rec.boxes[0].caption, QStringLiteral("エラー")) << r.name;
         EXPECT_EQ(rec.boxes[0].buttons, MsgButtons::Ok) << r.name;
     }
+}
+
+TEST(StartupPage, FailedDesktopEntryIsReportedThoughTheMenuFollows)
+{
+    TempHome h;
+    ASSERT_TRUE(writeFile(h.desktop, "not a folder"));
+    BoxRecorder rec;
+    TStartupPage page;
+    page.RadioGroup1->setItemIndex(0);
+    page.RadioGroup2->setItemIndex(0);
+    page.Button2Click();
+    EXPECT_TRUE(QFileInfo::exists(h.menuEntry));
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, QStringLiteral("ショートカットの作成に失敗しました"));
+    EXPECT_EQ(rec.boxes[0].caption, QStringLiteral("エラー"));
 }
