@@ -4,6 +4,7 @@
 #include "edit/synedit.h"
 #include "platform/secret.h"
 #include "platform/seams.h"
+#include "store/memoindex.h"
 #include "store/scan.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,7 @@ TDataModule1::TDataModule1(TMainForm* form, QObject* parent)
       m_secrets(std::make_unique<SecretBox>(SecretBox::defaultKeyPath()))
 {
     DataModule1 = this;
+    MemoIndex = new TMemoIndex(this);
     m_form->setDataModule(this);
     StartUp();
 }
@@ -80,6 +82,7 @@ void TDataModule1::StartUp()
 
     m_form->Label1->setText(QLatin1Char(' ') + S.CurFile + QLatin1Char('\n'));
     m_form->FillFileList();
+    MemoIndex->sync(FilePaths);
     m_form->SelectCurFileRow();
     if (m_terminated)
         return;

@@ -14,6 +14,7 @@
 namespace qn {
 
 class TMainForm;
+class TMemoIndex;
 class SecretBox;
 
 class TDataModule1 : public QObject {
@@ -38,6 +39,9 @@ public:
     TPzConv PzConv1;
     // The status clock's pattern, rebuilt whenever the settings are applied.
     QString StatusFormat;
+    // The folded text of every listed memo, for the memo filter; read in the background
+    // from start-up on and kept current by the saves.
+    TMemoIndex* MemoIndex = nullptr;
 
     bool InitSettings();
     bool LoadSettings();

@@ -300,6 +300,12 @@ QByteArray MapJapaneseText(const QByteArray& source, int mode)
     }
 }
 
+ConversionTables conversionTables()
+{
+    const Tables& t = tables();
+    return {t.lead.data(), t.valid.data(), t.katakana.data(), t.half.data(), t.lower.data()};
+}
+
 QByteArray UpperCaseText(QByteArrayView text)
 {
     return mapSameLength(text, tables().upper, &asciiCaseMap(true));

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <cstdint>
+
 namespace qn
 {
 
@@ -47,6 +49,17 @@ void markCharStarts(QByteArrayView text, unsigned char* starts);
 // The first character boundary at or after pos (a position inside a double-byte character
 // stands after it); pos is clamped to the text.
 qsizetype CharBoundaryAtOrAfter(QByteArrayView text, qsizetype pos);
+
+// The tables behind the mappings, for code that folds text the same way (the memo filter).
+// Double-byte tables are indexed by lead << 8 | trail and hold 0 for "unchanged".
+struct ConversionTables {
+    const unsigned char* lead;     // [0x100]: 1 for a lead byte
+    const unsigned char* valid;    // [0x10000]: 1 when the pair is a character
+    const std::uint16_t* katakana; // hiragana to katakana
+    const std::uint16_t* half;     // half-width form: one byte, or kana << 8 | mark
+    const std::uint16_t* lower;    // lower case of a double-byte letter
+};
+ConversionTables conversionTables();
 
 // The six commands.
 enum class TextConversion { ToKatakana, ToHiragana, ToZenkaku, ToHankaku, ToUpper, ToLower };

@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "platform/seams.h"
+#include "store/memoindex.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,8 +39,11 @@ bool TDataModule1::SaveCurFile()
     // A rename or delete that failed half-way may have left the memo closed: open it again.
     if (!MemoStream.isOpen() || MemoStream.path() != S.CurFile)
         MemoStream.open(S.CurFile);
-    if (MemoStream.isOpen() && MemoStream.save(MemoLines.text(), &why))
+    if (MemoStream.isOpen() && MemoStream.save(MemoLines.text(), &why)) {
+        if (MemoIndex)
+            MemoIndex->updateMemo(S.CurFile, MemoLines.text());
         return true;
+    }
     MessageBox(saveFailedText(S.CurFile), kCaptionError);
     return false;
 }

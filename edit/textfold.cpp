@@ -1,0 +1,505 @@
+#include "edit/textfold.h"
+
+#include "edit/convert.h"
+#include "platform/cp932.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace qn
+{
+namespace
+{
+
+constexpr unsigned char kBrokenLead = 0xFD; // stands for a lead byte that makes no character
+constexpr unsigned char kHalfVoiced = 0xDE;
+constexpr unsigned char kHalfSemiVoiced = 0xDF;
+// Half-width kana that a sound mark can follow: ｦ to ﾝ.
+constexpr unsigned char kFirstMarkableKana = 0xA6;
+constexpr unsigned char kLastMarkableKana = 0xDD;
+
+struct FoldTables {
+    std::array<unsigned char, 256> lead{};
+    std::array<unsigned char, 256> single{};
+    // Per double-byte code: 0 when the pair is no character, else length << 16 | folded bytes.
+    std::array<std::uint32_t, 0x10000> pair{};
+    FoldTables();
+};
+
+FoldTables::FoldTables()
+{
+    const ConversionTables c = conversionTables();
+    const auto lowerAscii = [](unsigned b) {
+        return (unsigned char)((b >= 'A' && b <= 'Z') ? b + 0x20 : b);
+    };
+    for (unsigned b = 0; b < 256; ++b) {
+        lead[b] = c.lead[b];
+        single[b] = c.lead[b] ? kBrokenLead : lowerAscii(b);
+    }
+    for (unsigned code = 0x8100; code < 0x10000; ++code) {
+        if (!c.valid[code]) continue;
+        const unsigned kana = c.katakana[code] ? c.katakana[code] : code;
+        const unsigned half = c.half[kana];
+        if (half > 0xFF)
+            pair[code] = 2u << 16 | half;
+        else if (half)
+            pair[code] = 1u << 16 | lowerAscii(half);
+        else
+            pair[code] = 2u << 16 | (c.lower[kana] ? c.lower[kana] : kana);
+    }
+}
+
+const FoldTables& foldTables()
+{
+    static const std::unique_ptr<const FoldTables> t = std::make_unique<const FoldTables>();
+    return *t;
+}
+
+// One character of code page 932 text: its length, and its folded bytes (count in foldLen).
+inline int foldChar(const FoldTables& t, const unsigned char* p, const unsigned char* end,
+                    unsigned char out[2], int& foldLen)
+{
+    const unsigned char b = *p;
+    if (t.lead[b] && p + 1 < end) {
+        if (const std::uint32_t f = t.pair[unsigned(b) << 8 | p[1]]) {
+            foldLen = int(f >> 16);
+            if (foldLen == 1) {
+                out[0] = (unsigned char)(f & 0xFF);
+            } else {
+                out[0] = (unsigned char)(f >> 8 & 0xFF);
+                out[1] = (unsigned char)(f & 0xFF);
+            }
+            return 2;
+        }
+    }
+    out[0] = t.single[b];
+    foldLen = 1;
+    return 1;
+}
+
+// Unicode folding of the Basic Multilingual Plane: up to two UTF-16 units per character
+// (が folds to ｶﾞ), low unit in the low half.
+struct UnicodeFold {
+    std::array<std::uint32_t, 0x10000> map{};
+    UnicodeFold()
+    {
+        for (unsigned u = 0; u < 0x10000; ++u) {
+            map[u] = u;
+            if (QChar::isSurrogate(char16_t(u))) continue;
+            const QChar ch{char16_t(u)};
+            const QString s(ch);
+            const QByteArray b = cp932::encode(s);
+            if ((b.size() == 1 || b.size() == 2) && cp932::decode(b) == s) {
+                const QString f = cp932::decode(foldCp932(b));
+                if (f.size() == 1)
+                    map[u] = f[0].unicode();
+                else if (f.size() == 2)
+                    map[u] = std::uint32_t(f[1].unicode()) << 16 | f[0].unicode();
+            } else {
+                map[u] = QChar::toLower(char16_t(u));
+            }
+        }
+    }
+};
+
+const UnicodeFold& unicodeFold()
+{
+    static const std::unique_ptr<const UnicodeFold> t = std::make_unique<const UnicodeFold>();
+    return *t;
+}
+
+void appendUtf8(QByteArray& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.append(char(c));
+    } else if (c < 0x800) {
+        out.append(char(0xC0 | c >> 6));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.append(char(0xE0 | c >> 12));
+        out.append(char(0x80 | (c >> 6 & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else {
+        out.append(char(0xF0 | c >> 18));
+        out.append(char(0x80 | (c >> 12 & 0x3F)));
+        out.append(char(0x80 | (c >> 6 & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// Folds text into UTF-8; starts, when given, gets for every UTF-16 index the folded offset
+// where its character begins (one more entry: the folded length).
+QByteArray foldUtf8With(QStringView text, std::vector<qsizetype>* starts)
+{
+    const UnicodeFold& u = unicodeFold();
+    QByteArray out;
+    out.reserve(text.size());
+    if (starts) starts->assign(size_t(text.size()) + 1, 0);
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text[i].unicode();
+        int units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            units = 2;
+        }
+        if (starts)
+            for (int k = 0; k < units; ++k)
+                (*starts)[size_t(i + k)] = out.size();
+        if (c < 0x10000) {
+            const std::uint32_t f = u.map[c];
+            appendUtf8(out, f & 0xFFFF);
+            if (f >> 16) appendUtf8(out, f >> 16);
+        } else {
+            appendUtf8(out, QChar::toLower(c));
+        }
+        i += units;
+    }
+    if (starts) starts->back() = out.size();
+    return out;
+}
+
+// Whether the folded code page 932 text ends in a single-byte kana that takes sound marks.
+bool cp932EndsInKana(QByteArrayView folded)
+{
+    const FoldTables& t = foldTables();
+    qsizetype i = 0, lastStart = -1;
+    while (i < folded.size()) {
+        lastStart = i;
+        i += t.lead[(unsigned char)folded[i]] && i + 1 < folded.size() ? 2 : 1;
+    }
+    if (lastStart < 0 || lastStart != folded.size() - 1) return false;
+    const auto b = (unsigned char)folded[lastStart];
+    return b >= kFirstMarkableKana && b <= kLastMarkableKana;
+}
+
+bool utf8EndsInKana(QByteArrayView folded)
+{
+    // ｦ (U+FF66) to ﾝ (U+FF9D): EF BD A6 .. EF BE 9D.
+    if (folded.size() < 3) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(folded.data()) + folded.size() - 3;
+    if (p[0] != 0xEF) return false;
+    return (p[1] == 0xBD && p[2] >= 0xA6) || (p[1] == 0xBE && p[2] <= 0x9D);
+}
+
+// Byte search of needle in hay from "from" on, testing two bytes of the needle at once across
+// sixteen places before comparing the whole needle.
+qsizetype rawFind(const unsigned char* h, qsizetype n, const unsigned char* nd, qsizetype m, int a1,
+                  int a2, qsizetype from)
+{
+    if (m == 0 || from < 0 || m > n - from) return -1;
+    if (m == 1) {
+        const void* p = std::memchr(h + from, nd[0], size_t(n - from));
+        return p ? static_cast<const unsigned char*>(p) - h : -1;
+    }
+    const qsizetype last = n - m; // the last place a match can start
+    qsizetype s = from;
+    const unsigned char b1 = nd[a1], b2 = nd[a2];
+#ifdef __SSE2__
+    const __m128i v1 = _mm_set1_epi8(char(b1));
+    const __m128i v2 = _mm_set1_epi8(char(b2));
+    for (; s + 15 <= last; s += 16) {
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + s + a1));
+        const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + s + a2));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x1, v1), _mm_cmpeq_epi8(x2, v2))));
+        while (mask) {
+            const qsizetype c = s + __builtin_ctz(mask);
+            if (std::memcmp(h + c, nd, size_t(m)) == 0) return c;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; s <= last; ++s)
+        if (h[s + a1] == b1 && h[s + a2] == b2 && std::memcmp(h + s, nd, size_t(m)) == 0) return s;
+    return -1;
+}
+
+inline bool startsCharacter(const unsigned char* h, qsizetype s, FoldKind kind)
+{
+    if (kind == FoldKind::Utf8) return (h[s] & 0xC0) != 0x80;
+    // Every lead byte of a folded text starts a pair, and every other byte ends a character,
+    // so the run of lead-range bytes before s pairs up exactly when s starts a character.
+    const FoldTables& t = foldTables();
+    qsizetype k = s;
+    while (k > 0 && t.lead[h[k - 1]])
+        --k;
+    return (s - k) % 2 == 0;
+}
+
+inline bool markFollows(const unsigned char* h, qsizetype n, qsizetype e, FoldKind kind)
+{
+    if (kind == FoldKind::Cp932) return e < n && (h[e] == kHalfVoiced || h[e] == kHalfSemiVoiced);
+    return e + 2 < n && h[e] == 0xEF && h[e + 1] == 0xBE && (h[e + 2] == 0x9E || h[e + 2] == 0x9F);
+}
+
+// Folded offset of the character boundary at or after pos of the unfolded text.
+qsizetype foldedOffsetOf(QByteArrayView text, qsizetype pos)
+{
+    const FoldTables& t = foldTables();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = begin + text.size();
+    const unsigned char* p = begin;
+    unsigned char buf[2];
+    qsizetype f = 0;
+    while (p < end && p - begin < pos) {
+        int fl = 0;
+        p += foldChar(t, p, end, buf, fl);
+        f += fl;
+    }
+    return f;
+}
+
+// The unfolded offset just after the character that produced folded byte foldedEnd - 1.
+qsizetype unfoldedEnd(QByteArrayView text, qsizetype foldedEnd)
+{
+    const FoldTables& t = foldTables();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = begin + text.size();
+    const unsigned char* p = begin;
+    unsigned char buf[2];
+    qsizetype f = 0;
+    while (p < end && f < foldedEnd) {
+        int fl = 0;
+        p += foldChar(t, p, end, buf, fl);
+        f += fl;
+    }
+    return p - begin;
+}
+
+struct FoldedHit {
+    qsizetype start = -1, length = 0;
+};
+
+FoldedHit firstHit(QByteArrayView folded, const FoldedQuery& q, qsizetype from)
+{
+    FoldedHit best;
+    for (const FoldedWord& w : q.words) {
+        const qsizetype s = findFolded(folded, w, FoldKind::Cp932, from);
+        if (s >= 0 && (best.start < 0 || s < best.start)) best = {s, w.cp932.size()};
+    }
+    return best;
+}
+
+void pickAnchors(FoldedWord& w, const std::array<std::uint64_t, 256>* counts)
+{
+    const qsizetype m = w.cp932.size();
+    w.anchor1 = 0;
+    w.anchor2 = m > 1 ? int(m - 1) : 0;
+    if (!counts || m < 2) return;
+    // The two rarest bytes in the memos' text make the fewest false candidates.
+    std::vector<int> order(static_cast<size_t>(m));
+    for (int i = 0; i < int(m); ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return (*counts)[(unsigned char)w.cp932[a]] < (*counts)[(unsigned char)w.cp932[b]];
+    });
+    w.anchor1 = std::min(order[0], order[1]);
+    w.anchor2 = std::max(order[0], order[1]);
+}
+
+} // namespace
+
+QByteArray foldCp932(QByteArrayView text, std::array<std::uint64_t, 256>* counts)
+{
+    const FoldTables& t = foldTables();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    QByteArray out(text.size(), Qt::Uninitialized);
+    auto* const o0 = reinterpret_cast<unsigned char*>(out.data());
+    unsigned char* o = o0;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) { // the common case first: ASCII folds to itself or its lower case
+            *o++ = t.single[b];
+            ++p;
+            continue;
+        }
+        int fl = 0;
+        p += foldChar(t, p, end, o, fl);
+        o += fl;
+    }
+    out.truncate(o - o0);
+    if (counts)
+        for (const unsigned char* c = o0; c < o; ++c)
+            ++(*counts)[*c];
+    return out;
+}
+
+QByteArray foldCp932(QByteArrayView text)
+{
+    return foldCp932(text, nullptr);
+}
+
+QByteArray foldUtf8(QStringView text)
+{
+    return foldUtf8With(text, nullptr);
+}
+
+FoldedQuery foldQuery(const QString& box, const std::array<std::uint64_t, 256>* byteCounts)
+{
+    FoldedQuery q;
+    qsizetype i = 0;
+    const qsizetype n = box.size();
+    while (i < n) {
+        while (i < n && box[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !box[i].isSpace())
+            ++i;
+        if (i == start) break;
+        const QStringView word = QStringView(box).mid(start, i - start);
+        FoldedWord w;
+        w.utf8 = foldUtf8(word);
+        const QByteArray encoded = cp932::encode(word);
+        w.cp932Possible = cp932::decode(encoded) == word;
+        if (w.cp932Possible) w.cp932 = foldCp932(encoded);
+        w.endsInKana = w.cp932Possible ? cp932EndsInKana(w.cp932) : utf8EndsInKana(w.utf8);
+        pickAnchors(w, byteCounts);
+        const bool repeated = std::any_of(q.words.begin(), q.words.end(),
+                                          [&](const FoldedWord& o) { return o.utf8 == w.utf8; });
+        if (!repeated) q.words.push_back(std::move(w));
+    }
+    return q;
+}
+
+bool queryNarrows(const FoldedQuery& narrower, const FoldedQuery& wider)
+{
+    return std::all_of(wider.words.begin(), wider.words.end(), [&](const FoldedWord& w) {
+        return std::any_of(narrower.words.begin(), narrower.words.end(), [&](const FoldedWord& v) {
+            if (findFolded(v.utf8, w, FoldKind::Utf8) < 0) return false;
+            return !w.cp932Possible ||
+                   (v.cp932Possible && findFolded(v.cp932, w, FoldKind::Cp932) >= 0);
+        });
+    });
+}
+
+qsizetype findFolded(QByteArrayView folded, const FoldedWord& word, FoldKind kind, qsizetype from)
+{
+    if (kind == FoldKind::Cp932 && !word.cp932Possible) return -1;
+    const QByteArray& nd = word.form(kind);
+    const auto* h = reinterpret_cast<const unsigned char*>(folded.data());
+    const auto* np = reinterpret_cast<const unsigned char*>(nd.data());
+    const qsizetype n = folded.size(), m = nd.size();
+    int a1 = 0, a2 = m > 1 ? int(m - 1) : 0;
+    if (kind == FoldKind::Cp932) {
+        a1 = word.anchor1;
+        a2 = word.anchor2;
+    }
+    for (qsizetype pos = std::max<qsizetype>(from, 0);;) {
+        const qsizetype s = rawFind(h, n, np, m, a1, a2, pos);
+        if (s < 0) return -1;
+        if (startsCharacter(h, s, kind) && !(word.endsInKana && markFollows(h, n, s + m, kind)))
+            return s;
+        pos = s + 1;
+    }
+}
+
+bool holdsAllWords(QByteArrayView folded, const FoldedQuery& q, FoldKind kind)
+{
+    return std::all_of(q.words.begin(), q.words.end(),
+                       [&](const FoldedWord& w) { return findFolded(folded, w, kind) >= 0; });
+}
+
+qsizetype unfoldedOffset(QByteArrayView text, qsizetype foldedPos)
+{
+    const FoldTables& t = foldTables();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = begin + text.size();
+    const unsigned char* p = begin;
+    unsigned char buf[2];
+    qsizetype f = 0;
+    while (p < end) {
+        int fl = 0;
+        const int len = foldChar(t, p, end, buf, fl);
+        if (f + fl > foldedPos) break;
+        f += fl;
+        p += len;
+    }
+    return p - begin;
+}
+
+TextSpan findInText(QByteArrayView text, const FoldedQuery& q, qsizetype from, bool backward)
+{
+    if (q.isEmpty()) return {};
+    const QByteArray folded = foldCp932(text);
+    const qsizetype limit = foldedOffsetOf(text, from);
+    FoldedHit hit;
+    if (!backward) {
+        hit = firstHit(folded, q, limit);
+    } else {
+        for (const FoldedWord& w : q.words) {
+            for (qsizetype s = findFolded(folded, w, FoldKind::Cp932, 0); s >= 0 && s < limit;
+                 s = findFolded(folded, w, FoldKind::Cp932, s + 1))
+                if (s > hit.start) hit = {s, w.cp932.size()};
+        }
+    }
+    if (hit.start < 0) return {};
+    const qsizetype start = unfoldedOffset(text, hit.start);
+    return {start, unfoldedEnd(text, hit.start + hit.length) - start};
+}
+
+QString contextLine(QByteArrayView text, QByteArrayView folded, const FoldedQuery& q, int maxChars)
+{
+    const FoldedHit hit = firstHit(folded, q, 0);
+    if (hit.start < 0) return {};
+    const qsizetype start = unfoldedOffset(text, hit.start);
+    qsizetype lineStart = start, lineEnd = start;
+    while (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r')
+        --lineStart;
+    while (lineEnd < text.size() && text[lineEnd] != '\n' && text[lineEnd] != '\r')
+        ++lineEnd;
+    // Some characters before the match and the rest of the line after it; a character takes
+    // at most two bytes, so a huge line is never decoded whole.
+    const qsizetype keepBefore = 2 * (maxChars / 3);
+    qsizetype from = lineStart;
+    if (start - lineStart > keepBefore)
+        from = lineStart + CharBoundaryAtOrAfter(text.sliced(lineStart, start - lineStart),
+                                                 start - lineStart - keepBefore);
+    qsizetype to = lineEnd;
+    if (lineEnd - start > 2 * qsizetype(maxChars))
+        to = start +
+             CharBoundaryAtOrAfter(text.sliced(start, lineEnd - start), 2 * qsizetype(maxChars));
+    QString line = cp932::decode(text.sliced(from, to - from));
+    line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    bool cutEnd = to < lineEnd;
+    if (line.size() > maxChars) {
+        line.truncate(maxChars);
+        cutEnd = true;
+    }
+    if (from > lineStart) line.prepend(QStringLiteral("…"));
+    if (cutEnd) line.append(QStringLiteral("…"));
+    return line;
+}
+
+QList<QPair<int, int>> matchRanges(const QString& name, const FoldedQuery& q)
+{
+    QList<QPair<int, int>> ranges;
+    std::vector<qsizetype> starts;
+    const QByteArray folded = foldUtf8With(name, &starts);
+    for (const FoldedWord& w : q.words) {
+        for (qsizetype s = findFolded(folded, w, FoldKind::Utf8); s >= 0;
+             s = findFolded(folded, w, FoldKind::Utf8, s + 1)) {
+            const qsizetype e = s + w.utf8.size();
+            int first = -1, last = -1;
+            for (int i = 0; i < name.size(); ++i) {
+                const qsizetype cs = starts[size_t(i)], ce = starts[size_t(i) + 1];
+                if (ce > s && cs < e) {
+                    if (first < 0) first = i;
+                    last = i;
+                }
+            }
+            if (first >= 0) ranges.append({first, last - first + 1});
+        }
+    }
+    std::sort(ranges.begin(), ranges.end());
+    return ranges;
+}
+
+} // namespace qn

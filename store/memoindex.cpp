@@ -1,0 +1,286 @@
+#include "store/memoindex.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSet>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace qn
+{
+
+namespace
+{
+// A buffer read or built in steps has room to spare, paid for every memo held.
+void dropSpareRoom(QByteArray& b)
+{
+    if (b.capacity() > b.size() + b.size() / 16 + 16) b.squeeze();
+}
+} // namespace
+
+QByteArray foldedForIndex(const QByteArray& text, std::array<std::uint64_t, 256>* counts)
+{
+    QByteArray folded = foldCp932(text, counts);
+    if (folded == text) return text;
+    dropSpareRoom(folded);
+    return folded;
+}
+
+namespace
+{
+
+struct ReadJob {
+    int id;
+    std::uint32_t seq;
+    QString path;
+};
+
+struct ReadResult {
+    int id = -1;
+    std::uint32_t seq = 0;
+    bool readable = false;
+    QByteArray text, folded;
+};
+
+} // namespace
+
+// What the reading thread and the window's thread share; guarded by mu.
+struct TMemoIndex::Shared {
+    std::mutex mu;
+    std::condition_variable wake; // jobs or stop
+    std::condition_variable done; // results
+    std::deque<ReadJob> jobs;
+    std::vector<ReadResult> results;
+    std::array<std::uint64_t, 256> counts{}; // of the results not taken yet
+    bool stop = false;
+    bool posted = false;
+    std::thread thread;
+};
+
+TMemoIndex::TMemoIndex(QObject* parent) : QObject(parent), m_shared(std::make_shared<Shared>()) {}
+
+TMemoIndex::~TMemoIndex()
+{
+    {
+        std::lock_guard lock(m_shared->mu);
+        m_shared->stop = true;
+        m_shared->jobs.clear();
+    }
+    m_shared->wake.notify_all();
+    if (m_shared->thread.joinable()) m_shared->thread.join();
+}
+
+int TMemoIndex::addEntry(const QString& path)
+{
+    const int id = int(m_entries.size());
+    Entry e;
+    e.path = path;
+    e.name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    e.nameFolded = foldUtf8(e.name);
+    m_entries.push_back(std::move(e));
+    m_ids.insert(path, id);
+    return id;
+}
+
+void TMemoIndex::setText(Entry& e, const QByteArray& bytes, bool readable)
+{
+    e.readable = readable;
+    e.loaded = true;
+    e.text = readable ? bytes : QByteArray();
+    dropSpareRoom(e.text);
+    e.folded = readable ? foldedForIndex(e.text, &m_counts) : QByteArray();
+    ++e.version;
+}
+
+void TMemoIndex::sync(const QStringList& paths)
+{
+    QSet<QString> wanted;
+    wanted.reserve(paths.size());
+    QList<int> changed;
+    for (const QString& p : paths) {
+        wanted.insert(p);
+        if (m_ids.contains(p)) continue;
+        const int id = addEntry(p);
+        requestRead(id);
+        changed << id;
+    }
+    for (auto it = m_ids.begin(); it != m_ids.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        Entry& e = m_entries[size_t(it.value())];
+        e.live = false;
+        e.text.clear();
+        e.folded.clear();
+        ++e.version;
+        changed << it.value();
+        it = m_ids.erase(it);
+    }
+    if (!changed.isEmpty()) Q_EMIT entriesChanged(changed);
+}
+
+void TMemoIndex::updateMemo(const QString& path, const QByteArray& bytes)
+{
+    int id = idOf(path);
+    if (id < 0) id = addEntry(path);
+    Entry& e = m_entries[size_t(id)];
+    // A read still on its way is older than these bytes.
+    if (size_t(id) < m_wanted.size() && m_wanted[size_t(id)] != 0) {
+        m_wanted[size_t(id)] = 0;
+        --m_pending;
+    }
+    setText(e, bytes, bytes.size() <= kMaxTextBytes);
+    Q_EMIT entriesChanged({id});
+}
+
+void TMemoIndex::memoChanged(const QString& path)
+{
+    int id = idOf(path);
+    if (id < 0) id = addEntry(path);
+    requestRead(id);
+}
+
+void TMemoIndex::removeMemo(const QString& path)
+{
+    const int id = idOf(path);
+    if (id < 0) return;
+    Entry& e = m_entries[size_t(id)];
+    e.live = false;
+    e.text.clear();
+    e.folded.clear();
+    ++e.version;
+    m_ids.remove(path);
+    Q_EMIT entriesChanged({id});
+}
+
+void TMemoIndex::requestRead(int id)
+{
+    if (m_wanted.size() < m_entries.size()) m_wanted.resize(m_entries.size(), 0);
+    if (++m_nextSeq == 0) ++m_nextSeq;
+    if (m_wanted[size_t(id)] == 0) ++m_pending;
+    m_wanted[size_t(id)] = m_nextSeq;
+    Shared& s = *m_shared;
+    std::lock_guard lock(s.mu);
+    s.jobs.push_back({id, m_nextSeq, m_entries[size_t(id)].path});
+    if (!s.thread.joinable()) {
+        std::shared_ptr<Shared> shared = m_shared;
+        TMemoIndex* owner = this;
+        s.thread = std::thread([shared, owner] {
+            Shared& sh = *shared;
+            for (;;) {
+                ReadJob job;
+                {
+                    std::unique_lock lk(sh.mu);
+                    sh.wake.wait(lk, [&] { return sh.stop || !sh.jobs.empty(); });
+                    if (sh.stop) return;
+                    job = std::move(sh.jobs.front());
+                    sh.jobs.pop_front();
+                }
+                ReadResult r;
+                r.id = job.id;
+                r.seq = job.seq;
+                std::array<std::uint64_t, 256> counts{};
+                // Only regular files: opening a fifo would wait for a writer.
+                const QFileInfo info(job.path);
+                QFile f(job.path);
+                if (info.isFile() && info.size() <= kMaxTextBytes && f.open(QIODevice::ReadOnly)) {
+                    r.text = f.readAll();
+                    dropSpareRoom(r.text);
+                    r.readable = f.error() == QFile::NoError;
+                    if (r.readable)
+                        r.folded = foldedForIndex(r.text, &counts);
+                    else
+                        r.text.clear();
+                }
+                bool post = false;
+                {
+                    std::lock_guard lk(sh.mu);
+                    if (sh.stop) return;
+                    for (size_t b = 0; b < counts.size(); ++b)
+                        sh.counts[b] += counts[b];
+                    sh.results.push_back(std::move(r));
+                    post = !sh.posted;
+                    sh.posted = true;
+                }
+                sh.done.notify_all();
+                if (post)
+                    QMetaObject::invokeMethod(
+                        owner, [owner] { owner->takeResults(); }, Qt::QueuedConnection);
+            }
+        });
+    }
+    s.wake.notify_one();
+}
+
+void TMemoIndex::takeResults()
+{
+    std::vector<ReadResult> results;
+    {
+        std::lock_guard lock(m_shared->mu);
+        results.swap(m_shared->results);
+        m_shared->posted = false;
+        for (size_t b = 0; b < m_counts.size(); ++b) {
+            m_counts[b] += m_shared->counts[b];
+            m_shared->counts[b] = 0;
+        }
+    }
+    QList<int> changed;
+    for (ReadResult& r : results) {
+        if (size_t(r.id) >= m_wanted.size() || m_wanted[size_t(r.id)] != r.seq) continue;
+        m_wanted[size_t(r.id)] = 0;
+        --m_pending;
+        Entry& e = m_entries[size_t(r.id)];
+        if (!e.live) continue;
+        e.loaded = true;
+        e.readable = r.readable;
+        e.text = std::move(r.text);
+        e.folded = std::move(r.folded);
+        ++e.version;
+        changed << r.id;
+    }
+    if (!changed.isEmpty()) Q_EMIT entriesChanged(changed);
+}
+
+void TMemoIndex::waitUntilRead()
+{
+    while (m_pending > 0) {
+        {
+            std::unique_lock lk(m_shared->mu);
+            m_shared->done.wait(lk, [&] { return !m_shared->results.empty(); });
+        }
+        takeResults();
+    }
+}
+
+qsizetype TMemoIndex::memoryBytes() const
+{
+    qsizetype total = qsizetype(m_entries.capacity() * sizeof(Entry));
+    for (const Entry& e : m_entries) {
+        total += e.text.capacity();
+        if (e.folded.constData() != e.text.constData()) total += e.folded.capacity();
+        total += (e.path.capacity() + e.name.capacity()) * qsizetype(sizeof(QChar)) +
+                 e.nameFolded.capacity();
+    }
+    // The look-up by path: its key shares the entry's string, plus the table itself.
+    total += m_ids.capacity() * qsizetype(sizeof(QString) + sizeof(int) + sizeof(void*));
+    return total;
+}
+
+bool TMemoIndex::matches(int id, const FoldedQuery& q) const
+{
+    const Entry& e = m_entries[size_t(id)];
+    if (!e.live) return false;
+    for (const FoldedWord& w : q.words) {
+        if (findFolded(e.nameFolded, w, FoldKind::Utf8) >= 0) continue;
+        if (e.readable && findFolded(e.folded, w, e.kind) >= 0) continue;
+        return false;
+    }
+    return true;
+}
+
+} // namespace qn

@@ -1,0 +1,266 @@
+// The memo filter's matching (width, kana, case, words, character boundaries), the places it
+// reports in unfolded text, and the index that reads the memos in the background.
+
+#include "edit/textfold.h"
+#include "platform/cp932.h"
+#include "store/memoindex.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace qn;
+
+QByteArray sj(const char* utf8)
+{
+    return cp932::fromUtf8(QByteArrayView(utf8));
+}
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(static_cast<char>(v));
+    return b;
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// Whether a memo of this name and code page 932 text passes the filter box text.
+bool memoMatches(const QString& box, const QString& name, const QByteArray& text)
+{
+    const FoldedQuery q = foldQuery(box);
+    const QByteArray folded = foldCp932(text);
+    for (const FoldedWord& w : q.words)
+        if (findFolded(foldUtf8(name), w, FoldKind::Utf8) < 0 &&
+            findFolded(folded, w, FoldKind::Cp932) < 0)
+            return false;
+    return true;
+}
+
+TEST(MemoFilterMatch, Table)
+{
+    const struct {
+        const char* name;
+        QString box;
+        QString memoName;
+        QByteArray text;
+        bool match;
+    } cases[] = {
+        {"full_width_letters", "abc", "m.txt", sj("xxＡＢＣyy"), true},
+        {"half_width_letters_for_full", "ＡＢＣ", "m.txt", "xabcx", true},
+        {"letter_case", "MeMo", "m.txt", "a memo here", true},
+        {"full_width_upper_for_lower", "ｍｅｍｏ", "m.txt", sj("ＭＥＭＯ"), true},
+        {"greek_case", "α", "m.txt", sj("Α"), true},
+        {"digits", "１２３", "m.txt", "a123", true},
+        {"hiragana_for_katakana", "かな", "m.txt", sj("カナ入力"), true},
+        {"katakana_for_hiragana", "カナ", "m.txt", sj("かな入力"), true},
+        {"half_width_kana_voiced", "ガイド", "m.txt", sj("ｶﾞｲﾄﾞ"), true},
+        {"hiragana_for_half_width", "らーめん", "m.txt", sj("ﾗｰﾒﾝ屋"), true},
+        {"vu", "ヴ", "m.txt", sj("ｳﾞｧ"), true},
+        {"kana_is_not_its_voiced_form", "か", "m.txt", sj("がっこう"), false},
+        {"half_width_kana_is_not_its_voiced_form", "ﾊ", "m.txt", sj("ﾊﾟﾝ"), false},
+        {"voiced_kana_found_in_half_width", "パン", "m.txt", sj("ﾊﾟﾝ"), true},
+        {"every_word", "東京 大阪", "m.txt", sj("大阪と東京"), true},
+        {"a_word_missing", "東京 名古屋", "m.txt", sj("大阪と東京"), false},
+        {"full_width_blank_splits", "東京　大阪", "m.txt", sj("大阪と東京"), true},
+        {"word_split_by_line_break", "東京", "m.txt", sj("東\r\n京"), false},
+        {"word_in_name", "report", "Report 2024.txt", "", true},
+        {"one_word_in_name_one_in_text", "report 東京", "Report.txt", sj("東京"), true},
+        {"name_kana_folded", "メモ", "めも.txt", "", true},
+        {"regular_expression_characters_plain", ".*", "m.txt", "a.*b", true},
+        {"regular_expression_not_a_pattern", "a.c", "m.txt", "abc", false},
+        {"brackets_plain", "[x]", "m.txt", "see [x] here", true},
+        // 表 is 95 5C: its second byte is a backslash, which is no character there.
+        {"trail_byte_is_no_character", "\\", "m.txt", sj("表"), false},
+        // 逢 is 88 B1: its second byte is the half-width ｱ.
+        {"trail_byte_is_no_kana", "ｱ", "m.txt", bytes({0x88, 0xB1}), false},
+        {"broken_lead_byte_then_text", "abc", "m.txt", bytes({0x81, 0x20, 'a', 'b', 'c'}), true},
+        {"no_match", "xyz", "m.txt", "abc", false},
+        {"only_blanks_match_all", " \t　 ", "m.txt", "", true},
+        {"nul_bytes", "ab", "m.txt", QByteArray("\0ab\0", 4), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(memoMatches(c.box, c.memoName, c.text), c.match);
+    }
+}
+
+TEST(MemoFilterMatch, LongQueryFromThePasteBox)
+{
+    QString box;
+    for (int i = 0; i < 1000; ++i)
+        box += QChar(u"あいうえおカキクケコ abcABC"[i % 17]);
+    const FoldedQuery q = foldQuery(box);
+    EXPECT_FALSE(q.isEmpty());
+    // Repeated words count once.
+    EXPECT_LT(q.words.size(), 10u);
+    EXPECT_FALSE(memoMatches(box, "m.txt", sj("あいう")));
+    QString one(1000, QChar(u'あ'));
+    EXPECT_TRUE(memoMatches(one, "m.txt", sj("x") + sj("ア").repeated(1000)));
+    EXPECT_FALSE(memoMatches(one, "m.txt", sj("ア").repeated(999)));
+}
+
+TEST(MemoFilterMatch, FoldingNeverGrowsTheText)
+{
+    // Every single byte and every pair: the folded text is never longer than the text.
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    for (int lead = 0x81; lead <= 0xFC; ++lead)
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            all.append(char(lead));
+            all.append(char(trail));
+        }
+    EXPECT_LE(foldCp932(all).size(), all.size());
+}
+
+TEST(MemoFilterMatch, Narrowing)
+{
+    const struct {
+        const char* name;
+        QString narrower, wider;
+        bool narrows;
+    } cases[] = {
+        {"longer_word", "abc", "ab", true},         {"word_added", "ab cd", "ab", true},
+        {"word_removed", "ab", "ab cd", false},     {"changed_word", "abd", "abc", false},
+        {"kana_gains_its_mark", "が", "か", false}, {"kana_form", "カナ", "かな", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(queryNarrows(foldQuery(c.narrower), foldQuery(c.wider)), c.narrows);
+    }
+}
+
+TEST(MemoFilterMatch, PlacesInTheUnfoldedText)
+{
+    // ＡＢＣ takes two bytes a letter; the line break counts two.
+    const QByteArray text = sj("xxＡＢＣyy\r\nがぎabc");
+    const FoldedQuery q = foldQuery("abc");
+    const TextSpan first = findInText(text, q, 0, false);
+    EXPECT_EQ(first.start, 2);
+    EXPECT_EQ(first.length, 6);
+    const TextSpan next = findInText(text, q, first.start + 1, false);
+    EXPECT_EQ(next.start, 16);
+    EXPECT_EQ(next.length, 3);
+    EXPECT_FALSE(findInText(text, q, next.start + 1, false).found());
+    const TextSpan back = findInText(text, q, next.start, true);
+    EXPECT_EQ(back.start, 2);
+    EXPECT_FALSE(findInText(text, q, back.start, true).found());
+
+    // A voiced kana found through its half-width form covers its whole character.
+    const TextSpan kana = findInText(sj("あがり"), foldQuery("ｶﾞ"), 0, false);
+    EXPECT_EQ(kana.start, 2);
+    EXPECT_EQ(kana.length, 2);
+    // The earliest match of any word.
+    const TextSpan any = findInText(sj("一二三四"), foldQuery("四 二"), 0, false);
+    EXPECT_EQ(any.start, 2);
+}
+
+TEST(MemoFilterMatch, ContextLineAndNameRanges)
+{
+    const QByteArray text = sj("first line\r\nthe second LINE has Tokyo in it\r\nthird");
+    const FoldedQuery q = foldQuery("tokyo");
+    EXPECT_EQ(contextLine(text, foldCp932(text), q), "the second LINE has Tokyo in it");
+    EXPECT_EQ(contextLine(text, foldCp932(text), foldQuery("absent")), "");
+    // A long line is cut around the match.
+    const QByteArray longLine = QByteArray(300, 'a') + sj("東京") + QByteArray(300, 'b');
+    const QString cut = contextLine(longLine, foldCp932(longLine), foldQuery("東京"), 30);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("…")));
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(cut.contains(QStringLiteral("東京")));
+    EXPECT_LE(cut.size(), 32);
+
+    using Ranges = QList<QPair<int, int>>;
+    EXPECT_EQ(matchRanges("MemoFile.txt", foldQuery("file")), (Ranges{{4, 4}}));
+    EXPECT_EQ(matchRanges("ｶﾞｲﾄﾞ.txt", foldQuery("ガイド")), (Ranges{{0, 5}}));
+    EXPECT_EQ(matchRanges("ab-ab", foldQuery("ab")), (Ranges{{0, 2}, {3, 2}}));
+}
+
+class MemoIndexTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir tmp;
+    QString path(const char* name) const { return tmp.path() + QLatin1Char('/') + name; }
+};
+
+TEST_F(MemoIndexTest, ReadsInTheBackgroundAndKeepsCurrent)
+{
+    ASSERT_TRUE(writeFile(path("a.txt"), sj("東京の天気")));
+    ASSERT_TRUE(writeFile(path("b.txt"), sj("大阪")));
+    // A memo that cannot be read is matched by its name only.
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("c.txt"));
+    TMemoIndex index;
+    QList<int> seen;
+    QObject::connect(&index, &TMemoIndex::entriesChanged,
+                     [&](const QList<int>& ids) { seen += ids; });
+    index.sync({path("a.txt"), path("b.txt"), path("c.txt"), path("gone.txt")});
+    index.waitUntilRead();
+    EXPECT_EQ(index.pending(), 0);
+    const int a = index.idOf(path("a.txt")), b = index.idOf(path("b.txt"));
+    const int c = index.idOf(path("c.txt")), gone = index.idOf(path("gone.txt"));
+    EXPECT_TRUE(seen.contains(a) && seen.contains(b) && seen.contains(c));
+    EXPECT_TRUE(index.matches(a, foldQuery("とうきょう")) == false);
+    EXPECT_TRUE(index.matches(a, foldQuery("東京")));
+    EXPECT_FALSE(index.matches(b, foldQuery("東京")));
+    EXPECT_TRUE(index.entry(c).loaded);
+    EXPECT_FALSE(index.entry(c).readable);
+    EXPECT_TRUE(index.matches(c, foldQuery("C.TXT")));
+    EXPECT_FALSE(index.entry(gone).readable);
+
+    // The program's own save.
+    index.updateMemo(path("b.txt"), sj("大阪と東京"));
+    EXPECT_TRUE(index.matches(b, foldQuery("東京")));
+    // A change on disk, read again.
+    ASSERT_TRUE(writeFile(path("a.txt"), sj("名古屋")));
+    index.memoChanged(path("a.txt"));
+    index.waitUntilRead();
+    EXPECT_FALSE(index.matches(a, foldQuery("東京")));
+    EXPECT_TRUE(index.matches(a, foldQuery("名古屋")));
+    // A read that was asked for before a save does not undo the save.
+    index.memoChanged(path("b.txt"));
+    index.updateMemo(path("b.txt"), sj("福岡"));
+    index.memoChanged(path("a.txt"));
+    index.waitUntilRead();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(index.matches(b, foldQuery("福岡")));
+
+    index.sync({path("b.txt")});
+    EXPECT_EQ(index.idOf(path("a.txt")), -1);
+    EXPECT_FALSE(index.matches(a, foldQuery("名古屋")));
+    EXPECT_TRUE(index.matches(b, foldQuery("福岡")));
+}
+
+TEST_F(MemoIndexTest, CostsAtMostTwiceTheMemos)
+{
+    // Japanese memos of 5 KB, as they lie on disk.
+    const QByteArray sentence =
+        sj("今日は東京でカレーライスを食べました。ＡＢＣ123、ﾃｽﾄです。\r\n");
+    QStringList paths;
+    qsizetype onDisk = 0;
+    for (int i = 0; i < 200; ++i) {
+        QByteArray text;
+        while (text.size() < 5000)
+            text += sentence;
+        const QString p = tmp.path() + QStringLiteral("/m%1.txt").arg(i);
+        ASSERT_TRUE(writeFile(p, text));
+        onDisk += text.size();
+        paths << p;
+    }
+    TMemoIndex index;
+    index.sync(paths);
+    index.waitUntilRead();
+    EXPECT_LE(index.memoryBytes(), 2 * onDisk);
+    EXPECT_TRUE(index.matches(index.idOf(paths[7]), foldQuery("かれー")));
+}
+
+} // namespace
