@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/actiontable.h"
+#include "app/memofilter.h"
 #include "app/tools.h"
 #include "core/datamodule.h"
 #include "datetime/insertdatetime.h"
@@ -165,6 +166,8 @@ void TMainForm::buildActions()
 void TMainForm::setDataModule(TDataModule1* dm)
 {
     m_dm = dm;
+    delete MemoFilter;
+    MemoFilter = nullptr;
     delete m_memo;
     m_memo = nullptr;
     m_idleHandlers.clear();
@@ -183,6 +186,10 @@ void TMainForm::setDataModule(TDataModule1* dm)
     on("actDate", [this] { InsertCurrentDate(*SynEdit1, m_dm->S); });
     on("actTime", [this] { InsertCurrentTime(*SynEdit1, m_dm->S); });
     connect(ListModel, &TFileListModel::captionEdited, m_memo, &TMemoCommands::ListView1Edited);
+    MemoFilter = new TMemoFilter(*this, *dm, dm);
+    on("actFilterMemos", [this] { MemoFilter->actFilterMemosExecute(); });
+    on("actNextMatch", [this] { MemoFilter->actNextMatchExecute(); });
+    on("actPrevMatch", [this] { MemoFilter->actPrevMatchExecute(); });
     installTools(*this, *dm);
 }
 
@@ -210,7 +217,8 @@ void TMainForm::buildMenus()
     fill(bar->addMenu(QStringLiteral("編集(&E)")),
          {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut", "actCopy",
           "actPaste", "actSelectAll", "-", "actDate", "actTime"});
-    fill(bar->addMenu(QStringLiteral("表示(&V)")), {"actPrevEdit", "actNextEdit"});
+    fill(bar->addMenu(QStringLiteral("表示(&V)")),
+         {"actPrevEdit", "actNextEdit", "-", "actFilterMemos"});
     fill(bar->addMenu(QStringLiteral("変換(&C)")),
          {"actToKatakana", "actToHiragana", "actToZenkaku", "actToHankaku", "actToUpper",
           "actToLower"});
@@ -360,12 +368,27 @@ int TMainForm::listColumnWidth(int column) const { return ListView1->columnWidth
 
 void TMainForm::actNextEditExecute()
 {
-    selectRow(nextRow(selectedRow(), ListModel->rowCount()));
+    // Rows the memo filter hides are passed over.
+    const int count = ListModel->rowCount();
+    int row = selectedRow();
+    for (int k = 0; k < count; ++k) {
+        row = nextRow(row, count);
+        if (!ListView1->isRowHidden(row))
+            break;
+    }
+    selectRow(row);
 }
 
 void TMainForm::actPrevEditExecute()
 {
-    selectRow(prevRow(selectedRow(), ListModel->rowCount()));
+    const int count = ListModel->rowCount();
+    int row = selectedRow();
+    for (int k = 0; k < count; ++k) {
+        row = prevRow(row, count);
+        if (!ListView1->isRowHidden(row))
+            break;
+    }
+    selectRow(row);
 }
 
 // ---- current memo ----
@@ -401,6 +424,7 @@ void TMainForm::SwitchMemo(int row)
     UpdateHeader();
     RestoreCaretPos();
     RefreshRowTexts();
+    Q_EMIT memoSwitched();
 }
 
 void TMainForm::ClampCaret() { SynEdit1->clampCaret(); }
@@ -482,7 +506,8 @@ void TMainForm::actAppStatusUpdate()
 void TMainForm::actViewStatusBarUpdate()
 {
     if (m_dm)
-        m_status->refresh(*SynEdit1, m_dm->StatusFormat, m_dm->S, m_dm->FilePaths.size());
+        m_status->refresh(*SynEdit1, m_dm->StatusFormat, m_dm->S, m_dm->FilePaths.size(),
+                          MemoFilter ? MemoFilter->shownCount() : -1);
 }
 
 void TMainForm::actCloseExecute() { close(); }

@@ -23,6 +23,7 @@ class TSynEdit;
 class TMemoCommands;
 class TAboutBox;
 class TStatusBarController;
+class TMemoFilter;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -48,6 +49,8 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     TAboutBox* AboutBox = nullptr;
+    // The filter box above the list; made with the data module, whose memos it searches.
+    TMemoFilter* MemoFilter = nullptr;
 
     // Ties the window to its data module and connects the commands that need both.
     void setDataModule(TDataModule1* dm);
@@ -86,6 +89,10 @@ public:
     void actPrevEditExecute();
     void actAppStatusUpdate();
     void actViewStatusBarUpdate();
+
+Q_SIGNALS:
+    // A memo was put into the editor by a selection in the list.
+    void memoSwitched();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -254,7 +254,8 @@ void TStatusBarController::refreshClock()
 }
 
 void TStatusBarController::refresh(const TSynEdit& editor, const QString& clockFormat,
-                                   const Settings& s, qsizetype fileCount)
+                                   const Settings& s, qsizetype fileCount,
+                                   qsizetype shownCount)
 {
     if (hiddenByCall(m_bar)) return;
     m_clockFormat = clockFormat;
@@ -264,7 +265,11 @@ void TStatusBarController::refresh(const TSynEdit& editor, const QString& clockF
                  s.ColumnSelect ? QStringLiteral("矩形選択") : QStringLiteral("通常選択"));
     setPanelText(kPanelInsMode,
                  editor.overwriteMode() ? QStringLiteral("上書") : QStringLiteral("挿入"));
-    setPanelText(kPanelFileCount, QStringLiteral("ファイル数: ") + QString::number(fileCount));
+    setPanelText(kPanelFileCount,
+                 QStringLiteral("ファイル数: ") +
+                     (shownCount >= 0 ? QString::number(shownCount) + QStringLiteral(" / ") +
+                                            QString::number(fileCount)
+                                      : QString::number(fileCount)));
     setPanelText(kPanelSelection, selectionText(editor, s.CountMultiByte));
 }
 

@@ -59,9 +59,10 @@ public:
     QLabel* panel(int index) const { return m_panels.at(size_t(index)); }
 
     // The idle refresh: every panel, in the order clock width, clock, caret, selection mode,
-    // insert mode, file count, selection size. Does nothing while the bar is hidden.
+    // insert mode, file count, selection size. Does nothing while the bar is hidden. With a
+    // shown count (the memo filter is on) the file count reads "shown / total".
     void refresh(const TSynEdit& editor, const QString& clockFormat, const Settings& s,
-                 qsizetype fileCount);
+                 qsizetype fileCount, qsizetype shownCount = -1);
 
     // Clock width and text only, with the last clock format refresh() was given; nothing
     // before the first refresh().

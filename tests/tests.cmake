@@ -32,3 +32,5 @@ target_link_libraries(test_edittools PRIVATE Qt6::Test)
 qn_test(test_print test_print.cpp apphelpers.h)
 target_link_libraries(test_print PRIVATE Qt6::Test)
 
+qn_test(test_filterbox test_filterbox.cpp apphelpers.h)
+target_link_libraries(test_filterbox PRIVATE Qt6::Test)
