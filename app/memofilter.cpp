@@ -349,13 +349,30 @@ void TMemoFilter::applySoon()
 
 // ---- rows ----
 
+// Changes many rows' heights or hidden states at once. One by one, each change would make the
+// header recompute its layout and the view queue a repaint of its row; the view is laid out
+// once afterwards instead.
+template <typename F> void changeRows(QTableView* view, F&& change)
+{
+    QHeaderView* vh = view->verticalHeader();
+    const bool wasBlocked = vh->blockSignals(true);
+    vh->setUpdatesEnabled(false);
+    change();
+    vh->setUpdatesEnabled(true);
+    vh->blockSignals(wasBlocked);
+    view->doItemsLayout();
+}
+
 void TMemoFilter::activate()
 {
     m_active = true;
     QHeaderView* vh = m_form.ListView1->verticalHeader();
     m_oneLineHeight = vh->defaultSectionSize();
     // Room for the line of context under the name.
-    vh->setDefaultSectionSize(m_oneLineHeight + QFontMetrics(m_form.ListView1->font()).height());
+    changeRows(m_form.ListView1, [&] {
+        vh->setDefaultSectionSize(m_oneLineHeight +
+                                  QFontMetrics(m_form.ListView1->font()).height());
+    });
 }
 
 void TMemoFilter::deactivate()
@@ -366,14 +383,12 @@ void TMemoFilter::deactivate()
     m_todo.clear();
     m_decor.clear();
     QTableView* view = m_form.ListView1;
-    QHeaderView* vh = view->verticalHeader();
-    vh->setUpdatesEnabled(false);
     const int n = m_form.ListModel->rowCount();
-    for (int r = 0; r < n; ++r)
-        if (view->isRowHidden(r)) view->setRowHidden(r, false);
-    vh->setUpdatesEnabled(true);
-    vh->setDefaultSectionSize(m_oneLineHeight);
-    view->viewport()->update();
+    changeRows(view, [&] {
+        for (int r = 0; r < n; ++r)
+            if (view->isRowHidden(r)) view->setRowHidden(r, false);
+        view->verticalHeader()->setDefaultSectionSize(m_oneLineHeight);
+    });
 }
 
 void TMemoFilter::rebuildRowIds()
@@ -409,19 +424,27 @@ void TMemoFilter::applyRows()
     }
     if (m_rowIdsDirty || m_rowIds.size() != size_t(m_form.ListModel->rowCount())) rebuildRowIds();
     QTableView* view = m_form.ListView1;
-    QHeaderView* vh = view->verticalHeader();
-    // Hiding sections one by one with updates on recomputes the header's layout each time.
-    vh->setUpdatesEnabled(false);
-    qsizetype shown = 0;
-    for (size_t r = 0; r < m_rowIds.size(); ++r) {
+    const auto shows = [&](size_t r) {
         const int id = m_rowIds[r];
-        const bool show = id >= 0 && size_t(id) < m_match.size() && m_match[size_t(id)];
+        return id >= 0 && size_t(id) < m_match.size() && m_match[size_t(id)] != 0;
+    };
+    qsizetype shown = 0;
+    bool differs = false;
+    for (size_t r = 0; r < m_rowIds.size(); ++r) {
+        const bool show = shows(r);
         shown += show;
-        if (view->isRowHidden(int(r)) == show) view->setRowHidden(int(r), !show);
+        differs = differs || view->isRowHidden(int(r)) == show;
     }
-    vh->setUpdatesEnabled(true);
     m_shown = shown;
-    view->viewport()->update();
+    if (differs) {
+        changeRows(view, [&] {
+            for (size_t r = 0; r < m_rowIds.size(); ++r)
+                if (view->isRowHidden(int(r)) == shows(r)) view->setRowHidden(int(r), !shows(r));
+        });
+    } else {
+        // Other words: the bold parts and context lines change.
+        view->viewport()->update();
+    }
 }
 
 const TMemoFilter::Decor& TMemoFilter::decorOf(int id)
