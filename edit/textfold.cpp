@@ -449,7 +449,24 @@ QString contextLine(QByteArrayView text, QByteArrayView folded, const FoldedQuer
 {
     const FoldedHit hit = firstHit(folded, q, 0);
     if (hit.start < 0) return {};
-    const qsizetype start = unfoldedOffset(text, hit.start);
+    // Line feeds stay one for one in the folded text, so the hit's line is found by counting
+    // them rather than by unfolding everything before it (which a huge memo would pay for at
+    // every keystroke).
+    qsizetype lineFeeds = 0, foldedLine = 0;
+    for (const char* f; (f = static_cast<const char*>(std::memchr(
+                             folded.data() + foldedLine, '\n', size_t(hit.start - foldedLine))));) {
+        foldedLine = f - folded.data() + 1;
+        ++lineFeeds;
+    }
+    qsizetype textLine = 0;
+    for (; lineFeeds > 0; --lineFeeds) {
+        const auto* f = static_cast<const char*>(
+            std::memchr(text.data() + textLine, '\n', size_t(text.size() - textLine)));
+        if (!f) break;
+        textLine = f - text.data() + 1;
+    }
+    const qsizetype start =
+        textLine + unfoldedOffset(text.sliced(textLine), hit.start - foldedLine);
     qsizetype lineStart = start, lineEnd = start;
     while (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r')
         --lineStart;

@@ -172,6 +172,10 @@ TEST(MemoFilterMatch, ContextLineAndNameRanges)
     const FoldedQuery q = foldQuery("tokyo");
     EXPECT_EQ(contextLine(text, foldCp932(text), q), "the second LINE has Tokyo in it");
     EXPECT_EQ(contextLine(text, foldCp932(text), foldQuery("absent")), "");
+    // Lines before the match that fold shorter (full width, kana) do not shift it.
+    const QByteArray wide = sj("ＡＢＣＤＥ\r\nかきくけこ\nｶﾞｷﾞ\r\n東京タワーの夜");
+    EXPECT_EQ(contextLine(wide, foldCp932(wide), foldQuery("たわー")),
+              QStringLiteral("東京タワーの夜"));
     // A long line is cut around the match.
     const QByteArray longLine = QByteArray(300, 'a') + sj("東京") + QByteArray(300, 'b');
     const QString cut = contextLine(longLine, foldCp932(longLine), foldQuery("東京"), 30);
