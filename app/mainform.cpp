@@ -8,9 +8,12 @@
 #include "datetime/insertdatetime.h"
 #include "datetime/statusbar.h"
 #include "edit/synedit.h"
+#include "platform/fileidentity.h"
 #include "platform/seams.h"
 #include "store/filelistmodel.h"
+#include "store/folderfollow.h"
 #include "store/memocommands.h"
+#include "store/recovery.h"
 #include "store/scan.h"
 
 #include <QAbstractEventDispatcher>
@@ -170,10 +173,40 @@ void TMainForm::setDataModule(TDataModule1* dm)
     MemoFilter = nullptr;
     delete m_memo;
     m_memo = nullptr;
+    delete m_follow;
+    m_follow = nullptr;
+    delete m_recovery;
+    m_recovery = nullptr;
     m_idleHandlers.clear();
     if (!dm)
         return;
     m_memo = new TMemoCommands(*this, *dm, this);
+    FolderFollowHost host;
+    host.sortColumn = [this] { return SortColumn; };
+    host.setQuietSelection = [this](bool quiet) { m_quietSelection = quiet; };
+    host.updateHeader = [this] { UpdateHeader(); };
+    host.showStatus = [this](const QString& text) { m_status->showNotice(text); };
+    m_follow = new TFolderFollow(*dm, *ListModel, *SynEdit1, std::move(host), this);
+    RecoveryHost rhost;
+    rhost.openMemo = [this](const QString& path) {
+        const int row = ListModel->findCaption(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1),
+                                               Qt::CaseSensitive);
+        if (row < 0)
+            return false;
+        selectRow(row);
+        return m_dm->S.CurFile == path && !m_dm->terminated();
+    };
+    rhost.newMemo = [this] {
+        if (!m_dm->CreateNewMemo()) {
+            MessageBox(QStringLiteral("新規ファイルの作成に失敗しました"), kCaptionError);
+            return false;
+        }
+        FillFileList();
+        SelectCurFileRow();
+        return !m_dm->terminated();
+    };
+    m_recovery = new TRecovery(*dm, *SynEdit1, std::move(rhost), this);
+    connect(m_follow, &TFolderFollow::orphaned, m_recovery, &TRecovery::writeNow);
     const auto on = [this](const char* name, auto handler) {
         connect(action(name), &QAction::triggered, m_memo, handler);
     };
@@ -366,6 +399,18 @@ void TMainForm::clearRows()
 
 int TMainForm::listColumnWidth(int column) const { return ListView1->columnWidth(column); }
 
+void TMainForm::offerRecovery()
+{
+    if (m_recovery && m_dm && !m_dm->terminated())
+        m_recovery->offerAtStartUp();
+}
+
+void TMainForm::followFolder()
+{
+    if (m_follow && m_dm && !m_dm->terminated())
+        m_follow->follow();
+}
+
 void TMainForm::actNextEditExecute()
 {
     // Rows the memo filter hides are passed over.
@@ -461,7 +506,9 @@ void TMainForm::UpdateHeader()
 {
     if (!m_dm)
         return;
-    const QString mark = SynEdit1->memoModified() ? QStringLiteral("(更新)") : QString();
+    QString mark = SynEdit1->memoModified() ? QStringLiteral("(更新)") : QString();
+    if (m_dm->CurFileGone)
+        mark += QStringLiteral("(ファイルが見つかりません)");
     Label1->setText(QLatin1Char(' ') + m_dm->S.CurFile + mark + QLatin1Char('\n'));
     QFont f = Label1->font();
     if (f.pointSizeF() > 0 && f.pointSizeF() < 10) {
@@ -489,6 +536,7 @@ void TMainForm::idleUpdate()
     }
     for (const auto& handler : m_idleHandlers)
         handler();
+    followFolder();
 }
 
 void TMainForm::actAppStatusUpdate()
@@ -529,6 +577,9 @@ bool TMainForm::closingSequence()
     m_dm->SaveSettings();
     if (!m_dm->MemoStream.isOpen() && !SynEdit1->memoModified())
         return true; // no memo open and nothing typed: nothing of the editor to keep
+    if (!SynEdit1->memoModified() && m_dm->CurFileChangedOnDisk() &&
+        identityOfPath(m_dm->S.CurFile).exists())
+        return true; // another program's newer text is on disk and nothing here is lost
     m_dm->MemoLines.setText(SynEdit1->memoText());
     if (m_dm->SaveCurFile())
         return true;

@@ -24,6 +24,8 @@ class TMemoCommands;
 class TAboutBox;
 class TStatusBarController;
 class TMemoFilter;
+class TFolderFollow;
+class TRecovery;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -67,6 +69,12 @@ public:
     bool isEditingCaption() const;
     void clearRows();
     int listColumnWidth(int column) const;
+    // Starts following CurDir on disk when it is not followed yet.
+    void followFolder();
+    TFolderFollow* folderFollow() const { return m_follow; }
+    TRecovery* recovery() const { return m_recovery; }
+    // At start-up: offers a recovery copy that a crash left behind.
+    void offerRecovery();
 
     // Current memo.
     void SwitchMemo(int row);
@@ -109,6 +117,8 @@ private:
     TDataModule1* m_dm = nullptr;
     TMemoCommands* m_memo = nullptr;
     TStatusBarController* m_status = nullptr;
+    TFolderFollow* m_follow = nullptr;
+    TRecovery* m_recovery = nullptr;
     QHash<QByteArray, QAction*> m_actions;
     std::vector<std::function<void()>> m_idleHandlers;
     bool m_quietSelection = false;

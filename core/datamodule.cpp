@@ -90,6 +90,8 @@ void TDataModule1::StartUp()
     m_form->ClampCaret();
     m_form->raise();
     m_form->SynEdit1->setFocus();
+    m_form->followFolder();
+    m_form->offerRecovery();
 }
 
 void TDataModule1::Terminate()

@@ -3,6 +3,7 @@
 // operations that touch files. Its operations live in the folders of their subsystems.
 
 #include "mail/pzconv.h"
+#include "platform/fileidentity.h"
 #include "platform/memofile.h"
 #include "settings/settings.h"
 #include "store/memolines.h"
@@ -32,6 +33,13 @@ public:
     QStringList FileNames;
     TMemoLines MemoLines;
     MemoFile MemoStream;
+    // The open memo's file as this program last loaded or saved it.
+    FileIdentity CurIdentity;
+    // Another program deleted or renamed the open memo's file; the text lives on in the editor.
+    bool CurFileGone = false;
+    // Another program changed the open memo while it held edits the user chose to keep: the
+    // next save writes them to a new memo beside it instead of over the change.
+    bool DivertSave = false;
     QStringList CaretMemory;
     QStringList DroppedFiles;
     bool IgnoreNextClipChange = false;
@@ -48,10 +56,19 @@ public:
     bool SaveSettings();
 
     bool LoadCurFile();
+    // Reads the open memo's file again after another program changed it; false (nothing
+    // changed, nothing shown) when it cannot be opened or read.
+    bool ReloadCurFile();
+    // True when the file at CurFile is no longer the one last loaded or saved here (it may
+    // also be gone).
+    bool CurFileChangedOnDisk() const;
     // Writes MemoLines into the current memo. Unlike a plain rewrite, a failure leaves the old
     // file whole and returns false after telling the user.
     bool SaveCurFile();
     bool CreateNewMemo();
+    // Writes MemoLines to a new memo "name(n).ext" beside the changed one, which becomes the
+    // current memo, and says so.
+    bool SaveDiverted();
 
     // Renames the current memo's file within CurDir and updates CurFile and both lists.
     bool RenameCurFile(const QString& newName);

@@ -270,7 +270,17 @@ void TStatusBarController::refresh(const TSynEdit& editor, const QString& clockF
                      (shownCount >= 0 ? QString::number(shownCount) + QStringLiteral(" / ") +
                                             QString::number(fileCount)
                                       : QString::number(fileCount)));
-    setPanelText(kPanelSelection, selectionText(editor, s.CountMultiByte));
+    setPanelText(kPanelSelection, m_noticeTimer.isActive() ? m_notice
+                                                           : selectionText(editor, s.CountMultiByte));
+}
+
+void TStatusBarController::showNotice(const QString& text, int msec)
+{
+    m_notice = text;
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.start(msec);
+    if (!hiddenByCall(m_bar))
+        setPanelText(kPanelSelection, text);
 }
 
 QString TStatusBarController::selectionText(const TSynEdit& editor, bool countMultiByte)

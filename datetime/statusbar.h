@@ -73,6 +73,11 @@ public:
 
     QTimer& clockTimer() { return m_clockTimer; }
 
+    // A short notice (a memo read again after another program changed it) shown in the last
+    // panel for a few seconds instead of the selection count.
+    void showNotice(const QString& text, int msec = 5000);
+    QString notice() const { return m_noticeTimer.isActive() ? m_notice : QString(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -89,6 +94,8 @@ private:
     std::array<QLabel*, kStatusPanelCount> m_panels{};
     std::optional<QString> m_clockFormat;
     QTimer m_clockTimer;
+    QTimer m_noticeTimer;
+    QString m_notice;
 
     // The clock width changes only with the format and the font size.
     QString m_widthFormat;

@@ -280,15 +280,25 @@ void TSynEdit::setMemoText(const QByteArray& cp932Text)
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
+    m_markedModified = false;
     SendScintilla(SCI_GOTOPOS, 0);
     m_editedLine = -1;
     m_caretLine = 0;
     setReadOnly(wasReadOnly);
 }
 
-bool TSynEdit::memoModified() const { return SendScintilla(SCI_GETMODIFY) != 0; }
+bool TSynEdit::memoModified() const
+{
+    return m_markedModified || SendScintilla(SCI_GETMODIFY) != 0;
+}
 
-void TSynEdit::clearModified() { SendScintilla(SCI_SETSAVEPOINT); }
+void TSynEdit::clearModified()
+{
+    m_markedModified = false;
+    SendScintilla(SCI_SETSAVEPOINT);
+}
+
+void TSynEdit::markModified() { m_markedModified = true; }
 
 int TSynEdit::offsetFromSciPos(int pos) const
 {

@@ -24,6 +24,9 @@ public:
 
     bool memoModified() const;
     void clearModified();
+    // Marks the text as unsaved without changing it (its file vanished, say); cleared with the
+    // modified flag.
+    void markModified();
 
     int memoLength() const;
     int caretOffset() const;
@@ -84,6 +87,7 @@ private:
     int m_editedLine = -1; // the line of the last edit, trimmed when the caret leaves it
     int m_caretLine = 0;
     bool m_trimming = false;
+    bool m_markedModified = false;
 };
 
 } // namespace qn

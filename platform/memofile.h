@@ -40,6 +40,8 @@ public:
 
     void close();
     bool isOpen() const { return m_fd >= 0; }
+    // The open descriptor, for looking at the file (never for closing it); -1 when closed.
+    int handle() const { return m_fd; }
     QString path() const { return m_path; }
 
     // Creates an empty file when `path` does not exist; never truncates an existing one.

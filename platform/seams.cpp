@@ -32,6 +32,22 @@ MsgResult defaultMessageBox(const MessageBoxRequest& r)
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    if (r.defaultButton) {
+        switch (*r.defaultButton) {
+        case MsgResult::Ok:
+            box.setDefaultButton(QMessageBox::Ok);
+            break;
+        case MsgResult::Cancel:
+            box.setDefaultButton(QMessageBox::Cancel);
+            break;
+        case MsgResult::Yes:
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case MsgResult::No:
+            box.setDefaultButton(QMessageBox::No);
+            break;
+        }
+    }
     switch (box.exec()) {
     case QMessageBox::Yes:
         return MsgResult::Yes;
@@ -84,9 +100,10 @@ QString withSlash(QString dir)
 
 } // namespace
 
-MsgResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons)
+MsgResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
+                     std::optional<MsgResult> defaultButton)
 {
-    return boxHandler()(MessageBoxRequest{text, caption, buttons});
+    return boxHandler()(MessageBoxRequest{text, caption, buttons, defaultButton});
 }
 
 int RunModal(QDialog& dialog) { return modalHandler()(dialog); }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -26,6 +27,8 @@ struct MessageBoxRequest {
     QString text;
     QString caption;
     MsgButtons buttons = MsgButtons::Ok;
+    // The button Enter presses; none given: the box's own choice.
+    std::optional<MsgResult> defaultButton;
 };
 
 using MessageBoxHandler = std::function<MsgResult(const MessageBoxRequest&)>;
@@ -36,7 +39,8 @@ using FolderBrowserHandler = std::function<QString(QWidget*, const QString&, con
 
 // Every box of the program goes through here: no icon, owned by the main window.
 MsgResult MessageBox(const QString& text, const QString& caption,
-                     MsgButtons buttons = MsgButtons::Ok);
+                     MsgButtons buttons = MsgButtons::Ok,
+                     std::optional<MsgResult> defaultButton = std::nullopt);
 // Every modal dialog is run through here; returns QDialog::Accepted or Rejected.
 int RunModal(QDialog& dialog);
 QDateTime Now();

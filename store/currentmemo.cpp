@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "platform/seams.h"
 #include "store/memoindex.h"
+#include "store/recovery.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,12 +30,104 @@ bool TDataModule1::LoadCurFile()
         Terminate();
         return true;
     }
+    CurIdentity = identityOfFd(MemoStream.handle());
+    CurFileGone = false;
+    DivertSave = false;
     MemoLines.setText(*bytes);
+    return true;
+}
+
+bool TDataModule1::ReloadCurFile()
+{
+    const FileIdentity onDisk = identityOfPath(S.CurFile);
+    const FileIdentity held = identityOfFd(MemoStream.handle());
+    std::optional<QByteArray> bytes;
+    if (MemoStream.isOpen() && MemoStream.path() == S.CurFile && onDisk.dev == held.dev &&
+        onDisk.ino == held.ino) {
+        // Rewritten in place: the open (and locked) file is the changed one.
+        bytes = MemoStream.readAll();
+    } else {
+        // Replaced by a new file: open and lock that one instead.
+        MemoFile file;
+        if (!file.open(S.CurFile) || !(bytes = file.readAll()))
+            return false;
+        MemoStream = std::move(file);
+    }
+    if (!bytes)
+        return false;
+    CurIdentity = identityOfFd(MemoStream.handle());
+    CurFileGone = false;
+    DivertSave = false;
+    MemoLines.setText(*bytes);
+    // The editor's text is replaced by the file's: there is nothing left to recover.
+    removeRecoveryCopy(S.CurFile);
+    return true;
+}
+
+bool TDataModule1::CurFileChangedOnDisk() const
+{
+    return CurIdentity.exists() && identityOfPath(S.CurFile) != CurIdentity;
+}
+
+namespace {
+
+// "name(n).ext" beside path, the first n that names nothing yet.
+QString freeSiblingName(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        dot = name.size();
+    const QString stem = path.left(slash + 1) + name.left(dot);
+    const QString ext = name.mid(dot);
+    for (int n = 1; n < 1000000; ++n) {
+        const QString candidate =
+            stem + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + ext;
+        if (!identityOfPath(candidate).exists())
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
+bool TDataModule1::SaveDiverted()
+{
+    const QString changed = S.CurFile;
+    const QString target = freeSiblingName(changed);
+    MemoFile file;
+    QString why;
+    if (target.isEmpty() || !MemoFile::createEmpty(target) || !file.open(target) ||
+        !file.save(MemoLines.text(), &why)) {
+        MessageBox(saveFailedText(target.isEmpty() ? changed : target), kCaptionError);
+        return false;
+    }
+    MemoStream = std::move(file);
+    CurIdentity = identityOfFd(MemoStream.handle());
+    S.CurFile = target;
+    DivertSave = false;
+    CurFileGone = false;
+    removeRecoveryCopy(changed);
+    if (indexOfName(FilePaths, target, Qt::CaseSensitive) < 0) {
+        FilePaths << target;
+        FileNames << target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    MessageBox(QStringLiteral("次のメモは別のプログラムによって変更されていたため、上書きせず、"
+                              "編集内容を新しいメモに保存しました。\n") +
+                   changed + QStringLiteral("\n\n新しいメモ:\n") + target,
+               kCaptionInfo);
     return true;
 }
 
 bool TDataModule1::SaveCurFile()
 {
+    // A change the watcher did not report (a network file system, a sleeping machine) is
+    // caught here: what another program wrote is never written over unseen.
+    if (!DivertSave && CurFileChangedOnDisk() && identityOfPath(S.CurFile).exists())
+        DivertSave = true;
+    if (DivertSave)
+        return SaveDiverted();
     QString why;
     // A rename or delete that failed half-way may have left the memo closed: open it again.
     if (!MemoStream.isOpen() || MemoStream.path() != S.CurFile)
@@ -42,6 +135,9 @@ bool TDataModule1::SaveCurFile()
     if (MemoStream.isOpen() && MemoStream.save(MemoLines.text(), &why)) {
         if (MemoIndex)
             MemoIndex->updateMemo(S.CurFile, MemoLines.text());
+        CurIdentity = identityOfFd(MemoStream.handle());
+        CurFileGone = false;
+        removeRecoveryCopy(S.CurFile);
         return true;
     }
     MessageBox(saveFailedText(S.CurFile), kCaptionError);

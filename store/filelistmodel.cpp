@@ -1,6 +1,8 @@
 #include "store/filelistmodel.h"
 
+#include <QHash>
 #include <algorithm>
+#include <iterator>
 
 namespace qn {
 
@@ -114,6 +116,84 @@ int TFileListModel::findCaption(const QString& caption, Qt::CaseSensitivity cs) 
         if (m_rows[i].name.compare(caption, cs) == 0)
             return int(i);
     return -1;
+}
+
+bool TFileListModel::applyChanges(const QStringList& removed, const std::vector<RowTexts>& added,
+                                  const std::vector<RowTexts>& rewritten, int sortColumn)
+{
+    QHash<QString, size_t> rowOf;
+    rowOf.reserve(qsizetype(m_rows.size()));
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        rowOf.insert(m_rows[i].name, i);
+
+    // 0 stays where it is, 1 goes, 2 is placed again.
+    std::vector<char> fate(m_rows.size(), 0);
+    std::vector<RowTexts> placed;
+    for (const QString& name : removed)
+        if (auto it = rowOf.constFind(name); it != rowOf.cend()) fate[it.value()] = 1;
+    for (const RowTexts& r : rewritten) {
+        auto it = rowOf.constFind(r.name);
+        if (it == rowOf.cend()) {
+            placed.push_back(r);
+            continue;
+        }
+        const RowTexts& old = m_rows[it.value()];
+        if (fate[it.value()] == 0 && (old.time != r.time || old.size != r.size)) {
+            fate[it.value()] = 2;
+            placed.push_back(r);
+        }
+    }
+    for (const RowTexts& r : added) {
+        auto it = rowOf.constFind(r.name);
+        if (it != rowOf.cend()) { // listed already: a rewrite
+            if (fate[it.value()] == 0) {
+                fate[it.value()] = 2;
+                placed.push_back(r);
+            }
+            continue;
+        }
+        placed.push_back(r);
+    }
+    const bool anyGone = std::find(fate.begin(), fate.end(), 1) != fate.end();
+    if (placed.empty() && !anyGone) return false;
+
+    Q_EMIT layoutAboutToBeChanged();
+    std::vector<QString> oldNames;
+    oldNames.reserve(m_rows.size());
+    for (const RowTexts& r : m_rows)
+        oldNames.push_back(r.name);
+    std::vector<RowTexts> kept;
+    kept.reserve(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (fate[i] == 0) kept.push_back(std::move(m_rows[i]));
+    const auto less = [sortColumn](const RowTexts& a, const RowTexts& b) {
+        return compareRows(a, b, sortColumn) < 0;
+    };
+    std::stable_sort(placed.begin(), placed.end(), less);
+    std::vector<RowTexts> rows;
+    rows.reserve(kept.size() + placed.size());
+    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
+               std::make_move_iterator(placed.begin()), std::make_move_iterator(placed.end()),
+               std::back_inserter(rows), less);
+    QHash<QString, int> newRow;
+    newRow.reserve(qsizetype(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        newRow.insert(rows[i].name, int(i));
+
+    m_rows = std::move(rows);
+    // The view's selection and current row are persistent indexes: move them with their rows.
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& idx : from) {
+        const int r = idx.row() < int(oldNames.size()) && fate[size_t(idx.row())] != 1
+                          ? newRow.value(oldNames[size_t(idx.row())], -1)
+                          : -1;
+        to << (r < 0 ? QModelIndex() : index(r, idx.column()));
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged();
+    return true;
 }
 
 void TFileListModel::setStripe(const QFont& font, const QColor& text, const QColor& back)

@@ -33,6 +33,11 @@ public:
     // One full sort by the compare rule; equal rows keep their order.
     void sortRows(int sortColumn);
     int findCaption(const QString& caption, Qt::CaseSensitivity cs) const;
+    // Removes, adds and rewrites rows by name in one layout change: added rows and rows whose
+    // texts changed take their place under the sort code, the others keep their order, and the
+    // view's selection stays on its row. False (and no signal) when no row changed.
+    bool applyChanges(const QStringList& removed, const std::vector<RowTexts>& added,
+                      const std::vector<RowTexts>& rewritten, int sortColumn);
 
     // Every second row (the 2nd, 4th, ...) is drawn in these; the others take the list's own.
     void setStripe(const QFont& font, const QColor& text, const QColor& back);

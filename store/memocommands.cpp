@@ -7,6 +7,7 @@
 #include "platform/seams.h"
 #include "store/filelistmodel.h"
 #include "store/memolines.h"
+#include "store/recovery.h"
 #include "store/scan.h"
 
 #include <QApplication>
@@ -237,6 +238,7 @@ void TMemoCommands::actDelFileExecute()
     }
     // The deleted memo's unsaved edits go with it: the switch must not write the file again.
     m_form.SynEdit1->clearModified();
+    removeRecoveryCopy(m_dm.S.CurFile);
     m_form.removeRowQuietly(row);
     m_form.selectRow(row > 0 ? row - 1 : 0);
 }
@@ -298,6 +300,7 @@ void TMemoCommands::actChangeUsrDirExecute()
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
         dir.chop(1);
     m_dm.S.CurDir = dir;
+    m_form.followFolder();
     m_dm.FilePaths.clear();
     m_dm.FileNames.clear();
     ScanUserDir(m_dm.FilePaths, m_dm.S.CurDir, m_dm.S.PermitFileExt, quint32(m_dm.S.NoPermitAttr));

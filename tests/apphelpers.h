@@ -35,6 +35,8 @@ public:
     {
         dir = tmp.path() + QLatin1Char('/');
         qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral(".config")).toLocal8Bit());
+        // Recovery copies of typed text stay inside the test's folder too.
+        qputenv("XDG_STATE_HOME", (dir + QStringLiteral(".state")).toLocal8Bit());
         m_oldExeDir = setExeDirOverride(dir);
         m_oldBox = setMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes.push_back(r);

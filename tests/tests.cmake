@@ -34,3 +34,7 @@ target_link_libraries(test_print PRIVATE Qt6::Test)
 
 qn_test(test_filterbox test_filterbox.cpp apphelpers.h)
 target_link_libraries(test_filterbox PRIVATE Qt6::Test)
+qn_test(test_folderwatch test_folderwatch.cpp apphelpers.h)
+target_link_libraries(test_folderwatch PRIVATE Qt6::Test)
+qn_test(test_recovery test_recovery.cpp apphelpers.h)
+target_link_libraries(test_recovery PRIVATE Qt6::Test)

@@ -5,7 +5,7 @@ e2e_setup() {
   bin=$1
   work=$(mktemp -d)
   mkdir -m 700 "$work/run"
-  export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+  export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
   cp "$bin" "$work/Quellnote2"
   for d in $(seq 91 160); do
     if [ ! -e "/tmp/.X11-unix/X$d" ] && [ ! -e "/tmp/.X$d-lock" ]; then disp=$d; break; fi

@@ -1,0 +1,16 @@
+#pragma once
+// Writing a whole small file so that a crash or a full disk never leaves it half written.
+
+#include <QByteArray>
+#include <QString>
+
+namespace qn
+{
+
+// The bytes go into a new file beside `path` (created with `mode`, so private contents are
+// never readable by others, not even for a moment), which is synced and renamed over `path`;
+// the folder is synced after. On failure `path` is untouched and no temporary file is left.
+bool writeFileSafely(const QString& path, const QByteArray& bytes, unsigned mode,
+                     QString* error = nullptr);
+
+} // namespace qn

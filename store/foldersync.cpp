@@ -1,0 +1,120 @@
+#include "store/foldersync.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace qn
+{
+
+namespace
+{
+
+bool permittedExt(const QString& name, const QStringList& exts)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0) return false;
+    const QStringView ext = QStringView(name).mid(dot);
+    for (const QString& e : exts)
+        if (ext.compare(e, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString nameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// Drops the entries at the marked indexes from both lists in one pass.
+void removeMarked(QStringList& paths, QStringList& names, const std::vector<bool>& drop)
+{
+    QStringList keptPaths, keptNames;
+    keptPaths.reserve(paths.size());
+    keptNames.reserve(names.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (drop[size_t(i)]) continue;
+        keptPaths.append(std::move(paths[i]));
+        if (i < names.size()) keptNames.append(std::move(names[i]));
+    }
+    paths.swap(keptPaths);
+    names.swap(keptNames);
+}
+
+} // namespace
+
+bool isListedMemo(const QString& path, const QStringList& permitFileExt, quint32 noPermitAttr)
+{
+    if (!permittedExt(nameOf(path), permitFileExt)) return false;
+    const quint32 attr = fileAttributes(path);
+    if (attr == kInvalidFileAttributes || (attr & kAttrDirectory)) return false;
+    return (attr & noPermitAttr) == 0;
+}
+
+FolderPass syncFolderLists(QStringList& paths, QStringList& names, const QString& folder,
+                           const std::set<QByteArray>& changed, bool rescan,
+                           const QStringList& permitFileExt, quint32 noPermitAttr,
+                           const QString& currentName)
+{
+    FolderPass pass;
+    QHash<QString, qsizetype> at;
+    at.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        at.insert(names[i], i);
+
+    // The names to look at again, decoded as the scan decodes them.
+    QStringList candidates;
+    if (rescan) {
+        QStringList now;
+        ScanUserDir(now, folder, permitFileExt, noPermitAttr);
+        QSet<QString> present;
+        for (const QString& p : std::as_const(now)) {
+            candidates << nameOf(p);
+            present.insert(candidates.last());
+        }
+        for (const QString& n : std::as_const(names))
+            if (!present.contains(n)) candidates << n;
+    } else {
+        for (const QByteArray& n : changed)
+            candidates << QString::fromUtf8(n);
+    }
+
+    std::vector<bool> drop(size_t(paths.size()), false);
+    bool anyDrop = false;
+    const QString prefix = folder + u'/';
+    for (const QString& name : std::as_const(candidates)) {
+        if (name.isEmpty() || name.contains(u'/')) continue;
+        const QString path = prefix + name;
+        const auto found = at.constFind(name);
+        const bool wasListed = found != at.cend() && found.value() < paths.size();
+        const bool isMemo = isListedMemo(path, permitFileExt, noPermitAttr);
+        if (name == currentName) pass.touchedCurrent = true;
+        if (wasListed && !isMemo) {
+            drop[size_t(found.value())] = true;
+            anyDrop = true;
+            pass.removed << name;
+            continue;
+        }
+        if (!isMemo) continue;
+        auto row = rowTextsFor(path);
+        if (!row) { // gone between the two looks
+            if (wasListed) {
+                drop[size_t(found.value())] = true;
+                anyDrop = true;
+                pass.removed << name;
+            }
+            continue;
+        }
+        if (wasListed) {
+            pass.listed.push_back(std::move(*row));
+        } else {
+            paths << path;
+            names << name;
+            at.insert(name, names.size() - 1);
+            drop.push_back(false);
+            pass.added.push_back(std::move(*row));
+        }
+    }
+    if (anyDrop) removeMarked(paths, names, drop);
+    return pass;
+}
+
+} // namespace qn

@@ -1,0 +1,37 @@
+#pragma once
+// Bringing the memo lists and the file list's rows in line with the folder after other
+// programs changed it. Only the names that changed are read again, so a burst of changes in a
+// big folder costs a look at those files, not a new scan.
+
+#include "store/scan.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <set>
+#include <vector>
+
+namespace qn
+{
+
+// What one pass found.
+struct FolderPass {
+    QStringList removed;          // names listed before that are gone or no longer memos
+    std::vector<RowTexts> added;  // memos not listed before
+    std::vector<RowTexts> listed; // memos listed before and still there, read again
+    bool touchedCurrent = false;  // the current memo's name was among the changes
+
+    bool empty() const { return removed.isEmpty() && added.empty() && listed.empty(); }
+};
+
+// Whether the entry would be listed by ScanUserDir with these settings.
+bool isListedMemo(const QString& path, const QStringList& permitFileExt, quint32 noPermitAttr);
+
+// Updates paths and names (kept parallel, scan order kept, new memos appended) for the entries
+// named in `changed`, or for the whole folder when `rescan` is set. `currentName` is the file
+// name of the open memo.
+FolderPass syncFolderLists(QStringList& paths, QStringList& names, const QString& folder,
+                           const std::set<QByteArray>& changed, bool rescan,
+                           const QStringList& permitFileExt, quint32 noPermitAttr,
+                           const QString& currentName);
+
+} // namespace qn

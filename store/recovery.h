@@ -1,0 +1,79 @@
+#pragma once
+// Recovery copies: while the open memo holds unsaved edits, its text is written to a private
+// folder within a second or two of the last keystroke, so a crash or a kill loses at most that
+// much typing. The copy goes when the memo is saved or its edits are dropped on purpose; one
+// left behind is offered at the next start.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qn
+{
+
+class TDataModule1;
+class TSynEdit;
+
+// $XDG_STATE_HOME/Quellnote2/recovery (default ~/.local/state/Quellnote2/recovery).
+QString recoveryDir();
+// The copy of one memo: its name comes from the memo's path bytes.
+QString recoveryCopyPath(const QString& memoPath);
+
+// The file form: a first line naming the format, the memo's path and text each behind a line
+// holding its byte length, and a last line with a checksum of everything before it.
+QByteArray encodeRecoveryCopy(const QString& memoPath, const QByteArray& text);
+
+struct RecoveryCopy {
+    QString file;     // the copy itself
+    QString memoPath; // empty when the copy is too damaged to say
+    QByteArray text;  // the memo's bytes; for a damaged copy, what could be read
+    bool damaged = false;
+    qint64 mtimeNs = 0;
+};
+RecoveryCopy decodeRecoveryCopy(const QString& file, const QByteArray& data);
+
+// Writes the copy (mode 0600, written safely); creates the folder (mode 0700) when needed.
+bool writeRecoveryCopy(const QString& memoPath, const QByteArray& text, QString* error = nullptr);
+void removeRecoveryCopy(const QString& memoPath);
+// The copies not yet answered that are newer than their memos (or whose memos are gone, or
+// that are damaged), newest first.
+std::vector<RecoveryCopy> pendingRecoveryCopies();
+// Marks a declined copy so it is not offered again; it stays in the recovery folder.
+bool keepDeclinedCopy(const RecoveryCopy& copy);
+
+// What the recovery needs of the window.
+struct RecoveryHost {
+    // Opens the listed memo at path as a click on its row does; false when it is not listed.
+    std::function<bool(const QString&)> openMemo;
+    // Creates, lists and opens a new empty memo; false when that failed.
+    std::function<bool()> newMemo;
+};
+
+class TRecovery : public QObject
+{
+    Q_OBJECT
+public:
+    TRecovery(TDataModule1& dm, TSynEdit& editor, RecoveryHost host, QObject* parent = nullptr);
+
+    // Writes the open memo's copy now when it holds edits, removes it when it does not.
+    void writeNow();
+    // At start-up: offers the newest copy left behind; "確認", restoring is the default.
+    void offerAtStartUp();
+    QTimer& timer() { return m_timer; }
+
+Q_SIGNALS:
+    void written(const QString& copyPath);
+
+private:
+    TDataModule1& m_dm;
+    TSynEdit& m_editor;
+    RecoveryHost m_host;
+    QTimer m_timer;
+    bool m_failureShown = false;
+};
+
+} // namespace qn

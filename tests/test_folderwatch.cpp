@@ -1,0 +1,406 @@
+// The list follows the memo folder while other processes change it: real files in a temporary
+// folder, changed by separate processes, and every wait is on the list itself.
+
+#include "apphelpers.h"
+
+#include "store/folderfollow.h"
+#include "store/recovery.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace qn;
+using namespace qn::test;
+
+namespace
+{
+
+// Runs a shell command as another process and waits for it without running the event loop,
+// so everything it does reaches the program as one burst.
+void runOther(const QString& script, const QString& dir)
+{
+    QProcess sh;
+    sh.setWorkingDirectory(dir);
+    sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    ASSERT_TRUE(sh.waitForFinished(30000)) << script.toStdString();
+    ASSERT_EQ(sh.exitCode(), 0) << script.toStdString() << sh.readAllStandardError().toStdString();
+}
+
+struct Watched {
+    ProgramFixture p;
+    int passes = 0;
+
+    explicit Watched(const QStringList& memos, const QString& current = "b.txt")
+    {
+        QDir().mkpath(p.usr());
+        for (const QString& m : memos)
+            writeBytes(p.usr() + "/" + m, m.toUtf8() + "\r\n");
+        writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + p.usr().toUtf8() + "\r\nCurFile=" +
+                                p.usr().toUtf8() + "/" + current.toUtf8() + "\r\n");
+        p.start();
+        QObject::connect(p.form->folderFollow(), &TFolderFollow::passDone, [this] { ++passes; });
+    }
+    bool waitRows(const std::function<bool(const QStringList&)>& ok, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return ok(p.rowNames()); }, ms);
+    }
+    QString rowText(const QString& name, int column)
+    {
+        const int r = p.rowOf(name);
+        if (r < 0) return QStringLiteral("<no row>");
+        const RowTexts& t = p.form->ListModel->row(r);
+        return column == 1 ? t.time : t.size;
+    }
+};
+
+} // namespace
+
+TEST(FolderWatch, ListFollowsCreateDeleteRenameAndRewriteByAnotherProcess)
+{
+    Watched w({"a.txt", "b.txt", "c.txt", "d.txt"});
+    ASSERT_EQ(w.p.rowNames(), (QStringList{"a.txt", "b.txt", "c.txt", "d.txt"}));
+
+    struct Step {
+        const char* name;
+        const char* script;
+        QStringList rows;
+    };
+    const Step steps[] = {
+        {"create", "printf 'new' > aa.txt", {"a.txt", "aa.txt", "b.txt", "c.txt", "d.txt"}},
+        {"delete", "rm c.txt", {"a.txt", "aa.txt", "b.txt", "d.txt"}},
+        {"rename", "mv d.txt 0.txt", {"0.txt", "a.txt", "aa.txt", "b.txt"}},
+        {"not a memo any more", "mv aa.txt aa.doc", {"0.txt", "a.txt", "b.txt"}},
+        {"becomes a memo", "mv aa.doc z.dat", {"0.txt", "a.txt", "b.txt", "z.dat"}},
+    };
+    for (const Step& s : steps) {
+        runOther(QString::fromUtf8(s.script), w.p.usr());
+        EXPECT_TRUE(w.waitRows([&](const QStringList& r) { return r == s.rows; }))
+            << s.name << ": " << w.p.rowNames().join(',').toStdString();
+        // The lists behind the rows follow too, and the open memo stays selected.
+        QStringList names = w.p.dm->FileNames;
+        names.sort();
+        EXPECT_EQ(names, s.rows) << s.name;
+        EXPECT_EQ(w.p.dm->FilePaths.size(), w.p.dm->FileNames.size());
+        EXPECT_EQ(w.p.selectedName(), "b.txt") << s.name;
+        EXPECT_EQ(w.p.dm->S.CurFile, w.p.usr() + "/b.txt");
+    }
+
+    // A rewrite in place refreshes the row's size.
+    EXPECT_EQ(w.rowText("a.txt", 3), "1KB");
+    runOther("head -c 5000 /dev/zero | tr '\\0' x > a.txt", w.p.usr());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.rowText("a.txt", 3) == "5KB"; }, 5000));
+}
+
+TEST(FolderWatch, SortOrderAndSelectionKeptWhenRowsComeAndGo)
+{
+    Watched w({"a.txt", "b.txt", "c.txt"});
+    // Sorted by size, largest first.
+    w.p.form->ListView1ColumnClick(2);
+    w.p.form->ListView1ColumnClick(2);
+    ASSERT_EQ(w.p.form->SortColumn, -3);
+    runOther("head -c 3000 /dev/zero > big.txt; head -c 9000 /dev/zero > c.txt; rm a.txt",
+             w.p.usr());
+    EXPECT_TRUE(w.waitRows([](const QStringList& r) {
+        return r == QStringList{"c.txt", "big.txt", "b.txt"};
+    })) << w.p.rowNames().join(',').toStdString();
+    EXPECT_EQ(w.p.selectedName(), "b.txt");
+    EXPECT_EQ(w.rowText("c.txt", 3), "9KB");
+    // Nothing was switched: the open memo is the same and nothing asked.
+    EXPECT_EQ(w.p.dm->S.CurFile, w.p.usr() + "/b.txt");
+    EXPECT_TRUE(w.p.boxes.empty());
+}
+
+TEST(FolderWatch, TemporaryAndHiddenFilesNeverAppear)
+{
+    Watched w({"a.txt", "b.txt"});
+    // Names the scan refuses: hidden, a foreign extension, a folder, a sync tool's part file.
+    runOther("printf x > .hidden.txt; printf x > '.syncthing.a.txt.tmp'; printf x > a.txt.part;"
+             " printf x > '.~lock.b.txt#'; mkdir sub.txt; printf x > last.txt",
+             w.p.usr());
+    EXPECT_TRUE(w.waitRows([](const QStringList& r) { return r.contains("last.txt"); }));
+    EXPECT_EQ(w.p.rowNames(), (QStringList{"a.txt", "b.txt", "last.txt"}));
+    EXPECT_EQ(w.p.dm->FilePaths.size(), 3);
+}
+
+TEST(FolderWatch, OwnSaveAndRenameCauseNoSecondRefresh)
+{
+    Watched w({"a.txt", "b.txt"});
+    const QString sizeBefore = w.rowText("b.txt", 3);
+    ASSERT_EQ(sizeBefore, "1KB");
+    // Our own save makes the memo 3KB; if the watcher took it for an outside change, the row
+    // would show that at once instead of at the next switch.
+    w.p.dm->MemoLines.setText(QByteArray(3000, 'y'));
+    ASSERT_TRUE(w.p.dm->SaveCurFile());
+    runOther("printf x > sentinel1.txt", w.p.usr());
+    EXPECT_TRUE(w.waitRows([](const QStringList& r) { return r.contains("sentinel1.txt"); }));
+    EXPECT_EQ(w.rowText("b.txt", 3), sizeBefore);
+    EXPECT_TRUE(w.p.boxes.empty());
+
+    // Our own rename: the list already shows the new name, and the watcher adds nothing.
+    w.p.dm->setFileNamesCaseFor("renamed.txt", "b.txt");
+    ASSERT_TRUE(w.p.dm->RenameCurFile("renamed.txt"));
+    w.p.form->ListModel->setCaption(w.p.rowOf("b.txt"), "renamed.txt");
+    const int passesBefore = w.passes;
+    runOther("printf x > sentinel2.txt", w.p.usr());
+    EXPECT_TRUE(w.waitRows([](const QStringList& r) { return r.contains("sentinel2.txt"); }));
+    EXPECT_EQ(w.p.rowNames(),
+              (QStringList{"a.txt", "renamed.txt", "sentinel1.txt", "sentinel2.txt"}));
+    EXPECT_EQ(w.passes, passesBefore + 1);
+    EXPECT_EQ(w.p.selectedName(), "renamed.txt");
+}
+
+TEST(FolderWatch, FiveHundredFilesChangedAtOnceRefreshInOnePass)
+{
+    Watched w({"a.txt", "b.txt"});
+    // One burst: the program does not run while the other process writes.
+    runOther("i=0; while [ $i -lt 500 ]; do printf 'x' > n$i.txt; i=$((i+1)); done; "
+             "printf 'changed' > a.txt",
+             w.p.usr());
+    EXPECT_TRUE(w.waitRows([](const QStringList& r) { return r.size() == 502; }));
+    EXPECT_EQ(w.passes, 1);
+    EXPECT_EQ(w.p.dm->FilePaths.size(), 502);
+    EXPECT_EQ(w.p.selectedName(), "b.txt");
+}
+
+TEST(FolderWatch, WholeFolderDeletedEmptiesListAndKeepsText)
+{
+    Watched w({"a.txt", "b.txt"});
+    w.p.editor().setMemoText("typed but not saved");
+    runOther("rm -rf usr", w.p.dir);
+    EXPECT_TRUE(w.waitRows([](const QStringList& r) { return r.isEmpty(); }));
+    EXPECT_TRUE(w.p.dm->FilePaths.isEmpty());
+    ASSERT_EQ(w.p.boxes.size(), 1u);
+    EXPECT_EQ(w.p.boxes[0].caption, kCaptionError);
+    EXPECT_TRUE(w.p.boxes[0].text.contains(w.p.usr()));
+    EXPECT_EQ(w.p.editor().memoText(), "typed but not saved");
+
+    // The folder comes back: the list follows it again.
+    runOther("mkdir usr && printf x > usr/back.txt", w.p.dir);
+    EXPECT_TRUE(w.waitRows([](const QStringList& r) { return r == QStringList{"back.txt"}; }));
+}
+
+// ---- the open memo changed, replaced or removed by another program ----
+
+namespace
+{
+
+const QByteArray kOurs = "line one\r\nline two\r\nline three";
+
+struct OpenMemo : Watched {
+    OpenMemo() : Watched({"a.txt", "b.txt"})
+    {
+        writeBytes(p.usr() + "/b.txt", kOurs + "\r\n");
+        // Reopen b.txt so the editor holds the text above.
+        p.form->selectRow(p.rowOf("a.txt"));
+        p.form->selectRow(p.rowOf("b.txt"));
+    }
+    bool waitEditor(const QByteArray& text)
+    {
+        return QTest::qWaitFor([&] { return p.editor().memoText() == text; }, 5000);
+    }
+    // Types at the end of the memo as the user does: one undoable edit.
+    void type(const QByteArray& text)
+    {
+        p.editor().setCaretOffset(p.editor().memoLength());
+        p.editor().replaceSelectedMemoText(text);
+    }
+    bool waitBoxes(size_t n)
+    {
+        return QTest::qWaitFor([&] { return p.boxes.size() >= n; }, 5000);
+    }
+};
+
+} // namespace
+
+TEST(OpenMemoChanged, WithoutEditsReloadsAtOnceKeepingTheCaret)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        QByteArray expect;
+        int caretBefore, caretAfter;
+    };
+    const Case cases[] = {
+        {"rewritten in place", "printf 'LINE ONE\\r\\nline two\\r\\nline three more\\r\\n' > b.txt",
+         "LINE ONE\r\nline two\r\nline three more\r\n", 12, 12},
+        {"replaced by rename", "printf 'x\\r\\ny\\r\\n' > .b.tmp && mv .b.tmp b.txt", "x\r\ny\r\n",
+         2, 2},
+        {"shorter than the caret", "printf 'ab' > b.txt", "ab\r\n", 25, 4},
+        {"emptied", ": > b.txt", "", 12, 0},
+    };
+    for (const Case& c : cases) {
+        OpenMemo m;
+        ASSERT_EQ(m.p.editor().memoText(), kOurs + "\r\n") << c.name;
+        m.p.editor().setCaretOffset(c.caretBefore);
+        runOther(QString::fromUtf8(c.script), m.p.usr());
+        EXPECT_TRUE(m.waitEditor(c.expect)) << c.name << ": " << m.p.editor().memoText().data();
+        EXPECT_EQ(m.p.editor().caretOffset(), c.caretAfter) << c.name;
+        EXPECT_FALSE(m.p.editor().memoModified()) << c.name;
+        EXPECT_TRUE(m.p.boxes.empty()) << c.name;
+        EXPECT_FALSE(m.p.dm->CurFileChangedOnDisk()) << c.name;
+        // Said briefly in the status bar.
+        EXPECT_TRUE(m.p.form->findChild<QLabel*>("StatusPanel5")->text().contains(
+            QStringLiteral("読み込みました")))
+            << c.name;
+        // Closing now writes the loaded text, not the old one.
+        ASSERT_TRUE(m.p.close());
+        EXPECT_EQ(readBytes(m.p.usr() + "/b.txt"), normalizeLineBreaks(c.expect)) << c.name;
+    }
+}
+
+TEST(OpenMemoChanged, WithEditsAsksAndLoadsWhenTold)
+{
+    OpenMemo m;
+    m.type("mine");
+    m.p.answers.push_back(MsgResult::Yes);
+    runOther("printf 'theirs\\r\\n' > b.txt", m.p.usr());
+    ASSERT_TRUE(m.waitBoxes(1));
+    EXPECT_EQ(m.p.boxes[0].caption, kCaptionConfirm);
+    EXPECT_EQ(m.p.boxes[0].buttons, MsgButtons::YesNo);
+    // Enter (and Esc) keep the edits.
+    EXPECT_EQ(m.p.boxes[0].defaultButton, MsgResult::No);
+    EXPECT_TRUE(m.p.boxes[0].text.contains(m.p.usr() + "/b.txt"));
+    EXPECT_TRUE(m.waitEditor("theirs\r\n"));
+    EXPECT_FALSE(m.p.editor().memoModified());
+    ASSERT_TRUE(m.p.close());
+    EXPECT_EQ(readBytes(m.p.usr() + "/b.txt"), "theirs\r\n");
+    EXPECT_FALSE(QFileInfo::exists(m.p.usr() + "/b(1).txt"));
+}
+
+TEST(OpenMemoChanged, KeptEditsGoToANewMemoBesideTheChangedOne)
+{
+    OpenMemo m;
+    m.type("mine");
+    writeBytes(m.p.usr() + "/b(1).txt", "taken\r\n"); // the first free name is b(2).txt
+    m.p.answers.push_back(MsgResult::No);
+    runOther("printf 'theirs\\r\\n' > b.txt", m.p.usr());
+    ASSERT_TRUE(m.waitBoxes(1));
+    EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\nmine");
+    EXPECT_TRUE(m.p.editor().memoModified());
+
+    // The next save (leaving the memo) writes the edits beside the changed memo.
+    m.p.form->selectRow(m.p.rowOf("a.txt"));
+    EXPECT_EQ(readBytes(m.p.usr() + "/b.txt"), "theirs\r\n");
+    EXPECT_EQ(readBytes(m.p.usr() + "/b(1).txt"), "taken\r\n");
+    EXPECT_EQ(readBytes(m.p.usr() + "/b(2).txt"), kOurs + "\r\nmine\r\n");
+    ASSERT_EQ(m.p.boxes.size(), 2u);
+    EXPECT_EQ(m.p.boxes[1].caption, kCaptionInfo);
+    EXPECT_TRUE(m.p.boxes[1].text.contains(m.p.usr() + "/b(2).txt"));
+    EXPECT_TRUE(m.waitRows([](const QStringList& r) { return r.contains("b(2).txt"); }));
+    EXPECT_EQ(m.p.dm->FilePaths.size(), m.p.dm->FileNames.size());
+    // The memo left was the new one; going back opens it with the kept text.
+    m.p.form->selectRow(m.p.rowOf("b(2).txt"));
+    EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\nmine\r\n");
+}
+
+TEST(OpenMemoChanged, ChangeMissedByTheWatcherIsCaughtBeforeTheSave)
+{
+    OpenMemo m;
+    // As on a network file system: no event arrives.
+    m.p.form->folderFollow()->watcher().stop();
+    runOther("printf 'theirs\\r\\n' > b.txt", m.p.usr());
+    m.type("mine");
+    m.p.form->selectRow(m.p.rowOf("a.txt"));
+    EXPECT_EQ(readBytes(m.p.usr() + "/b.txt"), "theirs\r\n");
+    EXPECT_EQ(readBytes(m.p.usr() + "/b(1).txt"), kOurs + "\r\nmine\r\n");
+    ASSERT_EQ(m.p.boxes.size(), 1u);
+    EXPECT_TRUE(m.p.boxes[0].text.contains(m.p.usr() + "/b(1).txt"));
+}
+
+TEST(OpenMemoChanged, UnchangedTextIsNotWrittenOverANewerFileAtClose)
+{
+    OpenMemo m;
+    m.p.form->folderFollow()->watcher().stop();
+    runOther("printf 'theirs\\r\\n' > b.txt", m.p.usr());
+    ASSERT_TRUE(m.p.close());
+    EXPECT_EQ(readBytes(m.p.usr() + "/b.txt"), "theirs\r\n");
+    EXPECT_FALSE(QFileInfo::exists(m.p.usr() + "/b(1).txt"));
+}
+
+TEST(OpenMemoGone, DeletedOrRenamedKeepsTheTextAndWritesItBack)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"deleted", "rm b.txt", {"a.txt"}},
+        {"renamed", "mv b.txt moved.txt", {"a.txt", "moved.txt"}},
+    };
+    for (const Case& c : cases) {
+        OpenMemo m;
+        runOther(QString::fromUtf8(c.script), m.p.usr());
+        EXPECT_TRUE(m.waitRows([&](const QStringList& r) { return r == c.rows; }))
+            << c.name << ": " << m.p.rowNames().join(',').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m.p.dm->CurFileGone; }, 5000)) << c.name;
+        EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\n") << c.name;
+        EXPECT_TRUE(m.p.editor().memoModified()) << c.name;
+        EXPECT_TRUE(m.p.form->Label1->text().contains(QStringLiteral("ファイルが見つかりません")))
+            << c.name;
+        EXPECT_EQ(m.p.dm->S.CurFile, m.p.usr() + "/b.txt") << c.name;
+        // The text lives only in the editor now, so a recovery copy holds it at once.
+        EXPECT_TRUE(QFileInfo::exists(recoveryCopyPath(m.p.usr() + "/b.txt"))) << c.name;
+        // The next save writes the memo back under its name.
+        ASSERT_TRUE(m.p.close()) << c.name;
+        EXPECT_EQ(readBytes(m.p.usr() + "/b.txt"), kOurs + "\r\n") << c.name;
+    }
+}
+
+TEST(OpenMemoGone, ReplacedByFolderOrLinkIsNeverWrittenThrough)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"folder", "rm b.txt && mkdir b.txt"},
+        {"link", "rm b.txt && ln -s a.txt b.txt"},
+        {"dangling link", "rm b.txt && ln -s nowhere.txt b.txt"},
+    };
+    for (const Case& c : cases) {
+        OpenMemo m;
+        const QByteArray a = readBytes(m.p.usr() + "/a.txt");
+        runOther(QString::fromUtf8(c.script), m.p.usr());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m.p.dm->CurFileGone; }, 5000)) << c.name;
+        EXPECT_TRUE(m.p.editor().memoModified());
+        ASSERT_TRUE(m.p.close()) << c.name;
+        EXPECT_EQ(readBytes(m.p.usr() + "/a.txt"), a) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(m.p.usr() + "/nowhere.txt")) << c.name;
+        EXPECT_EQ(readBytes(m.p.usr() + "/b(1).txt"), kOurs + "\r\n") << c.name;
+    }
+}
+
+TEST(OpenMemoChanged, HugeReplacementWithEditsKeptIsNotLoaded)
+{
+    OpenMemo m;
+    m.type("mine");
+    m.p.answers.push_back(MsgResult::No);
+    runOther("head -c 104857600 /dev/zero | tr '\\0' a > b.txt", m.p.usr());
+    ASSERT_TRUE(m.waitBoxes(1));
+    EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\nmine");
+    EXPECT_EQ(QFileInfo(m.p.usr() + "/b.txt").size(), 104857600);
+    EXPECT_TRUE(
+        m.waitRows([&](const QStringList&) { return m.rowText("b.txt", 3) == "102400KB"; }));
+}
+
+TEST(FolderWatch, SyncConflictCopiesAppearAsMemos)
+{
+    OpenMemo m;
+    runOther("printf 'one' > 'b.sync-conflict-20240102-030405-ABCDEFG.txt';"
+             " printf 'two' > 'b (conflicted copy 2024-01-02 030405).txt'",
+             m.p.usr());
+    EXPECT_TRUE(m.waitRows([](const QStringList& r) { return r.size() == 4; }))
+        << m.p.rowNames().join(',').toStdString();
+    EXPECT_GE(m.p.rowOf("b.sync-conflict-20240102-030405-ABCDEFG.txt"), 0);
+    EXPECT_GE(m.p.rowOf("b (conflicted copy 2024-01-02 030405).txt"), 0);
+    EXPECT_EQ(m.p.selectedName(), "b.txt") << m.p.selectedName().toStdString() << " in "
+                                           << m.p.rowNames().join(',').toStdString();
+    EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\n");
+    m.p.form->selectRow(m.p.rowOf("b.sync-conflict-20240102-030405-ABCDEFG.txt"));
+    EXPECT_EQ(m.p.editor().memoText(), "one\r\n");
+}

@@ -1,0 +1,256 @@
+// Recovery copies: written while unsaved edits exist, removed by a save, offered at the next
+// start; damaged copies, memos that are gone and a recovery folder that cannot be written.
+
+#include "apphelpers.h"
+
+#include "store/recovery.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace qn;
+using namespace qn::test;
+
+namespace
+{
+
+struct Fixture {
+    ProgramFixture p;
+
+    Fixture()
+    {
+        QDir().mkpath(p.usr());
+        writeBytes(p.usr() + "/a.txt", "alpha\r\n");
+        writeBytes(p.usr() + "/b.txt", "bravo\r\n");
+        writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + p.usr().toUtf8() +
+                                "\r\nCurFile=" + p.usr().toUtf8() + "/b.txt\r\n");
+    }
+    QString memo(const char* name) const { return p.usr() + "/" + name; }
+    // A copy left by an earlier run, written a minute after its memo.
+    void leaveCopy(const QString& memoPath, const QByteArray& text)
+    {
+        ASSERT_TRUE(writeRecoveryCopy(memoPath, text));
+        ageMemo(memoPath);
+    }
+    void ageMemo(const QString& memoPath)
+    {
+        struct utimbuf old = {1000000000, 1000000000};
+        ::utime(QFile::encodeName(memoPath).constData(), &old);
+    }
+    QStringList recoveryFiles() const
+    {
+        return QDir(recoveryDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+};
+
+unsigned modeOf(const QString& path)
+{
+    struct stat st = {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(RecoveryFormat, RoundTripAndDamage)
+{
+    const QString path = QString::fromUtf8("/tmp/メモ/a\nb.txt");
+    const QByteArray text("\x82\xa0\r\n\0tail\n", 11);
+    const QByteArray good = encodeRecoveryCopy(path, text);
+    const RecoveryCopy ok = decodeRecoveryCopy("f", good);
+    EXPECT_FALSE(ok.damaged);
+    EXPECT_EQ(ok.memoPath, path);
+    EXPECT_EQ(ok.text, text);
+
+    struct Case {
+        const char* name;
+        QByteArray data;
+        bool pathKnown;
+        QByteArray text;
+    };
+    QByteArray flipped = good;
+    flipped[flipped.indexOf("tail")] = 'T';
+    const qsizetype textAt = good.indexOf("\x82\xa0");
+    const Case cases[] = {
+        {"one byte changed", flipped, true, QByteArray("\x82\xa0\r\n\0Tail\n", 11)},
+        {"checksum cut off", good.left(good.size() - 10), true, text},
+        {"text cut short", good.left(textAt + 4), true, good.mid(textAt, 4)},
+        {"not a recovery copy", "just some text", false, "just some text"},
+        {"empty", "", false, ""},
+    };
+    for (const Case& c : cases) {
+        const RecoveryCopy r = decodeRecoveryCopy("f", c.data);
+        EXPECT_TRUE(r.damaged) << c.name;
+        EXPECT_EQ(!r.memoPath.isEmpty(), c.pathKnown) << c.name;
+        EXPECT_EQ(r.text, c.text) << c.name;
+    }
+}
+
+TEST(Recovery, TypingWritesAPrivateCopySoonAndASaveRemovesIt)
+{
+    Fixture f;
+    f.p.start();
+    const QString copy = recoveryCopyPath(f.memo("b.txt"));
+    ASSERT_FALSE(QFileInfo::exists(copy));
+    f.p.editor().setCaretOffset(0);
+    QTest::keyClicks(&f.p.editor(), "typed ");
+    ASSERT_TRUE(f.p.editor().memoModified());
+    // Within two seconds of the keystroke.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(copy); }, 2000));
+    EXPECT_EQ(modeOf(copy), 0600u);
+    EXPECT_EQ(modeOf(recoveryDir()), 0700u);
+    QFile in(copy);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const RecoveryCopy r = decodeRecoveryCopy(copy, in.readAll());
+    EXPECT_FALSE(r.damaged);
+    EXPECT_EQ(r.memoPath, f.memo("b.txt"));
+    EXPECT_EQ(r.text, f.p.editor().memoText());
+    EXPECT_TRUE(r.text.startsWith("typed bravo"));
+    // No temporary file of the safe write is left.
+    EXPECT_EQ(f.recoveryFiles().size(), 1);
+
+    // Leaving the memo saves it, and the copy goes.
+    f.p.form->selectRow(f.p.rowOf("a.txt"));
+    EXPECT_EQ(readBytes(f.memo("b.txt")), "typed bravo\r\n");
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(f.p.boxes.empty());
+}
+
+TEST(Recovery, EditsUndoneOrDroppedOnPurposeRemoveTheCopy)
+{
+    Fixture f;
+    f.p.start();
+    const QString copy = recoveryCopyPath(f.memo("b.txt"));
+    QTest::keyClicks(&f.p.editor(), "x");
+    f.p.form->recovery()->writeNow();
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    f.p.editor().undo();
+    ASSERT_FALSE(f.p.editor().memoModified());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(copy); }, 2000));
+
+    // Reading the file again in place of the edits ("load the new text") drops the copy too.
+    QTest::keyClicks(&f.p.editor(), "y");
+    f.p.form->recovery()->writeNow();
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    ASSERT_TRUE(f.p.dm->ReloadCurFile());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+TEST(Recovery, OfferedAtStartAndRestoredAsUnsavedEdits)
+{
+    Fixture f;
+    f.leaveCopy(f.memo("a.txt"), "alpha and more\r\n");
+    f.p.start();
+    ASSERT_EQ(f.p.boxes.size(), 1u);
+    EXPECT_EQ(f.p.boxes[0].caption, kCaptionConfirm);
+    EXPECT_EQ(f.p.boxes[0].defaultButton, MsgResult::Yes);
+    EXPECT_TRUE(f.p.boxes[0].text.contains(f.memo("a.txt")));
+    EXPECT_TRUE(f.p.boxes[0].text.contains(recoveryDir()));
+    // The copy's memo is opened with the copy's text as unsaved edits.
+    EXPECT_EQ(f.p.dm->S.CurFile, f.memo("a.txt"));
+    EXPECT_EQ(f.p.selectedName(), "a.txt");
+    EXPECT_EQ(f.p.editor().memoText(), "alpha and more\r\n");
+    EXPECT_TRUE(f.p.editor().memoModified());
+    EXPECT_EQ(readBytes(f.memo("a.txt")), "alpha\r\n");
+    // Undo gives back the file's text.
+    f.p.editor().undo();
+    EXPECT_EQ(f.p.editor().memoText(), "alpha\r\n");
+    f.p.editor().redo();
+    ASSERT_TRUE(f.p.close());
+    EXPECT_EQ(readBytes(f.memo("a.txt")), "alpha and more\r\n");
+    EXPECT_TRUE(f.recoveryFiles().isEmpty());
+}
+
+TEST(Recovery, DeclinedCopyIsKeptAndNotOfferedAgain)
+{
+    Fixture f;
+    f.leaveCopy(f.memo("a.txt"), "alpha and more\r\n");
+    f.p.answers.push_back(MsgResult::No);
+    f.p.start();
+    ASSERT_EQ(f.p.boxes.size(), 1u);
+    EXPECT_EQ(f.p.dm->S.CurFile, f.memo("b.txt"));
+    EXPECT_EQ(f.p.editor().memoText(), "bravo\r\n");
+    EXPECT_FALSE(f.p.editor().memoModified());
+    const QStringList kept = f.recoveryFiles();
+    ASSERT_EQ(kept.size(), 1);
+    QFile in(recoveryDir() + "/" + kept[0]);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(decodeRecoveryCopy(in.fileName(), in.readAll()).text, "alpha and more\r\n");
+    ASSERT_TRUE(f.p.close());
+    f.p.stop();
+
+    f.p.boxes.clear();
+    f.p.start();
+    EXPECT_TRUE(f.p.boxes.empty());
+    EXPECT_EQ(f.recoveryFiles(), kept);
+}
+
+TEST(Recovery, CopyOlderThanItsMemoIsNotOffered)
+{
+    Fixture f;
+    ASSERT_TRUE(writeRecoveryCopy(f.memo("a.txt"), "stale\r\n"));
+    struct utimbuf old = {1000000000, 1000000000};
+    ::utime(QFile::encodeName(recoveryCopyPath(f.memo("a.txt"))).constData(), &old);
+    f.p.start();
+    EXPECT_TRUE(f.p.boxes.empty());
+    EXPECT_EQ(f.p.dm->S.CurFile, f.memo("b.txt"));
+}
+
+TEST(Recovery, CopyOfAMissingMemoOrADamagedCopyBecomesANewMemo)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> prepare;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"memo gone", [](Fixture& f) { f.leaveCopy(f.memo("gone.txt"), "orphan text\r\n"); },
+         "orphan text\r\n"},
+        {"damaged copy",
+         [](Fixture& f) {
+             QByteArray data = encodeRecoveryCopy(f.memo("a.txt"), "half of it\r\n");
+             data.chop(20);
+             QDir().mkpath(recoveryDir());
+             writeBytes(recoveryCopyPath(f.memo("a.txt")), data);
+         },
+         "half of"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        c.prepare(f);
+        f.p.start();
+        ASSERT_EQ(f.p.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(f.p.boxes[0].caption, kCaptionConfirm);
+        EXPECT_EQ(f.p.dm->S.CurFile, f.memo("memo.txt")) << c.name;
+        EXPECT_EQ(f.p.selectedName(), "memo.txt") << c.name;
+        EXPECT_TRUE(f.p.editor().memoText().startsWith(c.text)) << c.name;
+        EXPECT_TRUE(f.p.editor().memoModified()) << c.name;
+        // The memo the damaged copy named was not touched.
+        EXPECT_EQ(readBytes(f.memo("a.txt")), "alpha\r\n") << c.name;
+        ASSERT_TRUE(f.p.close());
+        EXPECT_TRUE(readBytes(f.memo("memo.txt")).startsWith(c.text)) << c.name;
+    }
+}
+
+TEST(Recovery, FolderNotWritableGivesOneMessageAndEditingGoesOn)
+{
+    Fixture f;
+    // A file where the folder should be: nobody, root included, can create the folder.
+    QDir().mkpath(f.p.dir + ".state");
+    writeBytes(f.p.dir + ".state/Quellnote2", "in the way");
+    f.p.start();
+    QTest::keyClicks(&f.p.editor(), "one");
+    f.p.form->recovery()->writeNow();
+    QTest::keyClicks(&f.p.editor(), "two");
+    f.p.form->recovery()->writeNow();
+    ASSERT_EQ(f.p.boxes.size(), 1u);
+    EXPECT_EQ(f.p.boxes[0].caption, kCaptionError);
+    EXPECT_TRUE(f.p.boxes[0].text.contains(recoveryDir()));
+    EXPECT_EQ(f.p.editor().memoText(), "onetwobravo\r\n");
+    ASSERT_TRUE(f.p.close());
+    EXPECT_EQ(readBytes(f.memo("b.txt")), "onetwobravo\r\n");
+}
