@@ -236,9 +236,10 @@ TEST(MemoStore, FailedSaveKeepsTheTextAndTheCurrentMemo)
     p.start();
     p.editor().setCaretOffset(5);
     p.editor().replaceSelectedMemoText("!");
-    // Something that is not a regular file takes the memo's place: it must not be saved over.
-    ASSERT_TRUE(QFile::rename(p.usr() + "/a.txt", p.dir + "a.moved"));
-    ASSERT_TRUE(QDir().mkdir(p.usr() + "/a.txt"));
+    // The memo's folder is gone, so nothing can be written there. (Something that is not a
+    // regular file in the memo's place is never saved over either: the edits go to a new memo
+    // beside it, see the folder watch tests.)
+    ASSERT_TRUE(QDir().rename(p.usr(), p.dir + "usr.moved"));
     p.boxes.clear();
 
     p.form->selectRow(p.rowOf("b.txt"));

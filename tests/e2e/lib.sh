@@ -7,7 +7,8 @@ e2e_setup() {
   mkdir -m 700 "$work/run"
   export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
   cp "$bin" "$work/Quellnote2"
-  for d in $(seq 91 160); do
+  # QN_E2E_DISPLAY picks the first display number to try (several runs on one machine).
+  for d in $(seq "${QN_E2E_DISPLAY:-91}" 160); do
     if [ ! -e "/tmp/.X11-unix/X$d" ] && [ ! -e "/tmp/.X$d-lock" ]; then disp=$d; break; fi
   done
   Xvfb ":$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
