@@ -134,6 +134,75 @@ void appendUtf8(QByteArray& out, char32_t c)
     }
 }
 
+// One character of UTF-8 text: its length, and its folded bytes (up to six, count in
+// foldLen). A byte that starts no character folds to 0xFF, which no character holds.
+inline int foldUtf8Char(const unsigned char* p, const unsigned char* end, unsigned char* out,
+                        int& foldLen)
+{
+    const auto cont = [&](int k) { return p + k < end && (p[k] & 0xC0) == 0x80; };
+    char32_t c;
+    int len;
+    const unsigned char b = p[0];
+    if (b < 0x80) {
+        c = b;
+        len = 1;
+    } else if (b >= 0xC2 && b < 0xE0 && cont(1)) {
+        c = char32_t(b & 0x1F) << 6 | (p[1] & 0x3F);
+        len = 2;
+    } else if (b >= 0xE0 && b < 0xF0 && cont(1) && cont(2)) {
+        c = char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        len = 3;
+        if (c < 0x800 || (c >= 0xD800 && c < 0xE000)) c = 0, len = 0;
+    } else if (b >= 0xF0 && b < 0xF5 && cont(1) && cont(2) && cont(3)) {
+        c = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
+            (p[3] & 0x3F);
+        len = 4;
+        if (c < 0x10000 || c > 0x10FFFF) c = 0, len = 0;
+    } else {
+        len = 0;
+        c = 0;
+    }
+    if (len == 0) {
+        out[0] = 0xFF;
+        foldLen = 1;
+        return 1;
+    }
+    unsigned char* o = out;
+    const auto put = [&o](char32_t v) {
+        if (v < 0x80) {
+            *o++ = (unsigned char)v;
+        } else if (v < 0x800) {
+            *o++ = (unsigned char)(0xC0 | v >> 6);
+            *o++ = (unsigned char)(0x80 | (v & 0x3F));
+        } else if (v < 0x10000) {
+            *o++ = (unsigned char)(0xE0 | v >> 12);
+            *o++ = (unsigned char)(0x80 | (v >> 6 & 0x3F));
+            *o++ = (unsigned char)(0x80 | (v & 0x3F));
+        } else {
+            *o++ = (unsigned char)(0xF0 | v >> 18);
+            *o++ = (unsigned char)(0x80 | (v >> 12 & 0x3F));
+            *o++ = (unsigned char)(0x80 | (v >> 6 & 0x3F));
+            *o++ = (unsigned char)(0x80 | (v & 0x3F));
+        }
+    };
+    if (c < 0x10000) {
+        const std::uint32_t f = unicodeFold().map[c];
+        put(f & 0xFFFF);
+        if (f >> 16) put(f >> 16);
+    } else {
+        put(QChar::toLower(c));
+    }
+    foldLen = int(o - out);
+    return len;
+}
+
+inline int foldOne(FoldKind kind, const unsigned char* p, const unsigned char* end,
+                   unsigned char* out, int& foldLen)
+{
+    if (kind == FoldKind::Cp932) return foldChar(foldTables(), p, end, out, foldLen);
+    return foldUtf8Char(p, end, out, foldLen);
+}
+
 // Folds text into UTF-8; starts, when given, gets for every UTF-16 index the folded offset
 // where its character begins (one more entry: the folded length).
 QByteArray foldUtf8With(QStringView text, std::vector<qsizetype>* starts)
@@ -240,34 +309,32 @@ inline bool markFollows(const unsigned char* h, qsizetype n, qsizetype e, FoldKi
 }
 
 // Folded offset of the character boundary at or after pos of the unfolded text.
-qsizetype foldedOffsetOf(QByteArrayView text, qsizetype pos)
+qsizetype foldedOffsetOf(QByteArrayView text, qsizetype pos, FoldKind kind)
 {
-    const FoldTables& t = foldTables();
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = begin + text.size();
     const unsigned char* p = begin;
-    unsigned char buf[2];
+    unsigned char buf[8];
     qsizetype f = 0;
     while (p < end && p - begin < pos) {
         int fl = 0;
-        p += foldChar(t, p, end, buf, fl);
+        p += foldOne(kind, p, end, buf, fl);
         f += fl;
     }
     return f;
 }
 
 // The unfolded offset just after the character that produced folded byte foldedEnd - 1.
-qsizetype unfoldedEnd(QByteArrayView text, qsizetype foldedEnd)
+qsizetype unfoldedEnd(QByteArrayView text, qsizetype foldedEnd, FoldKind kind)
 {
-    const FoldTables& t = foldTables();
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = begin + text.size();
     const unsigned char* p = begin;
-    unsigned char buf[2];
+    unsigned char buf[8];
     qsizetype f = 0;
     while (p < end && f < foldedEnd) {
         int fl = 0;
-        p += foldChar(t, p, end, buf, fl);
+        p += foldOne(kind, p, end, buf, fl);
         f += fl;
     }
     return p - begin;
@@ -277,12 +344,12 @@ struct FoldedHit {
     qsizetype start = -1, length = 0;
 };
 
-FoldedHit firstHit(QByteArrayView folded, const FoldedQuery& q, qsizetype from)
+FoldedHit firstHit(QByteArrayView folded, const FoldedQuery& q, qsizetype from, FoldKind kind)
 {
     FoldedHit best;
     for (const FoldedWord& w : q.words) {
-        const qsizetype s = findFolded(folded, w, FoldKind::Cp932, from);
-        if (s >= 0 && (best.start < 0 || s < best.start)) best = {s, w.cp932.size()};
+        const qsizetype s = findFolded(folded, w, kind, from);
+        if (s >= 0 && (best.start < 0 || s < best.start)) best = {s, w.form(kind).size()};
     }
     return best;
 }
@@ -407,17 +474,16 @@ bool holdsAllWords(QByteArrayView folded, const FoldedQuery& q, FoldKind kind)
                        [&](const FoldedWord& w) { return findFolded(folded, w, kind) >= 0; });
 }
 
-qsizetype unfoldedOffset(QByteArrayView text, qsizetype foldedPos)
+qsizetype unfoldedOffset(QByteArrayView text, qsizetype foldedPos, FoldKind kind)
 {
-    const FoldTables& t = foldTables();
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = begin + text.size();
     const unsigned char* p = begin;
-    unsigned char buf[2];
+    unsigned char buf[8];
     qsizetype f = 0;
     while (p < end) {
         int fl = 0;
-        const int len = foldChar(t, p, end, buf, fl);
+        const int len = foldOne(kind, p, end, buf, fl);
         if (f + fl > foldedPos) break;
         f += fl;
         p += len;
@@ -425,29 +491,47 @@ qsizetype unfoldedOffset(QByteArrayView text, qsizetype foldedPos)
     return p - begin;
 }
 
-TextSpan findInText(QByteArrayView text, const FoldedQuery& q, qsizetype from, bool backward)
+QByteArray foldText(QByteArrayView text, FoldKind kind)
+{
+    if (kind == FoldKind::Cp932) return foldCp932(text);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    QByteArray out;
+    out.reserve(text.size());
+    unsigned char buf[8];
+    while (p < end) {
+        int fl = 0;
+        p += foldUtf8Char(p, end, buf, fl);
+        out.append(reinterpret_cast<const char*>(buf), fl);
+    }
+    return out;
+}
+
+TextSpan findInText(QByteArrayView text, const FoldedQuery& q, qsizetype from, bool backward,
+                    FoldKind kind)
 {
     if (q.isEmpty()) return {};
-    const QByteArray folded = foldCp932(text);
-    const qsizetype limit = foldedOffsetOf(text, from);
+    const QByteArray folded = foldText(text, kind);
+    const qsizetype limit = foldedOffsetOf(text, from, kind);
     FoldedHit hit;
     if (!backward) {
-        hit = firstHit(folded, q, limit);
+        hit = firstHit(folded, q, limit, kind);
     } else {
         for (const FoldedWord& w : q.words) {
-            for (qsizetype s = findFolded(folded, w, FoldKind::Cp932, 0); s >= 0 && s < limit;
-                 s = findFolded(folded, w, FoldKind::Cp932, s + 1))
-                if (s > hit.start) hit = {s, w.cp932.size()};
+            for (qsizetype s = findFolded(folded, w, kind, 0); s >= 0 && s < limit;
+                 s = findFolded(folded, w, kind, s + 1))
+                if (s > hit.start) hit = {s, w.form(kind).size()};
         }
     }
     if (hit.start < 0) return {};
-    const qsizetype start = unfoldedOffset(text, hit.start);
-    return {start, unfoldedEnd(text, hit.start + hit.length) - start};
+    const qsizetype start = unfoldedOffset(text, hit.start, kind);
+    return {start, unfoldedEnd(text, hit.start + hit.length, kind) - start};
 }
 
-QString contextLine(QByteArrayView text, QByteArrayView folded, const FoldedQuery& q, int maxChars)
+QString contextLine(QByteArrayView text, QByteArrayView folded, const FoldedQuery& q, int maxChars,
+                    FoldKind kind)
 {
-    const FoldedHit hit = firstHit(folded, q, 0);
+    const FoldedHit hit = firstHit(folded, q, 0, kind);
     if (hit.start < 0) return {};
     // Line feeds stay one for one in the folded text, so the hit's line is found by counting
     // them rather than by unfolding everything before it (which a huge memo would pay for at
@@ -466,24 +550,31 @@ QString contextLine(QByteArrayView text, QByteArrayView folded, const FoldedQuer
         textLine = f - text.data() + 1;
     }
     const qsizetype start =
-        textLine + unfoldedOffset(text.sliced(textLine), hit.start - foldedLine);
+        textLine + unfoldedOffset(text.sliced(textLine), hit.start - foldedLine, kind);
     qsizetype lineStart = start, lineEnd = start;
     while (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r')
         --lineStart;
     while (lineEnd < text.size() && text[lineEnd] != '\n' && text[lineEnd] != '\r')
         ++lineEnd;
-    // Some characters before the match and the rest of the line after it; a character takes
-    // at most two bytes, so a huge line is never decoded whole.
-    const qsizetype keepBefore = 2 * (maxChars / 3);
+    // Some characters before the match and the rest of the line after it, taken by bytes (a
+    // Japanese character takes two, three in UTF-8), so a huge line is never decoded whole.
+    const qsizetype unit = kind == FoldKind::Cp932 ? 2 : 3;
+    const auto boundaryAfter = [&](qsizetype base, qsizetype length, qsizetype pos) {
+        if (kind == FoldKind::Cp932)
+            return base + CharBoundaryAtOrAfter(text.sliced(base, length), pos);
+        while (pos < length && (text[base + pos] & 0xC0) == 0x80)
+            ++pos;
+        return base + pos;
+    };
+    const qsizetype keepBefore = unit * (maxChars / 3);
     qsizetype from = lineStart;
     if (start - lineStart > keepBefore)
-        from = lineStart + CharBoundaryAtOrAfter(text.sliced(lineStart, start - lineStart),
-                                                 start - lineStart - keepBefore);
+        from = boundaryAfter(lineStart, start - lineStart, start - lineStart - keepBefore);
     qsizetype to = lineEnd;
-    if (lineEnd - start > 2 * qsizetype(maxChars))
-        to = start +
-             CharBoundaryAtOrAfter(text.sliced(start, lineEnd - start), 2 * qsizetype(maxChars));
-    QString line = cp932::decode(text.sliced(from, to - from));
+    if (lineEnd - start > unit * qsizetype(maxChars))
+        to = boundaryAfter(start, lineEnd - start, unit * qsizetype(maxChars));
+    const QByteArrayView shown = text.sliced(from, to - from);
+    QString line = kind == FoldKind::Cp932 ? cp932::decode(shown) : QString::fromUtf8(shown);
     line.replace(QLatin1Char('\t'), QLatin1Char(' '));
     bool cutEnd = to < lineEnd;
     if (line.size() > maxChars) {

@@ -77,18 +77,22 @@ struct TextSpan {
     bool found() const { return start >= 0; }
 };
 
-// Searches unfolded code page 932 text. Forward: the earliest match of any word that starts
-// at or after from. Backward: the last match that starts before from. The span covers whole
-// characters.
-TextSpan findInText(QByteArrayView text, const FoldedQuery& q, qsizetype from, bool backward);
+// Folds a memo's bytes, code page 932 or UTF-8 (where a byte that starts no character folds
+// to 0xFF).
+QByteArray foldText(QByteArrayView text, FoldKind kind);
+
+// Searches unfolded text. Forward: the earliest match of any word that starts at or after
+// from. Backward: the last match that starts before from. The span covers whole characters.
+TextSpan findInText(QByteArrayView text, const FoldedQuery& q, qsizetype from, bool backward,
+                    FoldKind kind = FoldKind::Cp932);
 
 // The unfolded offset of the character that produced the folded byte at foldedPos.
-qsizetype unfoldedOffset(QByteArrayView text, qsizetype foldedPos);
+qsizetype unfoldedOffset(QByteArrayView text, qsizetype foldedPos, FoldKind kind = FoldKind::Cp932);
 
 // The line of text holding the first match of any word (folded is text folded), shortened to
 // about maxChars characters around the match; empty when no word occurs in the text.
 QString contextLine(QByteArrayView text, QByteArrayView folded, const FoldedQuery& q,
-                    int maxChars = 60);
+                    int maxChars = 60, FoldKind kind = FoldKind::Cp932);
 
 // Character ranges (start, length) of a name that match words of the query.
 QList<QPair<int, int>> matchRanges(const QString& name, const FoldedQuery& q);

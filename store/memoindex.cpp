@@ -22,9 +22,11 @@ void dropSpareRoom(QByteArray& b)
 }
 } // namespace
 
-QByteArray foldedForIndex(const QByteArray& text, std::array<std::uint64_t, 256>* counts)
+QByteArray foldedForIndex(const QByteArray& text, std::array<std::uint64_t, 256>* counts,
+                          FoldKind kind)
 {
-    QByteArray folded = foldCp932(text, counts);
+    // Only code page 932 text feeds the counts: they pick the bytes to look for in it.
+    QByteArray folded = kind == FoldKind::Cp932 ? foldCp932(text, counts) : foldText(text, kind);
     if (folded == text) return text;
     dropSpareRoom(folded);
     return folded;
@@ -42,6 +44,7 @@ struct ReadJob {
 struct ReadResult {
     int id = -1;
     std::uint32_t seq = 0;
+    FoldKind kind = FoldKind::Cp932;
     bool readable = false;
     QByteArray text, folded;
 };
@@ -56,6 +59,7 @@ struct TMemoIndex::Shared {
     std::deque<ReadJob> jobs;
     std::vector<ReadResult> results;
     std::array<std::uint64_t, 256> counts{}; // of the results not taken yet
+    std::function<FoldKind(QByteArrayView)> kindOf;
     bool stop = false;
     bool posted = false;
     std::thread thread;
@@ -86,13 +90,14 @@ int TMemoIndex::addEntry(const QString& path)
     return id;
 }
 
-void TMemoIndex::setText(Entry& e, const QByteArray& bytes, bool readable)
+void TMemoIndex::setText(Entry& e, const QByteArray& bytes, bool readable, FoldKind kind)
 {
     e.readable = readable;
     e.loaded = true;
+    e.kind = kind;
     e.text = readable ? bytes : QByteArray();
     dropSpareRoom(e.text);
-    e.folded = readable ? foldedForIndex(e.text, &m_counts) : QByteArray();
+    e.folded = readable ? foldedForIndex(e.text, &m_counts, kind) : QByteArray();
     ++e.version;
 }
 
@@ -124,7 +129,13 @@ void TMemoIndex::sync(const QStringList& paths)
     if (!changed.isEmpty()) Q_EMIT entriesChanged(changed);
 }
 
-void TMemoIndex::updateMemo(const QString& path, const QByteArray& bytes)
+void TMemoIndex::setKindOf(std::function<FoldKind(QByteArrayView)> kindOf)
+{
+    std::lock_guard lock(m_shared->mu);
+    m_shared->kindOf = std::move(kindOf);
+}
+
+void TMemoIndex::updateMemo(const QString& path, const QByteArray& bytes, FoldKind kind)
 {
     int id = idOf(path);
     if (id < 0) id = addEntry(path);
@@ -134,7 +145,7 @@ void TMemoIndex::updateMemo(const QString& path, const QByteArray& bytes)
         m_wanted[size_t(id)] = 0;
         --m_pending;
     }
-    setText(e, bytes, bytes.size() <= kMaxTextBytes);
+    setText(e, bytes, bytes.size() <= kMaxTextBytes, kind);
     Q_EMIT entriesChanged({id});
 }
 
@@ -174,12 +185,14 @@ void TMemoIndex::requestRead(int id)
             Shared& sh = *shared;
             for (;;) {
                 ReadJob job;
+                std::function<FoldKind(QByteArrayView)> kindOf;
                 {
                     std::unique_lock lk(sh.mu);
                     sh.wake.wait(lk, [&] { return sh.stop || !sh.jobs.empty(); });
                     if (sh.stop) return;
                     job = std::move(sh.jobs.front());
                     sh.jobs.pop_front();
+                    kindOf = sh.kindOf;
                 }
                 ReadResult r;
                 r.id = job.id;
@@ -192,9 +205,10 @@ void TMemoIndex::requestRead(int id)
                     r.text = f.readAll();
                     dropSpareRoom(r.text);
                     r.readable = f.error() == QFile::NoError;
-                    if (r.readable)
-                        r.folded = foldedForIndex(r.text, &counts);
-                    else
+                    if (r.readable) {
+                        r.kind = kindOf ? kindOf(r.text) : FoldKind::Cp932;
+                        r.folded = foldedForIndex(r.text, &counts, r.kind);
+                    } else
                         r.text.clear();
                 }
                 bool post = false;
@@ -238,6 +252,7 @@ void TMemoIndex::takeResults()
         if (!e.live) continue;
         e.loaded = true;
         e.readable = r.readable;
+        e.kind = r.kind;
         e.text = std::move(r.text);
         e.folded = std::move(r.folded);
         ++e.version;

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,7 +46,10 @@ public:
     // dropped.
     void sync(const QStringList& paths);
     // The program wrote these bytes into the memo (added when it is not held yet).
-    void updateMemo(const QString& path, const QByteArray& bytes);
+    void updateMemo(const QString& path, const QByteArray& bytes, FoldKind kind = FoldKind::Cp932);
+    // How the memos read from disk are decoded: code page 932 unless this says otherwise. It
+    // runs on the reading thread, so it must only look at the bytes.
+    void setKindOf(std::function<FoldKind(QByteArrayView)> kindOf);
     // The memo changed on disk: it is read again in the background (added when not held).
     void memoChanged(const QString& path);
     void removeMemo(const QString& path);
@@ -77,7 +81,7 @@ Q_SIGNALS:
 private:
     struct Shared;
     int addEntry(const QString& path);
-    void setText(Entry& e, const QByteArray& bytes, bool readable);
+    void setText(Entry& e, const QByteArray& bytes, bool readable, FoldKind kind);
     void requestRead(int id);
     void takeResults();
 
@@ -92,6 +96,7 @@ private:
 };
 
 // The memo's bytes folded for matching, sharing text's buffer when folding changed nothing.
-QByteArray foldedForIndex(const QByteArray& text, std::array<std::uint64_t, 256>* counts);
+QByteArray foldedForIndex(const QByteArray& text, std::array<std::uint64_t, 256>* counts,
+                          FoldKind kind = FoldKind::Cp932);
 
 } // namespace qn

@@ -190,6 +190,46 @@ TEST(MemoFilterMatch, ContextLineAndNameRanges)
     EXPECT_EQ(matchRanges("ab-ab", foldQuery("ab")), (Ranges{{0, 2}, {3, 2}}));
 }
 
+TEST(MemoFilterMatch, Utf8Memos)
+{
+    const struct {
+        const char* name;
+        QString box;
+        QByteArray text; // UTF-8
+        bool match;
+    } cases[] = {
+        {"kana", "カナ", "かな入力", true},
+        {"width", "abc", "xxＡＢＣ", true},
+        {"voiced_half_width", "ガイド", "ｶﾞｲﾄﾞ", true},
+        {"kana_without_mark", "か", "がっこう", false},
+        {"outside_code_page", "😀", "今日は😀です", true},
+        {"case_outside_code_page", "ÉTÉ", "un été", true},
+        {"broken_bytes", "abc", "\xff\xfe" "abc", true},
+        {"continuation_is_no_start", "\u3042", "\xe3\x81\x82", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray folded = foldText(c.text, FoldKind::Utf8);
+        EXPECT_EQ(holdsAllWords(folded, foldQuery(c.box), FoldKind::Utf8), c.match);
+    }
+    // A character the code page lacks never matches code page 932 text.
+    EXPECT_FALSE(holdsAllWords(foldCp932("?"), foldQuery("😀"), FoldKind::Cp932));
+
+    // Places in the memo's own bytes: Ａ takes three.
+    const QByteArray text = "xxＡＢＣyy\r\nがabc";
+    const TextSpan first = findInText(text, foldQuery("abc"), 0, false, FoldKind::Utf8);
+    EXPECT_EQ(first.start, 2);
+    EXPECT_EQ(first.length, 9);
+    const TextSpan next = findInText(text, foldQuery("abc"), 3, false, FoldKind::Utf8);
+    EXPECT_EQ(next.start, 18);
+    EXPECT_EQ(next.length, 3);
+    EXPECT_EQ(findInText(text, foldQuery("abc"), 18, true, FoldKind::Utf8).start, 2);
+    const QByteArray memo = "ＡＢＣ\nかきく\n東京タワーの夜";
+    EXPECT_EQ(
+        contextLine(memo, foldText(memo, FoldKind::Utf8), foldQuery("たわー"), 60, FoldKind::Utf8),
+        QStringLiteral("東京タワーの夜"));
+}
+
 class MemoIndexTest : public ::testing::Test
 {
 protected:
@@ -242,6 +282,26 @@ TEST_F(MemoIndexTest, ReadsInTheBackgroundAndKeepsCurrent)
     EXPECT_EQ(index.idOf(path("a.txt")), -1);
     EXPECT_FALSE(index.matches(a, foldQuery("名古屋")));
     EXPECT_TRUE(index.matches(b, foldQuery("福岡")));
+}
+
+TEST_F(MemoIndexTest, Utf8MemosByTheGivenRule)
+{
+    ASSERT_TRUE(writeFile(path("u.txt"), "東京タワー"));
+    ASSERT_TRUE(writeFile(path("s.txt"), sj("東京タワー")));
+    TMemoIndex index;
+    index.setKindOf(
+        [](QByteArrayView b) { return b.startsWith("\xe6") ? FoldKind::Utf8 : FoldKind::Cp932; });
+    index.sync({path("u.txt"), path("s.txt")});
+    index.waitUntilRead();
+    const int u = index.idOf(path("u.txt")), s = index.idOf(path("s.txt"));
+    EXPECT_EQ(index.entry(u).kind, FoldKind::Utf8);
+    EXPECT_EQ(index.entry(s).kind, FoldKind::Cp932);
+    for (const int id : {u, s}) {
+        EXPECT_TRUE(index.matches(id, foldQuery("たわー")));
+        EXPECT_FALSE(index.matches(id, foldQuery("大阪")));
+    }
+    index.updateMemo(path("u.txt"), "大阪城", FoldKind::Utf8);
+    EXPECT_TRUE(index.matches(u, foldQuery("大阪")));
 }
 
 TEST_F(MemoIndexTest, CostsAtMostTwiceTheMemos)
