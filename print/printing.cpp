@@ -12,7 +12,9 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QGraphicsView>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -321,12 +323,29 @@ void TPrintController::prepareJob()
     }
 }
 
+int TPrintController::countPages()
+{
+    linkEditor();
+    for (const bool wrap : {true, false}) {
+        SynEditPrint1.Wrap = wrap;
+        try {
+            return SynEditPrint1.paginate(*m_printer).pageCount();
+        } catch (const std::exception&) {
+        }
+    }
+    return 1;
+}
+
 void TPrintController::actPrintExecute()
 {
     prepareJob();
+    // The dialog's page range counts the pages of the preview.
+    const int pages = countPages();
     QPrintDialog dialog(m_printer.get(), &m_form);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
-                      QAbstractPrintDialog::PrintCollateCopies);
+                      QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintPageRange);
+    dialog.setMinMax(1, pages);
     if (RunModal(dialog) != QDialog::Accepted)
         return;
     PrintJob();
@@ -348,6 +367,16 @@ void TPrintController::PrintJob()
 void TPrintController::actPrintSettingExecute()
 {
     QPageSetupDialog dialog(m_printer.get(), &m_form);
+    dialog.setWindowTitle(QStringLiteral("プリンタ設定"));
+    // The margins that print are the page settings' own; the dialog's would change nothing.
+    for (const char* name : {"topMargin", "bottomMargin", "leftMargin", "rightMargin"}) {
+        if (auto* box = dialog.findChild<QDoubleSpinBox*>(QLatin1String(name))) {
+            if (auto* group = qobject_cast<QGroupBox*>(box->parentWidget()))
+                group->hide();
+            else
+                box->hide();
+        }
+    }
     if (RunModal(dialog) == QDialog::Accepted && inPreview())
         RefreshPreview();
 }
