@@ -471,6 +471,12 @@ int byteLength(char32_t cp)
     return length;
 }
 
+bool isCharacterPair(unsigned char lead, unsigned char trail)
+{
+    const int i = pairIndex(lead, trail);
+    return i >= 0 && kDouble[i] != kNotChar;
+}
+
 bool isLeadByte(unsigned char b)
 {
     return kLeadSlot[b] >= 0;
