@@ -192,6 +192,23 @@ bool TAddrListDlg::SaveAddressBook(const QString& path)
     return false;
 }
 
+void TAddrListDlg::accept()
+{
+    const QList<AddressEntry> list = entries();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString problem = addressEntryProblem(list[i]);
+        if (problem.isEmpty()) continue;
+        ListView1->clearSelection();
+        ListView1->topLevelItem(int(i))->setSelected(true);
+        ListView1->setCurrentItem(ListView1->topLevelItem(int(i)));
+        MessageBox(QStringLiteral("\"%1\"の%2\nこのままでは保存できません。編集して下さい。")
+                       .arg(shown(list[i].name), problem),
+                   kCaptionWarning);
+        return;
+    }
+    QDialog::accept();
+}
+
 void TAddrListDlg::AddExecute()
 {
     AddrCustomDlg->setEntry({});
