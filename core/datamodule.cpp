@@ -60,6 +60,8 @@ SecretBox* TDataModule1::secrets() const { return m_secrets.get(); }
 void TDataModule1::StartUp()
 {
     InitSettings();
+    if (m_terminated)
+        return;
     ScanUserDir(FilePaths, S.CurDir, S.PermitFileExt, quint32(S.NoPermitAttr));
     MakeNameList(FileNames, FilePaths);
 
@@ -94,14 +96,15 @@ void TDataModule1::StartUp()
     m_form->offerRecovery();
 }
 
-void TDataModule1::Terminate()
+void TDataModule1::Terminate(int exitCode)
 {
     if (m_terminated)
         return;
     m_terminated = true;
+    m_exitCode = exitCode;
     // Leaves the message loop once the operation in progress is over; at start-up, before the
     // loop runs, the entry point checks terminated() instead.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(0, qApp, [exitCode] { QCoreApplication::exit(exitCode); });
 }
 
 } // namespace qn

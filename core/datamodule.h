@@ -80,8 +80,9 @@ public:
     void setFileNamesCaseFor(const QString& typed, const QString& current);
 
     // Ends the program after the operation in progress, without the closing sequence.
-    void Terminate();
+    void Terminate(int exitCode = 0);
     bool terminated() const { return m_terminated; }
+    int exitCode() const { return m_exitCode; }
 
     TMainForm* form() const { return m_form; }
     SecretBox* secrets() const;
@@ -92,6 +93,7 @@ private:
     TMainForm* m_form;
     std::unique_ptr<SecretBox> m_secrets;
     bool m_terminated = false;
+    int m_exitCode = 0;
     bool m_settingsUnreadable = false;
 };
 

@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "core/datamodule.h"
 #include "edit/editcommands.h"
+#include "platform/home.h"
 #include "platform/memofile.h"
 #include "platform/seams.h"
 #include "settings/apply.h"
@@ -17,7 +18,7 @@ namespace qn {
 
 bool TDataModule1::InitSettings()
 {
-    SettingsPath = settingsFilePath(ExeDir());
+    SettingsPath = Home().settingsFile();
     LoadSettings();
     if (!QFileInfo::exists(SettingsPath))
         SaveSettings();
@@ -25,7 +26,15 @@ bool TDataModule1::InitSettings()
     if (!QFileInfo(S.CurDir).isDir()) {
         MessageBox(QStringLiteral("以下のパスにユーザディレクトリを作成します\n") + S.CurDir,
                    kCaptionInfo);
-        QDir().mkdir(S.CurDir);
+        // Its parents too: a fresh account has no documents folder yet. Without the folder
+        // nothing after this could work, so one message and the end, not a box per file.
+        if (const auto why = MakeWritableFolder(S.CurDir)) {
+            MessageBox(QStringLiteral("ユーザディレクトリを作成できません。\n") + S.CurDir +
+                           QLatin1Char('\n') + *why,
+                       kCaptionError);
+            Terminate(1);
+            return false;
+        }
     }
     if (!QFileInfo::exists(S.CurFile))
         MemoFile::createEmpty(S.CurFile);
@@ -40,8 +49,8 @@ bool TDataModule1::InitSettings()
 bool TDataModule1::LoadSettings()
 {
     if (SettingsPath.isEmpty())
-        SettingsPath = settingsFilePath(ExeDir());
-    S = defaultSettings(ExeDir());
+        SettingsPath = Home().settingsFile();
+    S = defaultSettings(Home());
     QByteArray bytes;
     QFile file(SettingsPath);
     if (file.exists()) {
@@ -55,14 +64,17 @@ bool TDataModule1::LoadSettings()
             bytes = file.readAll();
         }
     }
-    loadSettings(S, IniFile::parse(bytes), ExeDir(), QDir::currentPath(), m_secrets.get());
+    // An installed program starts in whatever folder the desktop chose, so there relative
+    // paths are read against the settings file's folder, the base they were written against.
+    const QString base = Home().kind == HomeKind::Xdg ? Home().configDir : QDir::currentPath();
+    loadSettings(S, IniFile::parse(bytes), Home(), base, m_secrets.get());
     return true;
 }
 
 bool TDataModule1::SaveSettings()
 {
     if (SettingsPath.isEmpty())
-        SettingsPath = settingsFilePath(ExeDir());
+        SettingsPath = Home().settingsFile();
     if (m_settingsUnreadable)
         return true;
     QByteArray existing;
@@ -72,7 +84,7 @@ bool TDataModule1::SaveSettings()
     S.ListViewColumn1 = m_form->listColumnWidth(0);
     S.ListViewColumn2 = m_form->listColumnWidth(1);
     S.ListViewColumn3 = m_form->listColumnWidth(2);
-    const QByteArray bytes = saveSettings(S, existing, ExeDir(), m_secrets.get());
+    const QByteArray bytes = saveSettings(S, existing, Home(), m_secrets.get());
 
     QSaveFile out(SettingsPath);
     // Unbuffered, so a full disk shows in write() and not as an empty file after commit().

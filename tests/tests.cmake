@@ -26,6 +26,7 @@ target_compile_definitions(test_mail_dialogs PRIVATE QN_MAIL_FIXTURES="${CMAKE_C
 qn_test(test_apply test_apply.cpp apphelpers.h)
 qn_test(test_settingsdlg test_settingsdlg.cpp apphelpers.h)
 qn_test(test_shortcuts test_shortcuts.cpp)
+qn_test(test_home test_home.cpp apphelpers.h unprivileged.h)
 find_package(Qt6 REQUIRED COMPONENTS Test)
 qn_test(test_edittools test_edittools.cpp apphelpers.h)
 target_link_libraries(test_edittools PRIVATE Qt6::Test)
