@@ -11,6 +11,7 @@ packages=(
   fonts-ipafont-gothic
   xvfb xdotool x11-utils imagemagick poppler-utils
   python3-aiosmtpd dovecot-core dovecot-pop3d
+  librsvg2-bin xdg-user-dirs desktop-file-utils appstream lintian
 )
 
 missing=()
