@@ -109,6 +109,7 @@ ProgramHome PortableHome(const QString& dir)
     h.kind = HomeKind::Portable;
     h.configDir = withSlash(dir);
     h.userDir = h.configDir + QStringLiteral("usr");
+    h.helpDir = h.configDir;
     return h;
 }
 
@@ -162,6 +163,7 @@ HomeDecision DecideHome(const QString& exeDir, const HomeEnvironment& env)
     h.configDir = keyDir;
     h.userDir = documents + QLatin1Char('/') + kAppFolder;
     h.keyDir = keyDir;
+    h.helpDir = withSlash(QDir::cleanPath(exeDir + QStringLiteral("/../share/doc/quellnote2")));
     d.home = h;
     return d;
 }

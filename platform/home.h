@@ -29,6 +29,9 @@ struct ProgramHome {
     // which keeps the key of sealed passwords in both homes; empty when there is no home
     // folder to put it in.
     QString keyDir;
+    // Where the help file Quellnote2.chm is looked for: beside the executable, or for an
+    // installed program in its documentation folder. Ends with "/".
+    QString helpDir;
 
     QString settingsFile() const;
     bool operator==(const ProgramHome&) const = default;

@@ -151,10 +151,15 @@ TEST(HomeDecision, SystemFolderCoversItsSubfolders)
     HomeEnvironment env;
     env.home = tmp.path();
     env.systemFolders = {tmp.path() + QStringLiteral("/opt")};
-    EXPECT_EQ(DecideHome(exe, env).home->kind, HomeKind::Xdg);
+    const HomeDecision installed = DecideHome(exe, env);
+    EXPECT_EQ(installed.home->kind, HomeKind::Xdg);
+    EXPECT_EQ(installed.home->helpDir,
+              tmp.path() + QStringLiteral("/opt/quellnote2/share/doc/quellnote2/"));
     // A folder whose name only begins like a system folder is not inside it.
     env.systemFolders = {tmp.path() + QStringLiteral("/op")};
-    EXPECT_EQ(DecideHome(exe, env).home->kind, HomeKind::Portable);
+    const HomeDecision portable = DecideHome(exe, env);
+    EXPECT_EQ(portable.home->kind, HomeKind::Portable);
+    EXPECT_EQ(portable.home->helpDir, exe);
 }
 
 TEST(HomeDecision, DocumentsFolderFromXdgUserDir)

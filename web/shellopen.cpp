@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
+#include "platform/home.h"
 #include "platform/seams.h"
 #include "platform/shell.h"
 
@@ -81,7 +82,7 @@ void actOpenPathExecute(TSynEdit& editor)
 
 void actHelpExecute()
 {
-    ShellOpen(ExeDir() + QStringLiteral("Quellnote2.chm"));
+    ShellOpen(Home().helpDir + QStringLiteral("Quellnote2.chm"));
 }
 
 void installOpenPathAndHelp(TMainForm& form)
