@@ -3,6 +3,7 @@
 // their ratio; the bar is 1.5x. Also prints, for scale, how long jumping to the end of the
 // freshly opened memo takes with word wrap on and off.
 
+#include "benchutil.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/memofile.h"
@@ -33,17 +34,6 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-QByteArray memoOfTenMegabytes()
-{
-    const QByteArray line = qn::cp932::encode(
-        u"日本語のメモ、ｶﾀｶﾅ混じりのテキスト\tabc 1234 xyz http://example.jp/a?b=1\r\n");
-    QByteArray memo;
-    memo.reserve(10 << 20);
-    while (memo.size() < (10 << 20))
-        memo += line;
-    return memo;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -53,7 +43,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.txt"));
-    const QByteArray memo = memoOfTenMegabytes();
+    const QByteArray memo = qn::bench::japaneseMemo(10 << 20);
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(memo) != memo.size()) return 2;
@@ -64,6 +54,8 @@ int main(int argc, char** argv)
     editor.resize(800, 600);
     QsciScintilla bare;
     bare.setUtf8(true);
+    // The memo editor keeps no undo history of a memo it opens; neither does the baseline.
+    bare.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
     bare.resize(800, 600);
 
     const auto open = [&] {

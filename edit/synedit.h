@@ -66,6 +66,10 @@ public:
     void setColumnSelect(bool on);
     bool columnSelect() const { return m_columnSelect; }
 
+    // Memos from this size of UTF-8 text on move the caret to the ends and by pages without
+    // waiting for the whole memo to be wrapped.
+    static constexpr long kLazyLayoutBytes = 256 * 1024;
+
     // Conversions between byte offsets and QScintilla positions.
     int sciPosFromOffset(int offset) const;
     int offsetFromSciPos(int pos) const;
@@ -78,6 +82,7 @@ protected:
 
 private:
     const char* rangePointer(int pos, int length) const;
+    bool moveWithoutFullLayout(QKeyEvent* e);
     void trimEditedLine();
 
     QColor m_ruleColor = QColor(0, 0, 255);

@@ -1,6 +1,7 @@
 #include "settings/apply.h"
 
 #include "apphelpers.h"
+#include "edit/urihighlighter.h"
 #include "mail/pzconv.h"
 #include "settings/fontcolor.h"
 
@@ -186,3 +187,25 @@ TEST_F(Apply, CaretComesFromTheRecordWithinTheText)
 }
 
 } // namespace
+
+// Applying the same settings again leaves the editor's styling and layout alone (in a big
+// memo, redoing them took seconds), while a changed look or tab width still takes effect.
+TEST_F(Apply, SameLooksAgainLeaveTheEditorAloneChangedOnesApply)
+{
+    apply();
+    form().show();
+    ed().setMemoText("see http://example.jp/a here\r\n\tindented\r\n");
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const long styled = ed().SendScintilla(QsciScintilla::SCI_GETENDSTYLED);
+    ASSERT_GT(styled, 0);
+
+    apply();
+    EXPECT_EQ(ed().SendScintilla(QsciScintilla::SCI_GETENDSTYLED), styled);
+
+    s().URIColor = 0x0000FF; // red
+    s().TabWidth = s().TabWidth + 3;
+    apply();
+    EXPECT_EQ(ed().SynURISyn1->color(TSynURISyn::Link), QColor(255, 0, 0));
+    EXPECT_EQ(ed().tabWidth(), s().TabWidth);
+}
