@@ -188,24 +188,25 @@ TEST_F(Apply, CaretComesFromTheRecordWithinTheText)
 
 } // namespace
 
-// Applying the same settings again leaves the editor's styling and layout alone (in a big
-// memo, redoing them took seconds), while a changed look or tab width still takes effect.
+// Applying the same settings again leaves the editor's looks alone (each look set, even to
+// what it was, makes the editor lay out and wrap the whole memo again, seconds in a big memo),
+// while a changed look or tab width still takes effect.
 TEST_F(Apply, SameLooksAgainLeaveTheEditorAloneChangedOnesApply)
 {
     apply();
-    form().show();
-    ed().setMemoText("see http://example.jp/a here\r\n\tindented\r\n");
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    const long styled = ed().SendScintilla(QsciScintilla::SCI_GETENDSTYLED);
-    ASSERT_GT(styled, 0);
+    int lookChanges = 0;
+    TSynURISyn* lexer = ed().SynURISyn1;
+    QObject::connect(lexer, &QsciLexer::colorChanged, [&lookChanges] { ++lookChanges; });
+    QObject::connect(lexer, &QsciLexer::fontChanged, [&lookChanges] { ++lookChanges; });
+    QObject::connect(lexer, &QsciLexer::paperChanged, [&lookChanges] { ++lookChanges; });
 
     apply();
-    EXPECT_EQ(ed().SendScintilla(QsciScintilla::SCI_GETENDSTYLED), styled);
+    EXPECT_EQ(lookChanges, 0);
 
     s().URIColor = 0x0000FF; // red
     s().TabWidth = s().TabWidth + 3;
     apply();
-    EXPECT_EQ(ed().SynURISyn1->color(TSynURISyn::Link), QColor(255, 0, 0));
+    EXPECT_GT(lookChanges, 0);
+    EXPECT_EQ(lexer->color(TSynURISyn::Link), QColor(255, 0, 0));
     EXPECT_EQ(ed().tabWidth(), s().TabWidth);
 }
