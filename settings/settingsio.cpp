@@ -3,6 +3,8 @@
 #include "app/mainform.h"
 #include "core/datamodule.h"
 #include "edit/editcommands.h"
+#include "platform/filename.h"
+#include "platform/files.h"
 #include "platform/memofile.h"
 #include "platform/seams.h"
 #include "settings/apply.h"
@@ -22,12 +24,13 @@ bool TDataModule1::InitSettings()
     if (!QFileInfo::exists(SettingsPath))
         SaveSettings();
     ApplySettings(*m_form, *this);
-    if (!QFileInfo(S.CurDir).isDir()) {
-        MessageBox(QStringLiteral("以下のパスにユーザディレクトリを作成します\n") + S.CurDir,
+    if (!fs::isDirectory(S.CurDir)) {
+        MessageBox(QStringLiteral("以下のパスにユーザディレクトリを作成します\n") +
+                       displayFileName(S.CurDir),
                    kCaptionInfo);
-        QDir().mkdir(S.CurDir);
+        fs::makeDirectory(S.CurDir);
     }
-    if (!QFileInfo::exists(S.CurFile))
+    if (!fs::exists(S.CurFile))
         MemoFile::createEmpty(S.CurFile);
     // The word list is read once, here; with it come the clipboard monitor, drops and the
     // editor commands.

@@ -141,7 +141,6 @@ TEST(FolderWatch, OwnSaveAndRenameCauseNoSecondRefresh)
     EXPECT_TRUE(w.p.boxes.empty());
 
     // Our own rename: the list already shows the new name, and the watcher adds nothing.
-    w.p.dm->setFileNamesCaseFor("renamed.txt", "b.txt");
     ASSERT_TRUE(w.p.dm->RenameCurFile("renamed.txt"));
     w.p.form->ListModel->setCaption(w.p.rowOf("b.txt"), "renamed.txt");
     const int passesBefore = w.passes;
