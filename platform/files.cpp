@@ -99,14 +99,14 @@ bool renameNoReplace(const QString& from, const QString& to)
     return ::rename(a->constData(), b->constData()) == 0;
 }
 
-std::optional<QByteArray> readFile(const QString& path)
+std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes)
 {
     const auto p = nativePath(path);
     if (!p) return std::nullopt;
     const int fd = ::open(p->constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (maxBytes >= 0 && st.st_size > maxBytes)) {
         ::close(fd);
         return std::nullopt;
     }
