@@ -115,9 +115,12 @@ TEST(FileName, ValidUtf8IsPlainText)
         SCOPED_TRACE(c.name);
         const QString path = fileNameFromBytes(c.bytes);
         EXPECT_EQ(hasRawNameBytes(path), c.raw);
-        if (!c.raw) EXPECT_EQ(path, c.text);
-        // No raw byte may ever decode to a slash or to a character of a valid name.
-        if (c.raw) EXPECT_FALSE(path.contains(u'/'));
+        if (c.raw) {
+            // No raw byte may ever decode to a slash.
+            EXPECT_FALSE(path.contains(u'/'));
+        } else {
+            EXPECT_EQ(path, c.text);
+        }
         EXPECT_EQ(fileNameBytes(path), c.bytes);
     }
 }
