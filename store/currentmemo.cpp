@@ -129,7 +129,8 @@ bool TDataModule1::SaveDiverted()
     }
     MessageBox(QStringLiteral("次のメモは別のプログラムによって変更されていたため、上書きせず、"
                               "編集内容を新しいメモに保存しました。\n") +
-                   changed + QStringLiteral("\n\n新しいメモ:\n") + target,
+                   displayFileName(changed) + QStringLiteral("\n\n新しいメモ:\n") +
+                   displayFileName(target),
                kCaptionInfo);
     return true;
 }
