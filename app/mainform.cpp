@@ -9,6 +9,7 @@
 #include "datetime/statusbar.h"
 #include "edit/synedit.h"
 #include "platform/fileidentity.h"
+#include "platform/filename.h"
 #include "platform/seams.h"
 #include "store/filelistmodel.h"
 #include "store/folderfollow.h"
@@ -300,11 +301,7 @@ void TMainForm::SelectCurFileRow()
 {
     const QString& cur = m_dm->S.CurFile;
     const QString name = cur.mid(cur.lastIndexOf(QLatin1Char('/')) + 1);
-    int row = ListModel->findCaption(name, Qt::CaseSensitive);
-    // A stored name that differs from the disk's only in letter case would leave no memo
-    // open; take the row the look-up without regard to case found.
-    if (row < 0)
-        row = ListModel->findCaption(name, Qt::CaseInsensitive);
+    const int row = ListModel->findCaption(name, Qt::CaseSensitive);
     if (row < 0)
         return;
     selectRow(row);
@@ -315,9 +312,7 @@ void TMainForm::RefreshRowTexts()
     const int n = std::min(int(m_dm->FilePaths.size()), ListModel->rowCount());
     for (int r = 0; r < n; ++r) {
         const QString& name = ListModel->row(r).name;
-        int at = m_dm->FileNames.indexOf(name);
-        if (at < 0)
-            at = indexOfName(m_dm->FileNames, name);
+        const int at = indexOfName(m_dm->FileNames, name);
         if (at < 0 || at >= m_dm->FilePaths.size())
             continue;
         if (auto t = rowTextsFor(m_dm->FilePaths[at]))
@@ -454,15 +449,19 @@ void TMainForm::SwitchMemo(int row)
         }
     }
     StoreCaretPos();
-    const QString caption = ListModel->row(row).name;
-    int i = m_dm->FileNames.indexOf(caption);
-    if (i < 0)
-        i = indexOfName(m_dm->FileNames, caption);
+    const int i = indexOfName(m_dm->FileNames, ListModel->row(row).name);
     if (i < 0 || i >= m_dm->FilePaths.size())
         return;
     m_dm->S.CurFile = m_dm->FilePaths[i];
-    if (!m_dm->LoadCurFile())
+    if (!m_dm->LoadCurFile()) {
+        stayOnAWorkingMemo(row);
         return;
+    }
+    showLoadedMemo();
+}
+
+void TMainForm::showLoadedMemo()
+{
     if (m_dm->MemoLines.count() > 0)
         m_dm->MemoLines.appendEmptyLine();
     SynEdit1->setMemoText(m_dm->MemoLines.text());
@@ -472,6 +471,37 @@ void TMainForm::SwitchMemo(int row)
     Q_EMIT memoSwitched();
 }
 
+void TMainForm::stayOnAWorkingMemo(int failedRow)
+{
+    // One memo that cannot be opened must not end the program or leave it without a memo.
+    if (m_dm->MemoStream.isOpen()) {
+        // The memo being left is still open: it stays current. Its edits were saved above.
+        m_dm->S.CurFile = m_dm->MemoStream.path();
+        const QString name = m_dm->S.CurFile.mid(m_dm->S.CurFile.lastIndexOf(QLatin1Char('/')) + 1);
+        setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
+        SynEdit1->clearModified();
+        UpdateHeader();
+        return;
+    }
+    // No memo is open (at start-up, or after the memo was deleted): the first that opens.
+    for (int r = 0; r < ListModel->rowCount(); ++r) {
+        const int i = indexOfName(m_dm->FileNames, ListModel->row(r).name);
+        if (r == failedRow || i < 0 || i >= m_dm->FilePaths.size())
+            continue;
+        m_dm->S.CurFile = m_dm->FilePaths[i];
+        if (m_dm->LoadCurFile(false)) {
+            setSelectedRowQuietly(r);
+            showLoadedMemo();
+            return;
+        }
+    }
+    if (m_recovering || !m_memo)
+        return;
+    m_recovering = true;
+    m_memo->createAndShowNewMemo();
+    m_recovering = false;
+}
+
 void TMainForm::ClampCaret() { SynEdit1->clampCaret(); }
 
 void TMainForm::StoreCaretPos()
@@ -479,7 +509,7 @@ void TMainForm::StoreCaretPos()
     QStringList& mem = m_dm->CaretMemory;
     int found = -1;
     for (int k = 0; k + 1 < mem.size(); k += 2)
-        if (mem[k].compare(m_dm->S.CurFile, Qt::CaseInsensitive) == 0) {
+        if (mem[k] == m_dm->S.CurFile) {
             found = k;
             break;
         }
@@ -495,7 +525,7 @@ void TMainForm::RestoreCaretPos()
 {
     const QStringList& mem = m_dm->CaretMemory;
     for (int k = 0; k + 1 < mem.size(); k += 2)
-        if (mem[k].compare(m_dm->S.CurFile, Qt::CaseInsensitive) == 0) {
+        if (mem[k] == m_dm->S.CurFile) {
             SynEdit1->setCaretOffset(mem[k + 1].toInt());
             return;
         }
@@ -509,7 +539,8 @@ void TMainForm::UpdateHeader()
     QString mark = SynEdit1->memoModified() ? QStringLiteral("(更新)") : QString();
     if (m_dm->CurFileGone)
         mark += QStringLiteral("(ファイルが見つかりません)");
-    Label1->setText(QLatin1Char(' ') + m_dm->S.CurFile + mark + QLatin1Char('\n'));
+    Label1->setText(QLatin1Char(' ') + displayFileName(m_dm->S.CurFile) + mark +
+                    QLatin1Char('\n'));
     QFont f = Label1->font();
     if (f.pointSizeF() > 0 && f.pointSizeF() < 10) {
         f.setPointSize(10);
