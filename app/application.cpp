@@ -79,8 +79,8 @@ int RunProgram(int argc, char** argv)
     }
 
     try {
+        // No display name: Qt would append it to the caption of every box and dialog.
         QApplication::setApplicationName(QStringLiteral("Quellnote2"));
-        QApplication::setApplicationDisplayName(QStringLiteral("Quellnote2"));
         loadJapaneseTranslations(app);
         auto form = std::make_unique<TMainForm>();
         MainForm = form.get();
