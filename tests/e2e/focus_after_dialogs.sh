@@ -10,14 +10,14 @@ e2e_start_wm
 
 active_name() { xdotool getwindowname "$(xdotool getactivewindow)" 2>/dev/null; }
 expect_active() {
-    wait_active "$1" || fail "$2 (active: $(active_name))"
+  wait_active "$1" || fail "$2 (active: $(active_name))"
 }
 
 "$work/Quellnote2" >"$work/run.log" 2>&1 &
 prog=$!
 notice=$(wait_window "インフォメーション") || fail "no notice about the user directory"
 [ "$(xdotool getwindowname "$notice")" = "インフォメーション" ] ||
-    fail "notice caption: $(xdotool getwindowname "$notice")"
+  fail "notice caption: $(xdotool getwindowname "$notice")"
 xdotool windowactivate --sync "$notice"; sleep 0.3
 xdotool key Return
 main=$(wait_window "^Quellnote2$") || fail "main window not shown"
@@ -35,7 +35,7 @@ xdotool type --delay 60 "zzz"
 xdotool key Return
 box=$(wait_window "^インフォメーション$") || fail "no not-found box"
 [ "$(xdotool getwindowname "$box")" = "インフォメーション" ] ||
-    fail "box caption: $(xdotool getwindowname "$box")"
+  fail "box caption: $(xdotool getwindowname "$box")"
 [ "$(owner_of "$box")" = "$find" ] || fail "the not-found box is not owned by the find dialog"
 expect_active "$box" "not-found box not active"
 xdotool key Return
@@ -49,7 +49,7 @@ xdotool type --delay 60 "xyz"
 xdotool key alt+h; sleep 0.5; xdotool key a
 about=$(wait_window "^バージョン情報$") || fail "version dialog not shown"
 [ "$(xdotool getwindowname "$about")" = "バージョン情報" ] ||
-    fail "version caption: $(xdotool getwindowname "$about")"
+  fail "version caption: $(xdotool getwindowname "$about")"
 expect_active "$about" "version dialog not active"
 xdotool key Return
 expect_active "$main" "main window not active after the version dialog"
