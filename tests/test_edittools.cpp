@@ -492,7 +492,7 @@ TEST(Completion, AltSlashOpensThePopupToo)
     QTest::keyClick(&pr.ed(), Qt::Key_Slash, Qt::AltModifier);
     ASSERT_TRUE(pr.completion().isActive());
     EXPECT_EQ(pr.completion().currentIndex(), 5);
-    EXPECT_EQ(pr.text(), cp932::fromUtf8("あり")) << "opening changes no text";
+    EXPECT_EQ(pr.text(), QByteArray("あり")) << "opening changes no text";
 }
 
 TEST(Completion, AcceptingCompletesTheToken)
