@@ -2,7 +2,9 @@
 
 #include "app/aboutbox.h"
 #include "app/actiontable.h"
+#include "app/listview.h"
 #include "app/memofilter.h"
+#include "app/menus.h"
 #include "app/tools.h"
 #include "core/datamodule.h"
 #include "datetime/insertdatetime.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -43,6 +46,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     buildActions();
     buildMenus();
     setMessageBoxOwner(this);
+    // Whenever a box or dialog of the window closes, the user goes on typing in the memo.
+    setMainFocusReturn([self = QPointer<TMainForm>(this)] {
+        if (self && self->isVisible() && self->isEnabled())
+            self->SynEdit1Focus();
+    });
     // The update handlers run whenever the program falls idle, as the action list does it.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &TMainForm::idleUpdate);
@@ -71,7 +79,7 @@ void TMainForm::buildControls()
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto* listLayout = new QVBoxLayout(Panel2);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    ListView1 = new QTableView(Panel2);
+    ListView1 = new TListView(Panel2);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListModel = new TFileListModel(ListView1);
     ListView1->setModel(ListModel);
@@ -84,6 +92,7 @@ void TMainForm::buildControls()
     ListView1->setTabKeyNavigation(false);
     ListView1->horizontalHeader()->setSectionsClickable(true);
     ListView1->horizontalHeader()->setHighlightSections(false);
+    ListView1->horizontalHeader()->setSortIndicatorShown(true);
     ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ListView1->setColumnWidth(0, 200);
     ListView1->setColumnWidth(1, 200);
@@ -245,24 +254,33 @@ void TMainForm::buildMenus()
         }
     };
     QMenuBar* bar = menuBar();
-    fill(bar->addMenu(QStringLiteral("ファイル(&F)")),
+    const auto addMenu = [](QWidget* parent, const QString& title) -> QMenu* {
+        auto* menu = new TMenu(title, parent);
+        if (auto* menuBar = qobject_cast<QMenuBar*>(parent))
+            menuBar->addMenu(menu);
+        else
+            static_cast<QMenu*>(parent)->addMenu(menu);
+        return menu;
+    };
+    action("actCompPro")->setProperty(kShowAllKeys, true);
+    fill(addMenu(bar, QStringLiteral("ファイル(&F)")),
          {"actNewMemo", "actRename", "actRenameFirstLine", "actChangeUsrDir", "actDelFile", "-",
           "actPrint", "actPrintPreview", "actPrintSetting", "-", "actClose"});
-    fill(bar->addMenu(QStringLiteral("編集(&E)")),
+    fill(addMenu(bar, QStringLiteral("編集(&E)")),
          {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut", "actCopy",
           "actPaste", "actSelectAll", "-", "actDate", "actTime"});
-    fill(bar->addMenu(QStringLiteral("表示(&V)")),
+    fill(addMenu(bar, QStringLiteral("表示(&V)")),
          {"actPrevEdit", "actNextEdit", "-", "actFilterMemos"});
-    fill(bar->addMenu(QStringLiteral("変換(&C)")),
+    fill(addMenu(bar, QStringLiteral("変換(&C)")),
          {"actToKatakana", "actToHiragana", "actToZenkaku", "actToHankaku", "actToUpper",
           "actToLower"});
-    QMenu* tools = bar->addMenu(QStringLiteral("ツール(&T)"));
+    QMenu* tools = addMenu(bar, QStringLiteral("ツール(&T)"));
     fill(tools, {"actSendMail", "actAddrList", "-", "actWebSearch", "actWebSearchSet", "-",
                  "actCompPro", "-", "actOpenPath", "-"});
-    fill(tools->addMenu(QStringLiteral("クリップボードの監視(&C)")),
+    fill(addMenu(tools, QStringLiteral("クリップボードの監視(&C)")),
          {"actWatchClipBrd", "actWatchAddClipBrd"});
-    fill(bar->addMenu(QStringLiteral("設定(&O)")), {"actTurnBack", "actSetting"});
-    fill(bar->addMenu(QStringLiteral("ヘルプ(&H)")), {"actVersion", "actHelp"});
+    fill(addMenu(bar, QStringLiteral("設定(&O)")), {"actTurnBack", "actSetting"});
+    fill(addMenu(bar, QStringLiteral("ヘルプ(&H)")), {"actVersion", "actHelp"});
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -295,6 +313,13 @@ void TMainForm::FillFileList()
     ListModel->setRows(std::move(rows));
     ListModel->sortRows(SortColumn);
     m_quietSelection = false;
+    showSortIndicator();
+}
+
+void TMainForm::showSortIndicator()
+{
+    ListView1->horizontalHeader()->setSortIndicator(
+        std::abs(SortColumn) - 1, SortColumn > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TMainForm::SelectCurFileRow()
@@ -359,6 +384,7 @@ void TMainForm::sortKeepingSelection()
     m_quietSelection = true;
     ListModel->sortRows(SortColumn);
     m_quietSelection = false;
+    showSortIndicator();
     if (sel >= 0)
         setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
 }

@@ -111,6 +111,8 @@ private:
     void buildActions();
     void buildMenus();
     void sortKeepingSelection();
+    // The arrow of the sorted column, pointing the way SortColumn sorts.
+    void showSortIndicator();
     void setSelectedRowQuietly(int row);
     // Puts the memo just loaded into the editor, as the end of a switch.
     void showLoadedMemo();

@@ -7,6 +7,11 @@
 #include "settings/inifile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QToolTip>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -463,4 +468,71 @@ TEST(MemoStore, ColumnClicksSortAndKeepTheSelection)
     EXPECT_EQ(p.rowNames(), (QStringList{"a.txt", "b.txt", "c.txt"}));
     EXPECT_EQ(p.selectedName(), "a.txt");
     EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/a.txt");
+}
+
+TEST(FileList, HomeAndEndGoToTheFirstAndLastRow)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "alpha", "beta", "gamma");
+    p.start();
+    p.form->show();
+    p.form->ListView1->setFocus();
+    p.form->selectRow(p.rowOf("b.txt"));
+    const struct {
+        Qt::Key key;
+        const char* name;
+    } rows[] = {{Qt::Key_End, "c.txt"}, {Qt::Key_Home, "a.txt"}, {Qt::Key_End, "c.txt"}};
+    for (const auto& r : rows) {
+        QKeyEvent press(QEvent::KeyPress, r.key, Qt::NoModifier);
+        QApplication::sendEvent(p.form->ListView1, &press);
+        EXPECT_EQ(p.selectedName(), r.name);
+        EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/" + r.name) << "the memo of the row is open";
+    }
+    EXPECT_EQ(p.editor().memoText(), "gamma\r\n");
+}
+
+TEST(FileList, SortedColumnShowsTheArrow)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "alpha", "beta", "gamma");
+    p.start();
+    QHeaderView* header = p.form->ListView1->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    const struct {
+        int click; // -1: none
+        int section;
+        Qt::SortOrder order;
+    } rows[] = {
+        {-1, 0, Qt::AscendingOrder}, {2, 2, Qt::AscendingOrder}, {2, 2, Qt::DescendingOrder},
+        {1, 1, Qt::AscendingOrder},  {0, 0, Qt::AscendingOrder}, {0, 0, Qt::DescendingOrder},
+    };
+    for (const auto& r : rows) {
+        if (r.click >= 0) p.form->ListView1ColumnClick(r.click);
+        EXPECT_EQ(header->sortIndicatorSection(), r.section) << "click " << r.click;
+        EXPECT_EQ(header->sortIndicatorOrder(), r.order) << "click " << r.click;
+    }
+}
+
+TEST(FileList, NameCutOffByItsColumnShowsWholeInATooltip)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "alpha", "beta", "gamma");
+    const QString longName = QStringLiteral("とても長い名前のメモで列に入りきらない.txt");
+    writeBytes(p.usr() + "/" + longName, "x");
+    p.start();
+    p.form->resize(800, 600);
+    p.form->show();
+    QTableView* list = p.form->ListView1;
+    list->setColumnWidth(0, 600);
+    const auto tipAt = [list](int row) {
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        list->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(p.rowOf(longName)), QString()) << "the whole name fits";
+    list->setColumnWidth(0, 60);
+    EXPECT_EQ(tipAt(p.rowOf(longName)), longName);
+    QToolTip::hideText();
 }
