@@ -46,10 +46,15 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     buildActions();
     buildMenus();
     setMessageBoxOwner(this);
-    // Whenever a box or dialog of the window closes, the user goes on typing in the memo.
+    // Whenever a box or dialog of the window closes, the user goes on typing in the memo; in
+    // the print preview the editor is hidden and the preview keeps the keys.
     setMainFocusReturn([self = QPointer<TMainForm>(this)] {
-        if (self && self->isVisible() && self->isEnabled())
+        if (!self || !self->isVisible() || !self->isEnabled())
+            return;
+        if (self->SynEdit1->isVisible())
             self->SynEdit1Focus();
+        else
+            self->activateWindow();
     });
     // The update handlers run whenever the program falls idle, as the action list does it.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
