@@ -51,7 +51,7 @@ qint64 mtimeNsOf(const FileIdentity& id)
 QString recoveryDir()
 {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores relative paths.
+    // The XDG base directory rules ignore relative paths.
     if (base.isEmpty() || !base.startsWith(QLatin1Char('/')))
         base = QDir::homePath() + QStringLiteral("/.local/state");
     return base + QStringLiteral("/Quellnote2/recovery");
