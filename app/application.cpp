@@ -106,8 +106,8 @@ int RunProgram(int argc, char** argv)
 
     int exitCode = 0;
     try {
+        // No display name: Qt would append it to the caption of every box and dialog.
         QApplication::setApplicationName(QStringLiteral("Quellnote2"));
-        QApplication::setApplicationDisplayName(QStringLiteral("Quellnote2"));
         // Desktops tie the window to the menu entry of this name, and show its icon.
         QGuiApplication::setDesktopFileName(QStringLiteral(QN_APP_ID));
         QGuiApplication::setWindowIcon(programIcon());

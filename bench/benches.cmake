@@ -14,3 +14,4 @@ qn_bench(bench_startup bench_startup.cpp)
 target_compile_definitions(bench_startup PRIVATE QN_PROGRAM="$<TARGET_FILE:Quellnote2>"
                                                  QN_BARE_APP="$<TARGET_FILE:bare_app>")
 add_dependencies(bench_startup Quellnote2 bare_app)
+qn_bench(bench_rename bench_rename.cpp)

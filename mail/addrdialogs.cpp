@@ -101,6 +101,7 @@ TAddrListDlg::TAddrListDlg(QWidget* parent) : QDialog(parent)
     connect(Add, &QAction::triggered, this, &TAddrListDlg::AddExecute);
     connect(Edit, &QAction::triggered, this, &TAddrListDlg::EditExecute);
     connect(Del, &QAction::triggered, this, &TAddrListDlg::DelExecute);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, Edit, [this] { Edit->trigger(); });
 
     AddBtn = new QPushButton(Add->text(), this);
     EditBtn = new QPushButton(Edit->text(), this);
@@ -181,6 +182,9 @@ bool TAddrListDlg::LoadAddressBook(const QString& path)
     ListView1->clear();
     for (const AddressEntry& e : file.book.entries)
         addRow(e);
+    // The first row is selected for real, not only marked current, so that 編集 and 削除
+    // work on the row the user sees marked.
+    if (QTreeWidgetItem* first = ListView1->topLevelItem(0)) ListView1->setCurrentItem(first);
     return true;
 }
 

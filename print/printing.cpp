@@ -4,6 +4,7 @@
 #include "core/datamodule.h"
 #include "edit/synedit.h"
 #include "edit/urihighlighter.h"
+#include "platform/filename.h"
 #include "platform/seams.h"
 #include "print/pagesettingsdlg.h"
 #include "settings/apply.h"
@@ -221,8 +222,8 @@ void TPrintController::linkEditor()
 {
     m_printer->setColorMode(QPrinter::Color);
     SynEditPrint1.linkTo(*m_form.SynEdit1);
-    SynEditPrint1.Title = m_dm.S.CurFile;
-    SynEditPrint1.DocTitle = m_dm.S.CurFile;
+    SynEditPrint1.Title = displayFileName(m_dm.S.CurFile);
+    SynEditPrint1.DocTitle = displayFileName(m_dm.S.CurFile);
 }
 
 void TPrintController::refreshOnce()
@@ -313,11 +314,12 @@ void TPrintController::actPreviewCloseExecute()
 
 void TPrintController::prepareJob()
 {
-    m_printer->setDocName(m_dm.S.CurFile);
+    m_printer->setDocName(displayFileName(m_dm.S.CurFile));
     // Without a printer the dialog offers a PDF file whose default name it would build from
     // the job name, the memo's full path, below the home folder. Offer the memo's own folder.
     if (m_printer->outputFormat() == QPrinter::PdfFormat) {
-        const QString pdf = defaultPdfPath(m_dm.S.CurFile);
+        // Qt names the PDF as UTF-8: a memo name that is not becomes the name as shown.
+        const QString pdf = defaultPdfPath(displayFileName(m_dm.S.CurFile));
         if (!pdf.isEmpty())
             m_printer->setOutputFileName(pdf);
     }

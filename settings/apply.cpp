@@ -18,14 +18,6 @@
 
 namespace qn {
 
-int gutterDigits(int lineCount)
-{
-    int digits = 1;
-    for (int n = lineCount; n >= 10; n /= 10)
-        ++digits;
-    return digits;
-}
-
 namespace {
 
 // A style-only font: the default face and size with the settings' flags.
@@ -69,7 +61,7 @@ void setStayOnTop(QWidget& window, bool on)
 // the editor throw away its layout and wrap the whole memo anew, which in a big memo takes
 // seconds and holds up every caret move until it is done; the settings dialog's OK applies
 // all settings each time.
-QString editorLooksKey(const Settings& s, int digits, const QPalette& pal)
+QString editorLooksKey(const Settings& s, const QPalette& pal)
 {
     QStringList parts;
     const auto font = [&parts](const FontSpec& f) {
@@ -86,7 +78,7 @@ QString editorLooksKey(const Settings& s, int digits, const QPalette& pal)
          {qint64(s.EditorBackColor), qint64(s.URIColor), qint64(s.URIBackColor),
           qint64(s.URIVisitedColor), qint64(s.URIVisitedBackColor), qint64(s.GutterBackColor),
           qint64(s.GutterVisible), qint64(s.ShowGutterLineNum), qint64(s.GutterWidth),
-          qint64(digits), qint64(s.ShowRightEdge), qint64(s.RightEdge), qint64(s.RightEdgeColor),
+          qint64(s.ShowRightEdge), qint64(s.RightEdge), qint64(s.RightEdgeColor),
           qint64(s.TabWidth), qint64(s.ExtraLineSpacing), pal.cacheKey()})
         parts << QString::number(v);
     return parts.join(QLatin1Char('|'));
@@ -105,8 +97,7 @@ bool ApplySettings(TMainForm& form, TDataModule1& dm)
     const QFont editorFont = toQFont(s.EditorFont);
     form.setFont(editorFont);
     ed->setCaretOffset(s.EditorSelStart);
-    const int digits = gutterDigits(ed->memoLineCount());
-    const QString looksKey = editorLooksKey(s, digits, pal);
+    const QString looksKey = editorLooksKey(s, pal);
     if (ed->property("qnLooksKey").toString() != looksKey) {
         ed->setProperty("qnLooksKey", looksKey);
         const auto look = [&](qint32 fg, qint32 bg, const FontSpec& f) {
@@ -119,17 +110,11 @@ bool ApplySettings(TMainForm& form, TDataModule1& dm)
         ed->setSelectionBackgroundColor(color(s.EditorFont.color));
         ed->setCaretForegroundColor(color(s.EditorFont.color));
 
-        const QFont gutterFont = toQFont(s.GutterFont);
-        ed->setMarginsFont(gutterFont);
+        ed->setMarginsFont(toQFont(s.GutterFont));
         ed->setMarginsForegroundColor(color(s.GutterFont.color));
         ed->setMarginsBackgroundColor(color(s.GutterBackColor));
-        if (s.GutterVisible) {
-            const int digitWidth = QFontMetrics(gutterFont).horizontalAdvance(QLatin1Char('0'));
-            ed->setMarginLineNumbers(0, s.ShowGutterLineNum);
-            ed->setMarginWidth(0, std::max(s.GutterWidth, digits * digitWidth + 8));
-        } else {
-            ed->setMarginWidth(0, 0);
-        }
+        // The width then follows the memo's line count as it grows or shrinks.
+        ed->setGutter(s.GutterVisible, s.ShowGutterLineNum, s.GutterWidth);
 
         if (s.ShowRightEdge) {
             ed->setEdgeMode(QsciScintilla::EdgeLine);

@@ -3,6 +3,8 @@
 #include "app/mainform.h"
 #include "core/datamodule.h"
 #include "edit/editcommands.h"
+#include "platform/filename.h"
+#include "platform/files.h"
 #include "platform/home.h"
 #include "platform/memofile.h"
 #include "platform/seams.h"
@@ -14,30 +16,30 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace qn {
+namespace qn
+{
 
 bool TDataModule1::InitSettings()
 {
     SettingsPath = Home().settingsFile();
     LoadSettings();
-    if (!QFileInfo::exists(SettingsPath))
-        SaveSettings();
+    if (!QFileInfo::exists(SettingsPath)) SaveSettings();
     ApplySettings(*m_form, *this);
-    if (!QFileInfo(S.CurDir).isDir()) {
-        MessageBox(QStringLiteral("以下のパスにユーザディレクトリを作成します\n") + S.CurDir,
+    if (!fs::isDirectory(S.CurDir)) {
+        MessageBox(QStringLiteral("以下のパスにユーザディレクトリを作成します\n") +
+                       displayFileName(S.CurDir),
                    kCaptionInfo);
         // Its parents too: a fresh account has no documents folder yet. Without the folder
         // nothing after this could work, so one message and the end, not a box per file.
         if (const auto why = MakeWritableFolder(S.CurDir)) {
-            MessageBox(QStringLiteral("ユーザディレクトリを作成できません。\n") + S.CurDir +
-                           QLatin1Char('\n') + *why,
+            MessageBox(QStringLiteral("ユーザディレクトリを作成できません。\n") +
+                           displayFileName(S.CurDir) + QLatin1Char('\n') + *why,
                        kCaptionError);
             Terminate(1);
             return false;
         }
     }
-    if (!QFileInfo::exists(S.CurFile))
-        MemoFile::createEmpty(S.CurFile);
+    if (!fs::exists(S.CurFile)) MemoFile::createEmpty(S.CurFile);
     // The word list is read once, here; with it come the clipboard monitor, drops and the
     // editor commands.
     installEditingTools(*m_form, *this);
@@ -48,8 +50,7 @@ bool TDataModule1::InitSettings()
 
 bool TDataModule1::LoadSettings()
 {
-    if (SettingsPath.isEmpty())
-        SettingsPath = Home().settingsFile();
+    if (SettingsPath.isEmpty()) SettingsPath = Home().settingsFile();
     S = defaultSettings(Home());
     QByteArray bytes;
     QFile file(SettingsPath);
@@ -73,14 +74,11 @@ bool TDataModule1::LoadSettings()
 
 bool TDataModule1::SaveSettings()
 {
-    if (SettingsPath.isEmpty())
-        SettingsPath = Home().settingsFile();
-    if (m_settingsUnreadable)
-        return true;
+    if (SettingsPath.isEmpty()) SettingsPath = Home().settingsFile();
+    if (m_settingsUnreadable) return true;
     QByteArray existing;
     QFile old(SettingsPath);
-    if (old.open(QIODevice::ReadOnly))
-        existing = old.readAll();
+    if (old.open(QIODevice::ReadOnly)) existing = old.readAll();
     S.ListViewColumn1 = m_form->listColumnWidth(0);
     S.ListViewColumn2 = m_form->listColumnWidth(1);
     S.ListViewColumn3 = m_form->listColumnWidth(2);

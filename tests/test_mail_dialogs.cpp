@@ -16,11 +16,13 @@
 #include "settings/settings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
@@ -230,6 +232,62 @@ TEST_F(AddrListDialog, EditReplacesTheSelectedRow)
     EXPECT_EQ(caption, QStringLiteral("アドレス編集"));
     EXPECT_EQ(shownName, QStringLiteral("B"));
     EXPECT_EQ(readAll(s.AddrFile), "\"A\",\"a@x\",\"n\",\r\n\"B2\",\"b2@x\",\"new\",\r\n");
+}
+
+TEST_F(AddrListDialog, FirstRowIsReallySelectedWhenTheDialogOpens)
+{
+    struct Row {
+        const char* name;
+        QByteArray book;
+        QString edited; // the name the editor shows; empty: the warning instead
+    };
+    const Row rows[] = {
+        {"two entries", "\"A\",\"a@x\",\"n\",\r\n\"B\",\"b@x\",\"\",\r\n", QStringLiteral("A")},
+        {"empty book", QByteArray(), QString()},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        writeAll(s.AddrFile, r.book);
+        seams.boxes.clear();
+        QString shownName;
+        seams.onEditor = [&](TAddrCustomDlg& d) {
+            shownName = d.LabeledEdit1->text();
+            return int(QDialog::Rejected);
+        };
+        seams.onList = [](TAddrListDlg& d) {
+            d.EditBtn->click(); // straight away, as the user sees the first row marked
+            d.CancelBtn->click();
+            return d.result();
+        };
+        actAddrListExecute(s, nullptr);
+        EXPECT_EQ(shownName, r.edited);
+        EXPECT_EQ(seams.boxes.size(), r.edited.isEmpty() ? 1u : 0u);
+    }
+}
+
+TEST_F(AddrListDialog, DoubleClickOnARowEditsIt)
+{
+    writeAll(s.AddrFile, "\"A\",\"a@x\",\"n\",\r\n\"B\",\"b@x\",\"\",\r\n");
+    QString caption;
+    seams.onEditor = typeEntry(QStringLiteral("B2"), QStringLiteral("b2@x"), QString(), &caption);
+    seams.onList = [](TAddrListDlg& d) {
+        d.show();
+        QWidget* viewport = d.ListView1->viewport();
+        const QPoint at = d.ListView1->visualItemRect(d.ListView1->topLevelItem(1)).center();
+        const QPoint global = viewport->mapToGlobal(at);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(viewport, &e);
+        }
+        d.OKBtn->click();
+        return d.result();
+    };
+    actAddrListExecute(s, nullptr);
+    EXPECT_EQ(caption, QStringLiteral("アドレス編集"));
+    EXPECT_EQ(readAll(s.AddrFile), "\"A\",\"a@x\",\"n\",\r\n\"B2\",\"b2@x\",\"\",\r\n");
 }
 
 TEST_F(AddrListDialog, EditOrDeleteWithoutSelectionWarns)

@@ -1,5 +1,6 @@
 # Test executables, one line each.
 qn_test(test_scan test_scan.cpp)
+qn_test(test_filename test_filename.cpp)
 qn_test(test_memofile test_memofile.cpp)
 qn_test(test_guard test_guard.cpp)
 qn_test(test_cp932 test_cp932.cpp)

@@ -66,7 +66,8 @@ int OpenWithShell(const QByteArray& text)
         return -1;
     }
     const int code = ShellOpen(cp932::decode(text));
-    const QString message = shellErrorMessage(code);
+    // A missing handler is told by the opener itself (it may learn so only later).
+    const QString message = code == shellcode::kNoAssociation ? QString() : shellErrorMessage(code);
     if (!message.isEmpty()) MessageBox(message, kCaptionError);
     return code;
 }
@@ -82,11 +83,18 @@ void actOpenPathExecute(TSynEdit& editor)
 
 void actHelpExecute()
 {
-    ShellOpen(Home().helpDir + QStringLiteral("Quellnote2.chm"));
+    ShellOpen(Home().helpDir + QStringLiteral("Quellnote2.chm"), NoHandler::Quiet);
+}
+
+void installNoHandlerReport()
+{
+    setNoHandlerReport(
+        [] { MessageBox(shellErrorMessage(shellcode::kNoAssociation), kCaptionError); });
 }
 
 void installOpenPathAndHelp(TMainForm& form)
 {
+    installNoHandlerReport();
     TMainForm* f = &form;
     if (QAction* a = form.action("actOpenPath"))
         QObject::connect(a, &QAction::triggered, f, [f] {

@@ -17,7 +17,7 @@ desktop="$root/share/applications/$id.desktop"
 metainfo="$root/share/metainfo/$id.metainfo.xml"
 svg="$root/share/icons/hicolor/scalable/apps/$id.svg"
 for f in "$desktop" "$metainfo" "$svg" "$root/share/man/man1/Quellnote2.1.gz" \
-         "$root/share/doc/quellnote2/copyright" "$root/share/doc/quellnote2/changelog.Debian.gz"; do
+         "$root/share/doc/quellnote2/copyright" "$root/share/doc/quellnote2/changelog.gz"; do
   [ -f "$f" ] || fail "missing ${f#$dest}"
 done
 for size in 48 256; do
