@@ -43,7 +43,8 @@
 using namespace qn;
 using namespace qn::test;
 
-namespace {
+namespace
+{
 
 // ---- helpers ----
 
@@ -52,15 +53,14 @@ QStringList pdfPages(const QString& path)
 {
     QProcess proc;
     proc.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!proc.waitForFinished(60000) || proc.exitCode() != 0)
-        return {};
+    if (!proc.waitForFinished(60000) || proc.exitCode() != 0) return {};
     QStringList pages = QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
     return pages;
 }
 
-class ModalGuard {
+class ModalGuard
+{
 public:
     explicit ModalGuard(ModalHandler h) : m_old(setModalHandler(std::move(h))) {}
     ~ModalGuard() { setModalHandler(m_old); }
@@ -137,10 +137,16 @@ TEST(PrintLayoutRows, BreaksLinesIntoRows)
         {"without wrap a long line is one row", {"abcdefghijkl"}, 100, false, {{0, 0, 12}}},
         // Tab stops every 4 spaces (40): "ab" ends at 20, the tab runs to 40.
         {"tab runs to the next stop", {"ab\tcdefgh"}, 100, true, {{0, 0, 9}}},
-        {"tab past the width starts the next row", {"abcdefghi\tx"}, 100, true,
+        {"tab past the width starts the next row",
+         {"abcdefghi\tx"},
+         100,
+         true,
          {{0, 0, 9}, {0, 9, 11}}},
-        {"surrogate pair is never split", {QString("abcdefghi") + QString::fromUcs4(U"\U00020BB7")},
-         100, true, {{0, 0, 9}, {0, 9, 11}}},
+        {"surrogate pair is never split",
+         {QString("abcdefghi") + QString::fromUcs4(U"\U00020BB7")},
+         100,
+         true,
+         {{0, 0, 9}, {0, 9, 11}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +155,87 @@ TEST(PrintLayoutRows, BreaksLinesIntoRows)
         LayoutResult r = layoutRows(c.lines, 4, widths, frame, c.wrap);
         ASSERT_TRUE(r.layout) << r.error.toStdString();
         EXPECT_EQ(r.layout->rows, c.rows);
+    }
+}
+
+// Japanese line breaking: rows do not start with closing marks, small kana and the like, do not
+// end with an opening bracket, and Latin words move whole to the next row when the row has a
+// space to break at. Rows are written as the strings they hold.
+TEST(PrintLayoutRows, JapaneseLineBreaking)
+{
+    const struct {
+        const char* name;
+        const char* line;
+        qreal width; // fakeWidth: ASCII 10, anything else 20
+        std::vector<const char*> rows;
+    } cases[] = {
+        {"full stop moves with the character before it", "あいうえお。", 100, {"あいうえ", "お。"}},
+        {"comma likewise, then the rest fills rows",
+         "あいうえお、かきくけこ",
+         100,
+         {"あいうえ", "お、かきく", "けこ"}},
+        {"closing bracket", "あいうえお」です", 100, {"あいうえ", "お」です"}},
+        {"two closing marks go back two characters", "あいうえ」。か", 100, {"あいう", "え」。か"}},
+        {"small kana", "あいうえおっと", 100, {"あいうえ", "おっと"}},
+        {"small katakana", "アイウエオャ", 100, {"アイウエ", "オャ"}},
+        {"prolonged sound mark", "あいうえコーヒー", 100, {"あいうえ", "コーヒー"}},
+        {"middle dot", "あいうえお・か", 100, {"あいうえ", "お・か"}},
+        {"full-width exclamation", "あいうえお！", 100, {"あいうえ", "お！"}},
+        {"full-width question", "あいうえお？", 100, {"あいうえ", "お？"}},
+        {"half-width full stop", "ｱｲｳｴｵ｡", 100, {"ｱｲｳｴ", "ｵ｡"}},
+        {"half-width prolonged sound mark", "ｱｲｳｴｺｰ", 100, {"ｱｲｳｴ", "ｺｰ"}},
+        {"half-width small kana", "ｱｲｳｴｵｯ", 100, {"ｱｲｳｴ", "ｵｯ"}},
+        {"ASCII question mark after Japanese", "あいうえお?", 100, {"あいうえ", "お?"}},
+        {"ASCII closing parenthesis after Japanese", "あいうえお)", 100, {"あいうえ", "お)"}},
+        {"opening bracket never ends a row", "あいうえ「お」", 100, {"あいうえ", "「お」"}},
+        {"opening bracket and the one before it", "あいう「「お", 100, {"あいう", "「「お"}},
+        {"half-width opening bracket", "ｱｲｳｴ｢ｵ｣", 100, {"ｱｲｳｴ", "｢ｵ｣"}},
+        {"ASCII opening parenthesis after Japanese", "あいうえ(お)", 100, {"あいうえ", "(お)"}},
+        {"Latin word moves whole after a space", "hello world", 80, {"hello ", "world"}},
+        {"spaces where the row ends stay on it", "hello  world", 50, {"hello  ", "world"}},
+        {"Latin word after Japanese moves whole", "日本語のtext", 100, {"日本語の", "text"}},
+        {"a word longer than a row is split", "ab cdefghijklmn", 100, {"ab ", "cdefghijkl", "mn"}},
+        {"a word with no space in the row is split", "abcdefghijkl", 100, {"abcdefghij", "kl"}},
+        {"a word before a full stop gives up its last letter",
+         "abcdefghij。",
+         100,
+         {"abcdefghi", "j。"}},
+        {"full-width comma and colon",
+         "あいうえお，かきく：",
+         100,
+         {"あいうえ", "お，かき", "く："}},
+        {"fallback: a row of closing marks only", "。。。。。。。", 100, {"。。。。。", "。。"}},
+        {"fallback: a row of opening brackets only", "「「「「「「", 100, {"「「「「「", "「"}},
+        {"fallback: nothing but small kana and marks",
+         "ぁっ。、ー」ゃ",
+         100,
+         {"ぁっ。、ー", "」ゃ"}},
+        {"a fitting line is not touched", "あいうえ。", 100, {"あいうえ。"}},
+        {"surrogate pair stays whole before a closing mark",
+         "あいう\xF0\xA0\xAE\xB7」",
+         100,
+         {"あいう", "\xF0\xA0\xAE\xB7」"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharWidths widths(fakeWidth);
+        const QString line = QString::fromUtf8(c.line);
+        PageFrame frame{QRectF(0, 0, c.width, 1000), 0, 10};
+        LayoutResult r = layoutRows({line}, 4, widths, frame, true);
+        ASSERT_TRUE(r.layout) << r.error.toStdString();
+        QStringList got;
+        int next = 0;
+        for (const TextRow& row : r.layout->rows) {
+            EXPECT_EQ(row.start, next) << "rows must follow each other";
+            next = row.end;
+            got << line.mid(row.start, row.end - row.start);
+        }
+        EXPECT_EQ(next, line.size());
+        QStringList want;
+        for (const char* w : c.rows)
+            want << QString::fromUtf8(w);
+        EXPECT_EQ(got.join(QLatin1Char('|')).toStdString(),
+                  want.join(QLatin1Char('|')).toStdString());
     }
 }
 
@@ -171,7 +258,8 @@ TEST(PrintLayoutRows, FailsWhereNoRowFits)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CharWidths widths(fakeWidth);
-        LayoutResult r = layoutRows({"あa"}, 4, widths, PageFrame{c.body, c.numberWidth, 10}, c.wrap);
+        LayoutResult r =
+            layoutRows({"あa"}, 4, widths, PageFrame{c.body, c.numberWidth, 10}, c.wrap);
         EXPECT_EQ(!r.layout, c.fails);
         EXPECT_EQ(r.error.isEmpty(), !c.fails);
     }
@@ -196,8 +284,8 @@ TEST(PrintLayoutRows, PagesHoldWholeRows)
         QStringList lines;
         for (int i = 0; i < c.lines; ++i)
             lines << "x";
-        LayoutResult r = layoutRows(lines, 4, widths, PageFrame{QRectF(0, 0, 100, c.height), 0, 10},
-                                    true);
+        LayoutResult r =
+            layoutRows(lines, 4, widths, PageFrame{QRectF(0, 0, 100, c.height), 0, 10}, true);
         ASSERT_TRUE(r.layout);
         EXPECT_EQ(r.layout->rowsPerPage, c.rowsPerPage);
         EXPECT_EQ(r.layout->pageCount(), c.pages);
@@ -272,10 +360,18 @@ TEST(PreviewScaleCommands, FollowTheFitModesAndLimits)
         PreviewScale s;
         for (const char* k = c.commands; *k; ++k) {
             switch (*k) {
-            case 'i': s.zoomIn(); break;
-            case 'o': s.zoomOut(); break;
-            case 'w': s.pageWidth(); break;
-            case 'a': s.wholePage(); break;
+            case 'i':
+                s.zoomIn();
+                break;
+            case 'o':
+                s.zoomOut();
+                break;
+            case 'w':
+                s.pageWidth();
+                break;
+            case 'a':
+                s.wholePage();
+                break;
             }
         }
         EXPECT_EQ(s.mode, c.mode);
@@ -337,6 +433,33 @@ TEST(PrintPdf, JapaneseTextAndLinksReadBack)
     EXPECT_TRUE(pages[0].contains(QStringLiteral("http://example.com/page")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("タブの後")));
     EXPECT_EQ(t.pc->printer().docName(), t.p.dm->S.CurFile);
+}
+
+TEST(PrintPdf, RowsOfAPrintedMemoDoNotStartWithAFullStop)
+{
+    // How many full-width characters one printed row holds.
+    PrintProgram probe;
+    probe.setMemo(QString(200, QChar(0x3042)));
+    const QStringList probePages = pdfPages(probe.printPdf("probe.pdf"));
+    ASSERT_EQ(probePages.size(), 1);
+    QStringList rows;
+    for (const QString& l : probePages[0].split(QLatin1Char('\n')))
+        if (l.contains(QChar(0x3042))) rows << l.trimmed();
+    ASSERT_GE(rows.size(), 2);
+    const int perRow = int(rows[0].size());
+    ASSERT_GT(perRow, 5);
+
+    // The full stop falls on the first place of the second row: the character before it
+    // goes along.
+    PrintProgram t;
+    t.setMemo(QString(perRow, QChar(0x3042)) + QStringLiteral("。いいい"));
+    const QStringList pages = pdfPages(t.printPdf("kinsoku.pdf"));
+    ASSERT_EQ(pages.size(), 1);
+    QStringList printed;
+    for (const QString& l : pages[0].split(QLatin1Char('\n')))
+        if (l.contains(QChar(0x3042)) || l.contains(QChar(0x3044))) printed << l.trimmed();
+    EXPECT_EQ(printed,
+              QStringList({QString(perRow - 1, QChar(0x3042)), QStringLiteral("あ。いいい")}));
 }
 
 TEST(PrintPdf, WholeMemoPrintsWhateverIsSelected)
@@ -401,7 +524,8 @@ TEST(PrintPdf, WiderMarginsGiveMorePages)
     } cases[] = {
         {"top and bottom", [](TPrintSettings& s) { s.Top = s.Bottom = 70; }},
         {"left and right, wrapped lines", [](TPrintSettings& s) { s.Left = s.Right = 60; }},
-        {"line numbers narrow the text", [](TPrintSettings& s) {
+        {"line numbers narrow the text",
+         [](TPrintSettings& s) {
              s.Left = s.Right = 40;
              s.LineNumbers = true;
          }},
@@ -428,14 +552,12 @@ TEST(PrintPdf, PrintCommandWritesWholeCopiesBesideTheMemo)
     ModalGuard guard([&](QDialog& d) {
         ++runs;
         auto* dialog = qobject_cast<QPrintDialog*>(&d);
-        if (!dialog)
-            return int(QDialog::Rejected);
+        if (!dialog) return int(QDialog::Rejected);
         d.show(); // the dialog fills its printer list when shown
         if (auto* file = d.findChild<QLineEdit*>(QStringLiteral("filename")))
             offeredFile = file->text();
         auto* copies = d.findChild<QSpinBox*>(QStringLiteral("copies"));
-        if (!copies)
-            return int(QDialog::Rejected);
+        if (!copies) return int(QDialog::Rejected);
         copies->setValue(3);
         d.accept();
         return d.result();
@@ -451,7 +573,8 @@ TEST(PrintPdf, PrintCommandWritesWholeCopiesBesideTheMemo)
     ASSERT_GE(perCopy, 2);
     for (int copy = 1; copy < 3; ++copy)
         for (int page = 0; page < perCopy; ++page)
-            EXPECT_EQ(pages[copy * perCopy + page], pages[page]) << "copy " << copy << " page " << page;
+            EXPECT_EQ(pages[copy * perCopy + page], pages[page])
+                << "copy " << copy << " page " << page;
     EXPECT_TRUE(pages[perCopy].contains(QStringLiteral("メモ行 001")));
 }
 
@@ -493,8 +616,7 @@ TEST(PrintPdf, PageRangeAndOrderAreHonoured)
         if (expected.isEmpty()) {
             for (int p = c.from ? c.from : 1; p <= all.size(); ++p)
                 expected << p;
-            if (c.reverse)
-                std::reverse(expected.begin(), expected.end());
+            if (c.reverse) std::reverse(expected.begin(), expected.end());
         }
         QPrinter& pr = t.pc->printer();
         pr.setPrintRange(c.from ? QPrinter::PageRange : QPrinter::AllPages);
@@ -518,8 +640,7 @@ TEST(PrintPdf, PrintDialogRangeAndReverseOrderReachTheJob)
     t.p.form->action("actPreviewClose")->trigger();
     QString offered;
     ModalGuard guard([&](QDialog& d) {
-        if (!qobject_cast<QPrintDialog*>(&d))
-            return int(QDialog::Rejected);
+        if (!qobject_cast<QPrintDialog*>(&d)) return int(QDialog::Rejected);
         d.show();
         if (auto* file = d.findChild<QLineEdit*>(QStringLiteral("filename")))
             offered = file->text();
@@ -530,8 +651,7 @@ TEST(PrintPdf, PrintDialogRangeAndReverseOrderReachTheJob)
         auto* to = d.findChild<QSpinBox*>(QStringLiteral("to"));
         auto* reverse = d.findChild<QCheckBox*>(QStringLiteral("reverse"));
         EXPECT_TRUE(range && (pages || (from && to)) && reverse);
-        if (!range || !(pages || (from && to)) || !reverse)
-            return int(QDialog::Rejected);
+        if (!range || !(pages || (from && to)) || !reverse) return int(QDialog::Rejected);
         EXPECT_TRUE(range->isEnabled());
         range->setChecked(true);
         if (pages) {
@@ -567,7 +687,8 @@ TEST(PrintPdf, AMemoOfOnePageWithItsLastLineBreakPrintsOnePage)
     const QStringList pages = pdfPages(t.printPdf("onepage.pdf"));
     EXPECT_EQ(pages.size(), 1);
     ASSERT_FALSE(pages.isEmpty());
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("メモ行 %1").arg(perPage, 3, 10, QLatin1Char('0'))))
+    EXPECT_TRUE(
+        pages[0].contains(QStringLiteral("メモ行 %1").arg(perPage, 3, 10, QLatin1Char('0'))))
         << pages[0].right(300).toStdString();
     t.showWindow();
     t.p.form->action("actPrintPreview")->trigger();
@@ -581,16 +702,14 @@ TEST(PrintPreview, PrinterSetupHasItsOwnCaptionAndNoMarginsOfItsOwn)
     QString caption;
     QStringList shownSpinBoxes;
     ModalGuard guard([&](QDialog& d) {
-        if (!qobject_cast<QPageSetupDialog*>(&d))
-            return int(QDialog::Rejected);
+        if (!qobject_cast<QPageSetupDialog*>(&d)) return int(QDialog::Rejected);
         caption = d.windowTitle();
         d.show();
         int found = 0;
         for (const char* name : {"topMargin", "bottomMargin", "leftMargin", "rightMargin"})
             if (auto* box = d.findChild<QDoubleSpinBox*>(QLatin1String(name))) {
                 ++found;
-                if (box->isVisible())
-                    shownSpinBoxes << box->objectName();
+                if (box->isVisible()) shownSpinBoxes << box->objectName();
             }
         EXPECT_EQ(found, 4) << "the dialog's margin fields were not found";
         d.reject();
@@ -667,8 +786,7 @@ QStringList visibleButtonRow(TPrintController& pc, int row)
     QStringList out;
     for (int col = 0; grid && col < grid->columnCount(); ++col)
         if (QLayoutItem* item = grid->itemAtPosition(row, col))
-            if (auto* b = qobject_cast<QPushButton*>(item->widget()))
-                out << b->text();
+            if (auto* b = qobject_cast<QPushButton*>(item->widget())) out << b->text();
     return out;
 }
 
@@ -690,9 +808,8 @@ TEST(PrintPreview, TakesOverTheWindow)
     EXPECT_TRUE(t.pc->StatusBar2->isVisible());
     EXPECT_TRUE(t.pc->SynEditPrintPreview1->isVisible());
     EXPECT_LT(t.pc->Panel3->geometry().bottom(), t.pc->Panel4->geometry().top());
-    EXPECT_EQ(visibleButtonRow(*t.pc, 0),
-              (QStringList{"印刷(&P)", "プリンタ設定(&T)", "次頁(&N)", "拡大(&I)", "幅(&R)",
-                           "閉じる(&C)"}));
+    EXPECT_EQ(visibleButtonRow(*t.pc, 0), (QStringList{"印刷(&P)", "プリンタ設定(&T)", "次頁(&N)",
+                                                       "拡大(&I)", "幅(&R)", "閉じる(&C)"}));
     EXPECT_EQ(visibleButtonRow(*t.pc, 1),
               (QStringList{"ページ設定(&S)", "前頁(&V)", "縮小(&O)", "全体(&W)"}));
     EXPECT_TRUE(t.pc->button("actPrint")->isDefault());
@@ -902,8 +1019,7 @@ TEST(PrintPreview, PrinterSetupRefreshesOnlyAShownPreview)
     QPageSize paper(QPageSize::A6);
     ModalGuard guard([&](QDialog& d) {
         auto* setup = qobject_cast<QPageSetupDialog*>(&d);
-        if (!setup)
-            return int(QDialog::Rejected);
+        if (!setup) return int(QDialog::Rejected);
         d.accept();
         setup->printer()->setPageSize(paper);
         return int(QDialog::Accepted);
@@ -935,8 +1051,7 @@ ModalHandler pageDialogHandler(PageDialogScript& script, QStringList& seen)
             return script.font ? script.font(*font) : int(QDialog::Rejected);
         }
         auto* page = qobject_cast<TPageSettingDlg*>(&d);
-        if (!page)
-            return int(QDialog::Rejected);
+        if (!page) return int(QDialog::Rejected);
         seen << QStringLiteral("page %1 %2 %3 %4 %5 %6 %7")
                     .arg(page->UpDown1->value())
                     .arg(page->UpDown2->value())
@@ -946,8 +1061,7 @@ ModalHandler pageDialogHandler(PageDialogScript& script, QStringList& seen)
                     .arg(page->UpDown6->value())
                     .arg(page->CheckBox1->isChecked() ? "on" : "off");
         EXPECT_TRUE(page->Button3->isDefault());
-        if (script.edit)
-            script.edit(*page);
+        if (script.edit) script.edit(*page);
         (script.ok ? page->Button3 : page->Button4)->click();
         return page->result();
     };
@@ -988,8 +1102,7 @@ TEST(PageSettings, DialogEditsMarginsNumbersAndFont)
              d.UpDown2->setValue(-3);
          },
          nullptr, true, TPrintSettings{15, 15, 100, 0, 15, 15, false}, 0},
-        {"a chosen font is applied on OK",
-         [](TPageSettingDlg& d) { d.Button1->click(); },
+        {"a chosen font is applied on OK", [](TPageSettingDlg& d) { d.Button1->click(); },
          [](TFontDialog& d) { return chooseSize(d, 20); }, true, TPrintSettings{}, 20},
         {"cancelled font dialog keeps the editor font",
          [](TPageSettingDlg& d) { d.Button1->click(); },
@@ -1126,8 +1239,7 @@ TEST(PrintPreviewLook, PageIsPaintedInTheWindow)
     QApplication::processEvents();
     const QImage shot = t.p.form->grab().toImage();
     const QString dir = qEnvironmentVariable("QN_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        shot.save(dir + "/preview.png");
+    if (!dir.isEmpty()) shot.save(dir + "/preview.png");
     // Inside the preview: white paper with dark text on it.
     const QRect area(t.pc->SynEditPrintPreview1->mapTo(t.p.form.get(), QPoint(0, 0)),
                      t.pc->SynEditPrintPreview1->size());
