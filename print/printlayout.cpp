@@ -12,6 +12,9 @@ namespace
 {
 
 constexpr qreal kMillimetresPerInch = 25.4;
+// Room kept above and below a header or footer line, and its indent from the side margins.
+constexpr qreal kMarginLineSpare = 0.5;
+constexpr qreal kMarginLineIndent = 2.0;
 // Widths are sums of fractions; a row that overshoots by less than this still fits.
 constexpr qreal kFitSlack = 1e-6;
 
@@ -95,6 +98,32 @@ QRectF bodyRect(const QSizeF& paper, qreal dotsPerInch, const TPrintSettings& s)
     const qreal top = px(s.Top);
     return QRectF(left, top, paper.width() - left - px(s.Right),
                   paper.height() - top - px(s.Bottom));
+}
+
+MarginLines marginLineRects(const QSizeF& paper, qreal dotsPerInch, const TPrintSettings& s,
+                            qreal lineHeight)
+{
+    const auto px = [dotsPerInch](qreal mm) { return mm * dotsPerInch / kMillimetresPerInch; };
+    const qreal spare = px(kMarginLineSpare);
+    const qreal left = px(s.Left) + px(kMarginLineIndent);
+    const qreal right = paper.width() - px(s.Right) - px(kMarginLineIndent);
+    MarginLines out;
+    if (right <= left || lineHeight <= 0) return out;
+    const auto place = [&](qreal bandTop, qreal bandHeight) {
+        if (bandHeight < lineHeight + 2 * spare) return QRectF();
+        return QRectF(left, bandTop + (bandHeight - lineHeight) / 2, right - left, lineHeight);
+    };
+    if (s.PrintHeader) out.header = place(0, px(std::min(s.Header, s.Top)));
+    if (s.PrintFooter) {
+        const qreal band = px(std::min(s.Footer, s.Bottom));
+        out.footer = place(paper.height() - band, band);
+    }
+    return out;
+}
+
+QString pageNumberText(int page, int count)
+{
+    return QStringLiteral("%1 / %2").arg(page).arg(count);
 }
 
 CharWidths::CharWidths(std::function<qreal(const QString&)> measure)

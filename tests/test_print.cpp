@@ -59,6 +59,56 @@ QStringList pdfPages(const QString& path)
     return pages;
 }
 
+// The words of each page of a PDF with their boxes, in points from the page's top left.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+struct PdfPage {
+    QSizeF size;
+    QList<PdfWord> words;
+};
+QList<PdfPage> pdfWords(const QString& path)
+{
+    QProcess proc;
+    proc.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!proc.waitForFinished(60000) || proc.exitCode() != 0) return {};
+    const QString html = QString::fromUtf8(proc.readAllStandardOutput());
+    static const QRegularExpression tag(QString::fromLatin1(
+        "<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|"
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">"
+        "([^<]*)</word>"));
+    QList<PdfPage> pages;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            pages.append({QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()), {}});
+        } else if (!pages.isEmpty()) {
+            QString text = m.captured(7);
+            text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            const QPointF topLeft(m.captured(3).toDouble(), m.captured(4).toDouble());
+            const QPointF bottomRight(m.captured(5).toDouble(), m.captured(6).toDouble());
+            pages.last().words.append({text, QRectF(topLeft, bottomRight)});
+        }
+    }
+    return pages;
+}
+
+constexpr qreal kPointsPerMm = 72.0 / 25.4;
+
+class ClockGuard
+{
+public:
+    explicit ClockGuard(QDateTime at) : m_old(setClockHandler([at] { return at; })) {}
+    ~ClockGuard() { setClockHandler(m_old); }
+
+private:
+    ClockHandler m_old;
+};
+
 class ModalGuard
 {
 public:
@@ -331,6 +381,53 @@ TEST(PrintLayoutRows, MarginsInMillimetresOnThePaper)
     EXPECT_DOUBLE_EQ(body.top(), 0);
     EXPECT_DOUBLE_EQ(body.width(), 2540 - 100 - 200);
     EXPECT_DOUBLE_EQ(body.height(), 5080 - 1000);
+}
+
+TEST(PrintLayoutRows, HeaderAndFooterPlaces)
+{
+    // 254 dpi: 10 pixels a millimetre; a line 40 high needs a band of 50 with its spare.
+    const QSizeF paper(2100, 2970);
+    const struct {
+        const char* name;
+        void (*set)(TPrintSettings&);
+        QRectF header, footer;
+    } cases[] = {
+        {"centred in the 15 mm margins, 2 mm in from the sides", [](TPrintSettings&) {},
+         QRectF(170, 55, 1760, 40), QRectF(170, 2875, 1760, 40)},
+        {"a band that just holds the line", [](TPrintSettings& s) { s.Header = s.Footer = 5; },
+         QRectF(170, 5, 1760, 40), QRectF(170, 2925, 1760, 40)},
+        {"a band too low", [](TPrintSettings& s) { s.Header = 4; }, QRectF(),
+         QRectF(170, 2875, 1760, 40)},
+        {"header margin below the top margin ends at the top margin",
+         [](TPrintSettings& s) {
+             s.Header = 40;
+             s.Top = 10;
+         },
+         QRectF(170, 30, 1760, 40), QRectF(170, 2875, 1760, 40)},
+        {"top margin too low",
+         [](TPrintSettings& s) {
+             s.Header = 30;
+             s.Top = 3;
+         },
+         QRectF(), QRectF(170, 2875, 1760, 40)},
+        {"side margins follow",
+         [](TPrintSettings& s) {
+             s.Left = 0;
+             s.Right = 30;
+         },
+         QRectF(20, 55, 1760, 40), QRectF(20, 2875, 1760, 40)},
+        {"switched off", [](TPrintSettings& s) { s.PrintHeader = s.PrintFooter = false; }, QRectF(),
+         QRectF()},
+        {"no width left", [](TPrintSettings& s) { s.Left = s.Right = 105; }, QRectF(), QRectF()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrintSettings s;
+        c.set(s);
+        const MarginLines lines = marginLineRects(paper, 254, s, 40);
+        EXPECT_EQ(lines.header, c.header);
+        EXPECT_EQ(lines.footer, c.footer);
+    }
 }
 
 // ---- preview scale, page buttons, status line, default PDF ----
@@ -776,6 +873,244 @@ TEST(PrintPdf, AFailedJobLeavesThePrinterUsable)
     const QStringList pages = pdfPages(t.printPdf("second.pdf"));
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("二度目は印刷できる")));
+}
+
+// ---- header and footer ----
+
+struct MarginWords {
+    std::optional<QRectF> name, date, footer; // footer: the union of "n", "/" and "m"
+    QList<QRectF> text;                       // every other word
+};
+
+// Splits the words of a page into the header's file name and date, the footer's page line
+// "page / count", and the rest.
+MarginWords splitMarginWords(const PdfPage& page, const QString& name, const QString& date,
+                             int pageNo, int count)
+{
+    MarginWords out;
+    const QList<PdfWord>& w = page.words;
+    std::vector<bool> taken(size_t(w.size()), false);
+    for (qsizetype i = 0; i + 2 < w.size(); ++i)
+        if (w[i].text == QString::number(pageNo) && w[i + 1].text == "/" &&
+            w[i + 2].text == QString::number(count) && !out.footer) {
+            out.footer = w[i].box.united(w[i + 1].box).united(w[i + 2].box);
+            taken[size_t(i)] = taken[size_t(i + 1)] = taken[size_t(i + 2)] = true;
+        }
+    for (qsizetype i = 0; i < w.size(); ++i) {
+        if (taken[size_t(i)]) continue;
+        if (!out.name && w[i].text == name)
+            out.name = w[i].box;
+        else if (!out.date && w[i].text == date)
+            out.date = w[i].box;
+        else
+            out.text << w[i].box;
+    }
+    return out;
+}
+
+TEST(PrintPdf, HeaderAndFooterOnEveryPage)
+{
+    const struct {
+        const char* name;
+        int type;
+        bool zeros;
+        const char* date;
+    } cases[] = {
+        {"slash date", 0, true, "2005/03/09(水)"},
+        {"kanji date without leading zeros", 1, false, "2005年3月9日(水)"},
+        {"era date", 2, true, "平成17年03月09日(水)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockGuard clock(QDateTime(QDate(2005, 3, 9), QTime(13, 30, 10)));
+        PrintProgram t;
+        Settings& s = t.p.dm->S;
+        s.FormatDateType = c.type;
+        s.FormatDateZeroChar = c.zeros;
+        s.FormatDateYear = s.FormatDateMonth = s.FormatDateDay = s.FormatDateDayOfWeek = true;
+        t.setMemo(numberedMemo(130));
+        const QString name = QFileInfo(t.p.dm->S.CurFile).fileName();
+        ASSERT_FALSE(name.isEmpty());
+        const QList<PdfPage> pages = pdfWords(t.printPdf("header.pdf"));
+        ASSERT_GE(pages.size(), 3);
+        for (int i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            const PdfPage& page = pages[i];
+            const MarginWords m =
+                splitMarginWords(page, name, QString::fromUtf8(c.date), i + 1, int(pages.size()));
+            ASSERT_TRUE(m.name) << name.toStdString();
+            ASSERT_TRUE(m.date);
+            ASSERT_TRUE(m.footer);
+            ASSERT_FALSE(m.text.isEmpty());
+            const qreal mm = kPointsPerMm;
+            // The header: inside the 15 mm header margin, name at the left and date at the
+            // right, each 2 mm inside the side margins, on one line.
+            EXPECT_GE(m.name->top(), 0);
+            EXPECT_LE(m.name->bottom(), 15 * mm);
+            EXPECT_NEAR(m.name->left(), 17 * mm, 2);
+            EXPECT_NEAR(m.date->right(), page.size.width() - 17 * mm, 2);
+            EXPECT_NEAR(m.date->top(), m.name->top(), 1);
+            EXPECT_GT(m.date->left(), m.name->right());
+            // The footer: inside the footer margin, centred.
+            EXPECT_GE(m.footer->top(), page.size.height() - 15 * mm);
+            EXPECT_LE(m.footer->bottom(), page.size.height());
+            EXPECT_NEAR(m.footer->center().x(), page.size.width() / 2, 3);
+            // Nothing of the text on their lines.
+            qreal textHeight = 0;
+            for (const QRectF& box : m.text) {
+                EXPECT_GE(box.top(), m.name->bottom());
+                EXPECT_LE(box.bottom(), m.footer->top());
+                textHeight = std::max(textHeight, box.height());
+            }
+            // At 80 % of the text's size.
+            EXPECT_NEAR(m.name->height() / textHeight, 0.8, 0.08);
+        }
+    }
+}
+
+// The lightest and darkest pixel of a box of the first page of a PDF rendered at 72 dpi.
+std::pair<int, int> lightnessRange(const QString& pdf, const QRectF& box)
+{
+    const QString png = pdf + QStringLiteral("-page");
+    QProcess proc;
+    proc.start(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, png});
+    if (!proc.waitForFinished(60000) || proc.exitCode() != 0) return {-1, -1};
+    const QImage image(png + QStringLiteral(".png"));
+    int darkest = 255, lightest = 0;
+    const QRect r = box.toAlignedRect().intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const int l = image.pixelColor(x, y).lightness();
+            darkest = std::min(darkest, l);
+            lightest = std::max(lightest, l);
+        }
+    return {darkest, lightest};
+}
+
+TEST(PrintPdf, HeaderAndFooterAreGrey)
+{
+    PrintProgram t;
+    t.setMemo(QStringLiteral("黒い本文の行"));
+    const QString pdf = t.printPdf("grey.pdf");
+    const QList<PdfPage> pages = pdfWords(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    const MarginWords m = splitMarginWords(pages[0], QFileInfo(t.p.dm->S.CurFile).fileName(),
+                                           QStringLiteral("-"), 1, 1);
+    ASSERT_TRUE(m.name);
+    ASSERT_TRUE(m.footer);
+    std::optional<QRectF> text;
+    for (const PdfWord& w : pages[0].words)
+        if (w.text == QStringLiteral("黒い本文の行")) text = w.box;
+    ASSERT_TRUE(text);
+    const int nameDark = lightnessRange(pdf, *m.name).first;
+    const int footerDark = lightnessRange(pdf, *m.footer).first;
+    const int textDark = lightnessRange(pdf, *text).first;
+    ASSERT_GE(nameDark, 0) << "pdftoppm failed";
+    // Ink in all three; the text is black, header and footer no darker than mid grey.
+    EXPECT_LT(textDark, 60);
+    for (const int dark : {nameDark, footerDark}) {
+        EXPECT_GE(dark, 100);
+        EXPECT_LT(dark, 200);
+    }
+}
+
+TEST(PrintPdf, HeaderAndFooterSwitches)
+{
+    const struct {
+        const char* name;
+        bool header, footer;
+    } cases[] = {
+        {"both", true, true},
+        {"header only", true, false},
+        {"footer only", false, true},
+        {"neither", false, false},
+    };
+    QList<QList<int>> rowsOfBoth;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockGuard clock(QDateTime(QDate(2005, 3, 9), QTime(13, 30, 10)));
+        PrintProgram t;
+        Settings& s = t.p.dm->S;
+        s.FormatDateType = 1;
+        s.FormatDateYear = s.FormatDateMonth = s.FormatDateDay = true;
+        s.FormatDateDayOfWeek = false;
+        s.FormatDateZeroChar = false;
+        t.setMemo(numberedMemo(70));
+        t.pc->SynEditPrint1.Margins.PrintHeader = c.header;
+        t.pc->SynEditPrint1.Margins.PrintFooter = c.footer;
+        const QStringList pages = pdfPages(t.printPdf("switch.pdf"));
+        ASSERT_EQ(pages.size(), 2);
+        const QString name = QFileInfo(t.p.dm->S.CurFile).fileName();
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i + 1);
+            EXPECT_EQ(pages[i].contains(name), c.header);
+            EXPECT_EQ(pages[i].contains(QStringLiteral("2005年3月9日")), c.header);
+            EXPECT_EQ(
+                pages[i].contains(QRegularExpression(QStringLiteral("\\b%1 / 2\\b").arg(i + 1))),
+                c.footer);
+        }
+        // The switches move no row of the text.
+        if (rowsOfBoth.isEmpty())
+            rowsOfBoth = memoLinesPerPage(pages);
+        else
+            EXPECT_EQ(memoLinesPerPage(pages), rowsOfBoth);
+    }
+}
+
+TEST(PrintPdf, HeaderOrFooterWithoutRoomIsLeftOut)
+{
+    const struct {
+        const char* name;
+        int top, header, bottom, footer;
+        bool headerShown, footerShown;
+    } cases[] = {
+        {"header margin too small", 15, 2, 15, 15, false, true},
+        {"footer margin too small", 15, 15, 15, 2, true, false},
+        {"no header margin", 15, 0, 15, 15, false, true},
+        {"top margin too small, whatever the header margin", 3, 30, 15, 15, false, true},
+        {"bottom margin too small, whatever the footer margin", 15, 15, 3, 30, true, false},
+        {"header margin below the top margin: the header stays above the text", 15, 40, 15, 40,
+         true, true},
+        {"small margins that still hold the lines", 8, 8, 8, 8, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintProgram t;
+        Settings& st = t.p.dm->S;
+        st.FormatDateType = 1;
+        st.FormatDateYear = st.FormatDateMonth = st.FormatDateDay = true;
+        t.setMemo(numberedMemo(20));
+        TPrintSettings& s = t.pc->SynEditPrint1.Margins;
+        s.Top = c.top;
+        s.Header = c.header;
+        s.Bottom = c.bottom;
+        s.Footer = c.footer;
+        const QList<PdfPage> pages = pdfWords(t.printPdf("small.pdf"));
+        ASSERT_EQ(pages.size(), 1);
+        const QString date = t.pc->SynEditPrint1.PrintDate;
+        ASSERT_FALSE(date.contains(QLatin1Char(' ')));
+        const MarginWords m =
+            splitMarginWords(pages[0], QFileInfo(t.p.dm->S.CurFile).fileName(), date, 1, 1);
+        EXPECT_EQ(bool(m.name), c.headerShown);
+        EXPECT_EQ(bool(m.date), c.headerShown);
+        EXPECT_EQ(bool(m.footer), c.footerShown);
+        ASSERT_FALSE(m.text.isEmpty());
+        const qreal mm = kPointsPerMm;
+        const qreal page = pages[0].size.height();
+        // The text keeps its margins, and the lines shown stay in their bands, off the text.
+        const qreal headerEnd = m.name ? m.name->bottom() : 0;
+        const qreal footerStart = m.footer ? m.footer->top() : page;
+        for (const QRectF& box : m.text) {
+            EXPECT_GE(box.top(), c.top * mm - 1);
+            EXPECT_GE(box.top(), headerEnd);
+            EXPECT_LE(box.bottom(), footerStart);
+        }
+        EXPECT_LE(headerEnd, std::min(c.header, c.top) * mm);
+        EXPECT_GE(footerStart, page - std::min(c.footer, c.bottom) * mm);
+    }
 }
 
 // ---- the preview in the window ----
@@ -1224,6 +1559,64 @@ TEST(PageSettings, MarginsResetAfterRestartWhileTheFontStays)
     EXPECT_EQ(QList<int>({m.Left, m.Right, m.Top, m.Bottom, m.Header, m.Footer}),
               QList<int>(6, 15));
     EXPECT_FALSE(m.LineNumbers);
+}
+
+TEST(PageSettings, HeaderAndFooterSwitchesLastForTheRun)
+{
+    PrintProgram t;
+    t.setMemo(numberedMemo(20));
+    t.showWindow();
+    t.p.form->action("actPrintPreview")->trigger();
+    TPageSettingDlg& dlg = *t.pc->PageSettingDlg;
+    EXPECT_EQ(dlg.CheckBox2->text(), QStringLiteral("ヘッダーを印刷(&H)"));
+    EXPECT_EQ(dlg.CheckBox3->text(), QStringLiteral("フッターを印刷(&F)"));
+
+    const struct {
+        const char* name;
+        bool header, footer; // ticked in the dialog
+        bool ok;
+        bool headerAfter, footerAfter;
+    } steps[] = {
+        {"both on at the start; header switched off", false, true, true, false, true},
+        {"cancel keeps the last OK", true, false, false, false, true},
+        {"footer off as well", false, false, true, false, false},
+        {"both on again", true, true, true, true, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        PageDialogScript script;
+        bool shownHeader = false, shownFooter = false;
+        script.edit = [&](TPageSettingDlg& d) {
+            shownHeader = d.CheckBox2->isChecked();
+            shownFooter = d.CheckBox3->isChecked();
+            d.CheckBox2->setChecked(s.header);
+            d.CheckBox3->setChecked(s.footer);
+        };
+        script.ok = s.ok;
+        QStringList seen;
+        const TPrintSettings before = t.pc->SynEditPrint1.Margins;
+        ModalGuard guard(pageDialogHandler(script, seen));
+        t.p.form->action("actPageSetting")->trigger();
+        EXPECT_EQ(shownHeader, before.PrintHeader);
+        EXPECT_EQ(shownFooter, before.PrintFooter);
+        EXPECT_EQ(t.pc->SynEditPrint1.Margins.PrintHeader, s.headerAfter);
+        EXPECT_EQ(t.pc->SynEditPrint1.Margins.PrintFooter, s.footerAfter);
+    }
+    // The switches print: the header is on again, and both go to paper as set.
+    t.p.form->action("actPreviewClose")->trigger();
+    const QStringList pages = pdfPages(t.printPdf("switched.pdf"));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QFileInfo(t.p.dm->S.CurFile).fileName()));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("1 / 1")));
+
+    // Not kept past the run.
+    t.pc->SynEditPrint1.Margins.PrintHeader = false;
+    t.pc->SynEditPrint1.Margins.PrintFooter = false;
+    ASSERT_TRUE(t.p.close());
+    t.p.stop();
+    t.start();
+    EXPECT_TRUE(t.pc->SynEditPrint1.Margins.PrintHeader);
+    EXPECT_TRUE(t.pc->SynEditPrint1.Margins.PrintFooter);
 }
 
 // ---- what the window shows ----
