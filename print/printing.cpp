@@ -2,6 +2,7 @@
 
 #include "app/mainform.h"
 #include "core/datamodule.h"
+#include "datetime/datetimeformat.h"
 #include "edit/synedit.h"
 #include "edit/urihighlighter.h"
 #include "platform/filename.h"
@@ -224,6 +225,7 @@ void TPrintController::linkEditor()
     SynEditPrint1.linkTo(*m_form.SynEdit1);
     SynEditPrint1.Title = displayFileName(m_dm.S.CurFile);
     SynEditPrint1.DocTitle = displayFileName(m_dm.S.CurFile);
+    SynEditPrint1.PrintDate = FormatDateTime(BuildInsertDateFormat(m_dm.S), Now());
 }
 
 void TPrintController::refreshOnce()

@@ -25,6 +25,9 @@ struct TPrintSettings {
     int Header = 15;
     int Footer = 15;
     bool LineNumbers = false;
+    // The header (file name and date) and the footer (page numbers).
+    bool PrintHeader = true;
+    bool PrintFooter = true;
 };
 
 inline constexpr int kMinMargin = 0;
@@ -68,8 +71,25 @@ struct PageFrame {
 };
 
 // Margins in device pixels on a paper of that size; the body lies inside left, top, right
-// and bottom. The header and footer carry no lines, so their margins place nothing.
+// and bottom. The header and footer lie inside the top and bottom margins and do not move it.
 QRectF bodyRect(const QSizeF& paper, qreal dotsPerInch, const TPrintSettings& settings);
+
+// Where the header and footer lines go, in device pixels; an empty rectangle for a line that
+// is switched off or has no room.
+struct MarginLines {
+    QRectF header;
+    QRectF footer;
+};
+// The header line stands in the band from the paper's top edge down to the header margin, but
+// never lower than the top margin, so that it stays off the text; it is centred in the band
+// with half a millimetre to spare above and below, and a band too low for it leaves it out.
+// The footer likewise between the footer margin (or the bottom margin) and the bottom edge.
+// Both run from 2 mm inside the left margin to 2 mm inside the right margin.
+MarginLines marginLineRects(const QSizeF& paper, qreal dotsPerInch,
+                            const TPrintSettings& settings, qreal lineHeight);
+
+// The footer's page line: "2 / 5".
+QString pageNumberText(int page, int count);
 
 // Advance widths of characters, cached; tabs are handled by the layout.
 class CharWidths {
