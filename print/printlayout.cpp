@@ -285,14 +285,16 @@ QString previewStatusText(int current, int count)
     return QStringLiteral("ページ ： %1 / %2").arg(current).arg(count);
 }
 
-QString defaultPdfPath(const QString& curFile)
+QString defaultPdfPath(const QString& curFile, const QString& folder)
 {
     if (curFile.isEmpty()) return {};
     const QFileInfo fi(curFile);
     QString base = fi.completeBaseName();
     if (base.isEmpty()) // ".memo": the dot starts the name, not an extension
         base = fi.fileName();
-    return fi.path() + QLatin1Char('/') + base + QStringLiteral(".pdf");
+    QString dir = folder;
+    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+    return dir + base + QStringLiteral(".pdf");
 }
 
 } // namespace qn

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGraphicsView>
@@ -124,7 +125,18 @@ struct PrintProgram {
     ProgramFixture p;
     TPrintController* pc = nullptr;
 
-    PrintProgram() { start(); }
+    // The documents folder xdg-user-dir names: inside the test's folder, never the real one.
+    QString documents;
+
+    PrintProgram()
+    {
+        documents = p.dir + QStringLiteral("文書");
+        QDir().mkpath(documents);
+        QDir().mkpath(p.dir + QStringLiteral(".config"));
+        writeBytes(p.dir + QStringLiteral(".config/user-dirs.dirs"),
+                   "XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+        start();
+    }
     void start()
     {
         p.start();
@@ -497,23 +509,27 @@ TEST(PreviewPageButtons, EnablingAndStatusLine)
     }
 }
 
-TEST(DefaultPdfFile, MemoFolderAndName)
+TEST(DefaultPdfFile, MemoNameInTheGivenFolder)
 {
     const struct {
         const char* name;
         const char* memo;
+        const char* folder;
         const char* pdf;
     } cases[] = {
-        {"extension replaced", "/tmp/x/usr/memo.txt", "/tmp/x/usr/memo.pdf"},
-        {"only the last extension", "/tmp/x/usr/a.b.txt", "/tmp/x/usr/a.b.pdf"},
-        {"no extension", "/tmp/x/usr/memo", "/tmp/x/usr/memo.pdf"},
-        {"dot file keeps its name", "/tmp/x/usr/.memo", "/tmp/x/usr/.memo.pdf"},
-        {"Japanese name", "/tmp/x/メモ/日記.txt", "/tmp/x/メモ/日記.pdf"},
-        {"no memo", "", ""},
+        {"extension replaced", "/tmp/x/usr/memo.txt", "/home/u/文書", "/home/u/文書/memo.pdf"},
+        {"only the last extension", "/tmp/x/usr/a.b.txt", "/d", "/d/a.b.pdf"},
+        {"no extension", "/tmp/x/usr/memo", "/d", "/d/memo.pdf"},
+        {"dot file keeps its name", "/tmp/x/usr/.memo", "/d", "/d/.memo.pdf"},
+        {"Japanese name", "/tmp/x/メモ/日記.txt", "/d", "/d/日記.pdf"},
+        {"folder given with its slash", "/tmp/x/usr/memo.txt", "/d/", "/d/memo.pdf"},
+        {"the root folder", "/tmp/x/usr/memo.txt", "/", "/memo.pdf"},
+        {"no memo", "", "/d", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(defaultPdfPath(QString::fromUtf8(c.memo)), QString::fromUtf8(c.pdf));
+        EXPECT_EQ(defaultPdfPath(QString::fromUtf8(c.memo), QString::fromUtf8(c.folder)),
+                  QString::fromUtf8(c.pdf));
     }
 }
 
@@ -640,7 +656,7 @@ TEST(PrintPdf, WiderMarginsGiveMorePages)
     }
 }
 
-TEST(PrintPdf, PrintCommandWritesWholeCopiesBesideTheMemo)
+TEST(PrintPdf, PrintCommandWritesWholeCopiesInTheDocumentsFolder)
 {
     PrintProgram t;
     t.setMemo(numberedMemo(130));
@@ -662,8 +678,9 @@ TEST(PrintPdf, PrintCommandWritesWholeCopiesBesideTheMemo)
     t.p.form->action("actPrint")->trigger();
     ASSERT_EQ(runs, 1);
     const QFileInfo memo(t.p.dm->S.CurFile);
-    const QString expected = memo.path() + "/" + memo.completeBaseName() + ".pdf";
+    const QString expected = t.documents + "/" + memo.completeBaseName() + ".pdf";
     EXPECT_EQ(offeredFile, expected);
+    EXPECT_TRUE(QDir(memo.path()).entryList({"*.pdf"}, QDir::Files | QDir::Hidden).isEmpty());
     const QStringList pages = pdfPages(expected);
     ASSERT_EQ(pages.size() % 3, 0);
     const int perCopy = int(pages.size()) / 3;
@@ -818,13 +835,120 @@ TEST(PrintPreview, PrinterSetupHasItsOwnCaptionAndNoMarginsOfItsOwn)
     EXPECT_TRUE(shownSpinBoxes.isEmpty()) << shownSpinBoxes.join(' ').toStdString();
 }
 
+// Runs the print command and returns the PDF file its dialog offered; the dialog then gets
+// file typed in (unless empty) and prints or is cancelled.
+QString runPrintDialog(PrintProgram& t, const QString& file, bool print)
+{
+    QString offered = QStringLiteral("(no dialog)");
+    ModalGuard guard([&](QDialog& d) {
+        if (!qobject_cast<QPrintDialog*>(&d)) return int(QDialog::Rejected);
+        d.show(); // the dialog fills its printer list when shown
+        auto* edit = d.findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (!edit) return int(QDialog::Rejected);
+        offered = edit->text();
+        if (!file.isEmpty()) edit->setText(file);
+        if (print)
+            d.accept();
+        else
+            d.reject();
+        return d.result();
+    });
+    t.p.form->action("actPrint")->trigger();
+    return offered;
+}
+
+class EnvGuard
+{
+public:
+    EnvGuard(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvGuard()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+TEST(PrintPdf, PdfGoesToTheDocumentsFolder)
+{
+    const struct {
+        const char* name;
+        bool named;         // user-dirs.dirs names the documents folder
+        bool namedExists;   // and it is there
+        bool homeDocuments; // ~/Documents is there
+        const char* folder; // relative to the test's folder
+    } cases[] = {
+        {"the folder xdg-user-dir names", true, true, true, "文書"},
+        {"the named folder is missing: Documents in the home folder", true, false, true,
+         "home/Documents"},
+        {"none named: Documents in the home folder", false, false, true, "home/Documents"},
+        {"none named and no Documents: the home folder", false, false, false, "home"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintProgram t;
+        const QString home = t.p.dir + QStringLiteral("home");
+        QDir().mkpath(home);
+        EnvGuard homeVar("HOME", QFile::encodeName(home));
+        if (c.homeDocuments) QDir().mkpath(home + QStringLiteral("/Documents"));
+        if (!c.named) QFile::remove(t.p.dir + QStringLiteral(".config/user-dirs.dirs"));
+        if (!c.namedExists) QDir(t.documents).removeRecursively();
+        t.setMemo(QStringLiteral("文書フォルダへ"));
+        const QString base = QFileInfo(t.p.dm->S.CurFile).completeBaseName();
+        const QString expected = t.p.dir + QString::fromUtf8(c.folder) + "/" + base + ".pdf";
+        EXPECT_EQ(runPrintDialog(t, QString(), true), expected);
+        const QStringList pages = pdfPages(expected);
+        ASSERT_EQ(pages.size(), 1);
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("文書フォルダへ")));
+    }
+}
+
+TEST(PrintPdf, LastPdfFolderChosenIsKeptForTheRun)
+{
+    PrintProgram t;
+    t.setMemo(QStringLiteral("別のフォルダへ"));
+    const QString base = QFileInfo(t.p.dm->S.CurFile).completeBaseName();
+    const QString elsewhere = t.p.dir + QStringLiteral("他所");
+    const QString cancelled = t.p.dir + QStringLiteral("取り消し");
+    QDir().mkpath(elsewhere);
+    QDir().mkpath(cancelled);
+
+    EXPECT_EQ(runPrintDialog(t, elsewhere + "/first.pdf", true), t.documents + "/" + base + ".pdf");
+    ASSERT_EQ(pdfPages(elsewhere + "/first.pdf").size(), 1);
+    // The next print offers the memo's name in the folder chosen last; a cancelled choice
+    // does not count.
+    EXPECT_EQ(runPrintDialog(t, cancelled + "/x.pdf", false), elsewhere + "/" + base + ".pdf");
+    EXPECT_EQ(runPrintDialog(t, QString(), true), elsewhere + "/" + base + ".pdf");
+    EXPECT_EQ(pdfPages(elsewhere + "/" + base + ".pdf").size(), 1);
+    EXPECT_TRUE(QDir(cancelled).isEmpty());
+
+    // A new run starts from the documents folder again.
+    ASSERT_TRUE(t.p.close());
+    t.p.stop();
+    t.start();
+    t.setMemo(QStringLiteral("次の起動"));
+    EXPECT_EQ(runPrintDialog(t, QString(), false),
+              t.documents + "/" + QFileInfo(t.p.dm->S.CurFile).completeBaseName() + ".pdf");
+}
+
 TEST(PrintPdf, CancelledPrintDialogPrintsNothing)
 {
     PrintProgram t;
     t.setMemo(QStringLiteral("印刷しない"));
     ModalGuard guard([](QDialog&) { return int(QDialog::Rejected); });
     t.p.form->action("actPrint")->trigger();
-    EXPECT_FALSE(QFileInfo::exists(defaultPdfPath(t.p.dm->S.CurFile)));
+    EXPECT_TRUE(QDir(t.documents).isEmpty());
+    EXPECT_TRUE(QDir(t.p.usr()).entryList({"*.pdf"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(PrintPdf, WrapFailureFallsBackToCutLines)
