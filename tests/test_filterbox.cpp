@@ -17,6 +17,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace qn::test;
+
 using namespace qn;
 using namespace qn::test;
 
@@ -30,11 +32,6 @@ QT_END_NAMESPACE
 
 namespace
 {
-
-QByteArray sj(const char* utf8)
-{
-    return cp932::fromUtf8(QByteArrayView(utf8));
-}
 
 class FilterBoxTest : public ::testing::Test
 {

@@ -1711,6 +1711,8 @@ TEST(PageSettings, HeaderAndFooterSwitchesLastForTheRun)
         PageDialogScript script;
         bool shownHeader = false, shownFooter = false;
         script.edit = [&](TPageSettingDlg& d) {
+            const QString dir = qEnvironmentVariable("QN_SCREENSHOT_DIR");
+            if (!dir.isEmpty()) d.grab().save(dir + "/page-settings.png");
             shownHeader = d.CheckBox2->isChecked();
             shownFooter = d.CheckBox3->isChecked();
             d.CheckBox2->setChecked(s.header);
@@ -1772,6 +1774,66 @@ TEST(PrintPreviewLook, PageIsPaintedInTheWindow)
     const int total = (area.width() / 2) * (area.height() / 2);
     EXPECT_GT(white, total / 4);
     EXPECT_GT(dark, 20);
+}
+
+// Rows of the preview's paper, in a grab of the window, that hold ink: the top margin's, the
+// body's and the bottom margin's (15 mm of an A4 page each way).
+struct InkBands {
+    int top = 0, body = 0, bottom = 0;
+};
+InkBands previewInk(PrintProgram& t, const char* shotName)
+{
+    QApplication::processEvents();
+    t.pc->idleUpdate();
+    QApplication::processEvents();
+    const QImage shot = t.p.form->grab().toImage();
+    const QString dir = qEnvironmentVariable("QN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) shot.save(dir + "/" + shotName);
+    const QRect area(t.pc->SynEditPrintPreview1->mapTo(t.p.form.get(), QPoint(0, 0)),
+                     t.pc->SynEditPrintPreview1->size());
+    // The paper is the white in the preview.
+    QRect paper;
+    for (int y = area.top(); y < area.bottom(); ++y)
+        for (int x = area.left(); x < area.right(); ++x)
+            if (shot.pixelColor(x, y).lightness() > 250) paper |= QRect(x, y, 1, 1);
+    InkBands ink;
+    if (paper.height() < 100) return ink;
+    const int band = paper.height() * 15 / 297;
+    for (int y = paper.top(); y <= paper.bottom(); ++y) {
+        bool inked = false;
+        for (int x = paper.left(); x <= paper.right() && !inked; ++x)
+            inked = shot.pixelColor(x, y).lightness() < 200;
+        if (!inked) continue;
+        if (y < paper.top() + band)
+            ++ink.top;
+        else if (y > paper.bottom() - band)
+            ++ink.bottom;
+        else
+            ++ink.body;
+    }
+    return ink;
+}
+
+TEST(PrintPreviewLook, HeaderAndFooterShowInThePreview)
+{
+    PrintProgram t;
+    t.setMemo(numberedMemo(60));
+    t.showWindow();
+    TMainForm& f = *t.p.form;
+    f.action("actPrintPreview")->trigger();
+    f.action("actWhole")->trigger();
+    const InkBands on = previewInk(t, "preview-whole.png");
+    EXPECT_GT(on.body, 0);
+    EXPECT_GT(on.top, 0);
+    EXPECT_GT(on.bottom, 0);
+
+    t.pc->SynEditPrint1.Margins.PrintHeader = false;
+    t.pc->SynEditPrint1.Margins.PrintFooter = false;
+    t.pc->RefreshPreview();
+    const InkBands off = previewInk(t, "preview-whole-off.png");
+    EXPECT_GT(off.body, 0);
+    EXPECT_EQ(off.top, 0);
+    EXPECT_EQ(off.bottom, 0);
 }
 
 } // namespace
