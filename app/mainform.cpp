@@ -9,6 +9,7 @@
 #include "core/datamodule.h"
 #include "datetime/insertdatetime.h"
 #include "datetime/statusbar.h"
+#include "edit/busycursor.h"
 #include "edit/synedit.h"
 #include "platform/fileidentity.h"
 #include "platform/filename.h"
@@ -505,6 +506,7 @@ void TMainForm::SwitchMemo(int row)
 
 void TMainForm::showLoadedMemo()
 {
+    const BusyCursor busy(m_dm->MemoLines.text().size());
     if (m_dm->MemoLines.count() > 0)
         m_dm->MemoLines.appendEmptyLine();
     SynEdit1->setMemoText(m_dm->MemoLines.text());

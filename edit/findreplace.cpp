@@ -1,5 +1,6 @@
 #include "edit/findreplace.h"
 
+#include "edit/busycursor.h"
 #include "edit/convert.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
@@ -150,6 +151,7 @@ int SearchReplace(TSynEdit& edit, const QByteArray& search, const QByteArray& re
 {
     if (search.isEmpty()) return 0;
     const QByteArray text = edit.memoText();
+    const BusyCursor busy(options.replaceAll ? text.size() : 0);
     const qsizetype caret = edit.caretOffset();
     const Matcher m(text, search, options);
     const qsizetype len = search.size();

@@ -1,3 +1,4 @@
+#include "edit/busycursor.h"
 #include "edit/findreplace.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
@@ -6,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -460,6 +462,40 @@ TEST(SearchReplace, ReplacesByTable)
         edit.setCaretOffset(c.caret);
         EXPECT_EQ(SearchReplace(edit, c.search, c.replacement, c.options), c.count);
         EXPECT_EQ(edit.memoText(), c.expected);
+    }
+}
+
+// Replacing all through a memo of several MB holds the window for a while: the cursor says it
+// is busy meanwhile, and only then.
+TEST(SearchReplace, ReplaceAllInABigMemoShowsTheBusyCursor)
+{
+    const QByteArray line = sj("今日の予定：会議資料をまとめる。\r\n");
+    const struct {
+        const char* name;
+        qsizetype bytes;
+        bool all;
+        bool busy;
+    } cases[] = {
+        {"small_all", 4096, true, false},
+        {"big_all", BusyCursor::kBusyBytes + 1024, true, true},
+        {"big_one", BusyCursor::kBusyBytes + 1024, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSynEdit edit;
+        edit.setMemoText(line.repeated(c.bytes / line.size() + 1));
+        bool sawBusy = false;
+        const auto seen = QObject::connect(&edit, &QsciScintilla::textChanged, [&sawBusy] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            sawBusy = sawBusy || (cursor && cursor->shape() == Qt::WaitCursor);
+        });
+        SearchOptions o;
+        o.replace = true;
+        o.replaceAll = c.all;
+        EXPECT_GT(SearchReplace(edit, sj("会議"), sj("打合せ"), o), 0);
+        QObject::disconnect(seen);
+        EXPECT_EQ(sawBusy, c.busy);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
 }
 

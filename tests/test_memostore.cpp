@@ -3,6 +3,7 @@
 
 #include "apphelpers.h"
 
+#include "edit/busycursor.h"
 #include "platform/memofile.h"
 #include "settings/inifile.h"
 
@@ -578,4 +579,37 @@ TEST(FileList, NameCutOffByItsColumnShowsWholeInATooltip)
     list->setColumnWidth(0, 60);
     EXPECT_EQ(tipAt(p.rowOf(longName)), longName);
     QToolTip::hideText();
+}
+
+// Opening a memo of several MB holds the window for a moment: the cursor says it is busy while
+// the memo goes into the editor, and a small memo never changes it.
+TEST(MemoStore, BigMemoOpensUnderTheBusyCursor)
+{
+    ProgramFixture p;
+    QDir().mkpath(p.usr());
+    const QByteArray line = sj("今日の予定：会議資料をまとめる。\r\n");
+    ASSERT_TRUE(writeBytes(p.usr() + "/a.txt", line));
+    ASSERT_TRUE(writeBytes(p.usr() + "/big.txt",
+                           line.repeated(BusyCursor::kBusyBytes / line.size() + 2)));
+    ASSERT_TRUE(writeBytes(p.usr() + "/small.txt", line.repeated(100)));
+    writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + p.usr().toUtf8() +
+                            "\r\nCurFile=" + p.usr().toUtf8() + "/a.txt\r\n");
+    p.start();
+    bool sawBusy = false;
+    QObject::connect(&p.editor(), &QsciScintilla::textChanged, [&sawBusy] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        sawBusy = sawBusy || (cursor && cursor->shape() == Qt::WaitCursor);
+    });
+    const struct {
+        const char* name;
+        bool busy;
+    } cases[] = {{"small.txt", false}, {"big.txt", true}, {"a.txt", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sawBusy = false;
+        p.form->selectRow(p.rowOf(c.name));
+        ASSERT_EQ(p.dm->S.CurFile, p.usr() + "/" + c.name);
+        EXPECT_EQ(sawBusy, c.busy);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
 }
