@@ -1,5 +1,6 @@
-// Opening a 10 MB memo (read the file, decode code page 932, into the editor) against the
-// editor component's own setText of the same text already in UTF-8. Prints both medians and
+// Opening a 10 MB memo (read the file, decode code page 932 or take UTF-8, into the editor)
+// against the editor component's own setText of the same text already in UTF-8, for a code
+// page 932 memo and a UTF-8 memo. Prints both medians and
 // their ratio; the bar is 1.5x. Also prints, for scale, how long jumping to the end of the
 // freshly opened memo takes with word wrap on and off.
 
@@ -44,22 +45,16 @@ QByteArray memoOfTenMegabytes()
     return memo;
 }
 
-} // namespace
+struct Result {
+    double ours = 0, theirs = 0, wrapped = 0, unwrapped = 0;
+    bool same = false;
+};
 
-int main(int argc, char** argv)
+// Opens the memo file the way the program does, against the bare editor's setText of the
+// text the editor ends up holding.
+Result measure(const QString& path, const QByteArray& memo, const QByteArray& shownUtf8,
+               const QByteArray& memoText)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("big.txt"));
-    const QByteArray memo = memoOfTenMegabytes();
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(memo) != memo.size()) return 2;
-    }
-    const QByteArray utf8 = qn::cp932::toUtf8(memo);
-
     qn::TSynEdit editor;
     editor.resize(800, 600);
     QsciScintilla bare;
@@ -71,9 +66,11 @@ int main(int argc, char** argv)
         if (!file.open(path)) std::abort();
         const auto bytes = file.readAll();
         if (!bytes) std::abort();
-        editor.setMemoText(*bytes);
+        editor.loadMemoFile(*bytes);
     };
-    const auto baseline = [&] { bare.SendScintilla(QsciScintilla::SCI_SETTEXT, utf8.constData()); };
+    const auto baseline = [&] {
+        bare.SendScintilla(QsciScintilla::SCI_SETTEXT, shownUtf8.constData());
+    };
 
     // Interleaved so drift in the machine's load hits both alike.
     std::vector<double> ours, theirs;
@@ -91,27 +88,71 @@ int main(int argc, char** argv)
         theirs.push_back(millis(t0));
         QApplication::processEvents();
     }
-    const double o = median(ours), b = median(theirs);
-    // The editor does not show the memo's final line break.
-    if (editor.memoText() + "\r\n" != memo) {
-        std::printf("the opened memo differs from the file\n");
-        return 2;
-    }
+    Result r;
+    r.ours = median(ours);
+    r.theirs = median(theirs);
+    r.same = editor.memoText() == memoText && editor.memoFileBytes() == memo;
 
     // Once each: with wrapping on, the jump lays out the whole memo, which takes long.
-    double wrapped = 0, unwrapped = 0;
     for (const bool wrap : {true, false}) {
         editor.setWrapMode(wrap ? QsciScintilla::WrapCharacter : QsciScintilla::WrapNone);
         open();
         const auto t0 = Clock::now();
         editor.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
         editor.SendScintilla(QsciScintilla::SCI_SCROLLCARET);
-        (wrap ? wrapped : unwrapped) = millis(t0);
+        (wrap ? r.wrapped : r.unwrapped) = millis(t0);
     }
+    return r;
+}
 
-    std::printf("memo: %lld bytes\nopen (read, decode, into the editor): %.1f ms\n"
-                "editor's own setText of the UTF-8 text: %.1f ms\nratio: %.2fx (bar: 1.5x)\n"
-                "end of the memo right after opening: %.1f ms wrapped, %.1f ms unwrapped\n",
-                static_cast<long long>(memo.size()), o, b, o / b, wrapped, unwrapped);
-    return o / b <= 1.5 ? 0 : 1;
+QByteArray utf8MemoOfTenMegabytes()
+{
+    const QByteArray line =
+        "日本語のメモ、ｶﾀｶﾅ混じりのテキスト\tabc 1234 xyz http://example.jp/a?b=1 𠮷—\n";
+    QByteArray memo;
+    memo.reserve(10 << 20);
+    while (memo.size() < (10 << 20))
+        memo += line;
+    return memo;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir dir;
+    struct Memo {
+        const char* name;
+        QByteArray bytes;
+        QByteArray shown;    // the editor's text, UTF-8
+        QByteArray memoText; // what the editor gives back as the memo's text
+    };
+    const QByteArray cp = memoOfTenMegabytes();
+    const QByteArray u8 = utf8MemoOfTenMegabytes();
+    const Memo memos[] = {
+        {"code page 932", cp, qn::cp932::toUtf8(cp), cp},
+        {"UTF-8", u8, u8, u8},
+    };
+    bool ok = true;
+    for (const Memo& m : memos) {
+        const QString path = dir.filePath(QString::fromLatin1(m.name) + QStringLiteral(".txt"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(m.bytes) != m.bytes.size()) return 2;
+        f.close();
+        const Result r = measure(path, m.bytes, m.shown, m.memoText);
+        if (!r.same) {
+            std::printf("%s: the opened memo differs from the file\n", m.name);
+            return 2;
+        }
+        std::printf("%s memo: %lld bytes\nopen (read, decode, into the editor): %.1f ms\n"
+                    "editor's own setText of the UTF-8 text: %.1f ms\nratio: %.2fx (bar: 1.5x)\n"
+                    "end of the memo right after opening: %.1f ms wrapped, %.1f ms unwrapped\n",
+                    m.name, static_cast<long long>(m.bytes.size()), r.ours, r.theirs,
+                    r.ours / r.theirs, r.wrapped, r.unwrapped);
+        ok = ok && r.ours / r.theirs <= 1.5;
+    }
+    return ok ? 0 : 1;
 }

@@ -16,6 +16,7 @@ namespace qn {
 
 class TMainForm;
 class TMemoIndex;
+class TSynEdit;
 class SecretBox;
 
 class TDataModule1 : public QObject {
@@ -69,6 +70,10 @@ public:
     // Writes MemoLines to a new memo "name(n).ext" beside the changed one, which becomes the
     // current memo, and says so.
     bool SaveDiverted();
+    // Saves the editor's memo into the current memo's file and clears the modified flag. A code
+    // page 932 memo holding characters code page 932 cannot hold asks first; false when nothing
+    // was written (cancelled or failed; the text stays in the editor, marked modified).
+    bool SaveEditorMemo(TSynEdit& editor);
 
     // Renames the current memo's file within CurDir and updates CurFile and both lists.
     bool RenameCurFile(const QString& newName);

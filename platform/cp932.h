@@ -42,6 +42,14 @@ int byteLength(char32_t cp);
 // Number of bytes that fromUtf8(utf8) produces, without building them.
 qsizetype byteLengthOfUtf8(QByteArrayView utf8);
 
+// False for a code point that encodes as '?' without being '?'.
+bool canEncode(char32_t cp);
+
+// The characters of UTF-8 text that code page 932 cannot hold (each would be written as '?'),
+// each once, in the order they first occur, at most `max` of them. Malformed UTF-8 counts as
+// U+FFFD. Empty when encoding loses nothing.
+QString unencodableChars(QByteArrayView utf8, int max);
+
 // True for the bytes that start a double-byte code (0x81..0x9F, 0xE0..0xFC). Whether the pair
 // is a character depends on the trail byte.
 bool isLeadByte(unsigned char b);

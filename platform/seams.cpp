@@ -1,5 +1,6 @@
 #include "platform/seams.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -46,6 +47,17 @@ MsgResult defaultMessageBox(const MessageBoxRequest& r)
         case MsgResult::No:
             box.setDefaultButton(QMessageBox::No);
             break;
+        }
+    }
+    if (!r.buttonTexts.isEmpty()) {
+        const QList<QMessageBox::StandardButton> order = {QMessageBox::Ok, QMessageBox::Yes,
+                                                          QMessageBox::No, QMessageBox::Cancel};
+        qsizetype i = 0;
+        for (const QMessageBox::StandardButton b : order) {
+            QAbstractButton* button = box.button(b);
+            if (!button) continue;
+            if (i < r.buttonTexts.size()) button->setText(r.buttonTexts[i]);
+            ++i;
         }
     }
     switch (box.exec()) {
@@ -103,7 +115,12 @@ QString withSlash(QString dir)
 MsgResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
                      std::optional<MsgResult> defaultButton)
 {
-    return boxHandler()(MessageBoxRequest{text, caption, buttons, defaultButton});
+    return boxHandler()(MessageBoxRequest{text, caption, buttons, defaultButton, {}});
+}
+
+MsgResult MessageBox(const MessageBoxRequest& request)
+{
+    return boxHandler()(request);
 }
 
 int RunModal(QDialog& dialog) { return modalHandler()(dialog); }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -29,6 +30,8 @@ struct MessageBoxRequest {
     MsgButtons buttons = MsgButtons::Ok;
     // The button Enter presses; none given: the box's own choice.
     std::optional<MsgResult> defaultButton;
+    // Texts for the buttons in their order (Ok/Yes first); empty keeps the standard ones.
+    QStringList buttonTexts;
 };
 
 using MessageBoxHandler = std::function<MsgResult(const MessageBoxRequest&)>;
@@ -41,6 +44,7 @@ using FolderBrowserHandler = std::function<QString(QWidget*, const QString&, con
 MsgResult MessageBox(const QString& text, const QString& caption,
                      MsgButtons buttons = MsgButtons::Ok,
                      std::optional<MsgResult> defaultButton = std::nullopt);
+MsgResult MessageBox(const MessageBoxRequest& request);
 // Every modal dialog is run through here; returns QDialog::Accepted or Rejected.
 int RunModal(QDialog& dialog);
 QDateTime Now();

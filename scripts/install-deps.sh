@@ -9,7 +9,7 @@ packages=(
   libboost-regex-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic
-  xvfb xdotool x11-utils imagemagick poppler-utils
+  xvfb xdotool xclip x11-utils imagemagick poppler-utils
   python3-aiosmtpd dovecot-core dovecot-pop3d
 )
 

@@ -2,6 +2,8 @@
 // The user's commands on memo files: new, rename (in the list and from the first line),
 // delete, add dropped files, change the user directory.
 
+#include "platform/memoencoding.h"
+
 #include <QObject>
 #include <QString>
 
@@ -24,6 +26,11 @@ public:
     void actAddFileExecute();
     void actChangeUsrDirExecute();
     void RenameFromFirstLine();
+    // Reads the current memo from its file again in the given encoding; unsaved edits are
+    // given up after a question.
+    void reopenAs(MemoEncoding encoding);
+    // Turns the memo into the other encoding; the next save writes it so.
+    void actConvertEncodingExecute();
 
 private:
     // Saves an edited memo before a command replaces it; false when the save failed.

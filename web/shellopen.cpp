@@ -58,13 +58,18 @@ QString shellErrorMessage(int code)
 
 int OpenWithShell(const QByteArray& text)
 {
+    return OpenWithShell(cp932::decode(text));
+}
+
+int OpenWithShell(const QString& text)
+{
     // X11 window managers place a started program's windows themselves, so there is no
     // owner window to move to the main window's corner first.
     if (text.isEmpty()) {
         MessageBox(kNothingSelected, kCaptionWarning);
         return -1;
     }
-    const int code = ShellOpen(cp932::decode(text));
+    const int code = ShellOpen(text);
     const QString message = shellErrorMessage(code);
     if (!message.isEmpty()) MessageBox(message, kCaptionError);
     return code;
@@ -76,7 +81,7 @@ void actOpenPathExecute(TSynEdit& editor)
         MessageBox(kNothingSelected, kCaptionWarning);
         return;
     }
-    OpenWithShell(editor.selectedMemoText());
+    OpenWithShell(editor.selectedText());
 }
 
 void actHelpExecute()
