@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRandomGenerator>
@@ -502,4 +503,20 @@ TEST(Utf8Memo, DroppedFilesJoinInTheirOwnEncodingWithTheMemosLineBreaks)
         ASSERT_TRUE(joinFilesToEnd(ed, {utf8File, sjisFile}));
         EXPECT_EQ(ed.text(), c.expected);
     }
+}
+
+// ---- paths and names ----
+
+TEST(MemoPaths, NameFromAFirstLineCodePage932CannotHold)
+{
+    ProgramFixture p;
+    prepareMemo(p, "abc");
+    p.start();
+    p.editor().setCaretOffset(0);
+    p.editor().replaceSelectedString(u"𠮷—メモ\r\n");
+    p.form->action("actRenameFirstLine")->trigger();
+    const QString name = QStringLiteral("𠮷—メモ.txt");
+    EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/" + name);
+    EXPECT_TRUE(QFileInfo::exists(p.usr() + "/" + name));
+    EXPECT_GE(p.rowOf(name), 0);
 }
