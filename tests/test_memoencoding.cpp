@@ -12,6 +12,7 @@
 #include "mail/pzconv.h"
 #include "platform/cp932.h"
 #include "platform/memoencoding.h"
+#include "settings/inifile.h"
 #include "store/memolines.h"
 #include "web/searchengines.h"
 
@@ -506,6 +507,49 @@ TEST(Utf8Memo, DroppedFilesJoinInTheirOwnEncodingWithTheMemosLineBreaks)
 }
 
 // ---- paths and names ----
+
+TEST(MemoPaths, PathsCodePage932CannotHoldSurviveARestart)
+{
+    ProgramFixture p;
+    const QString folder = p.dir + QStringLiteral("café—𠮷");
+    QDir().mkpath(folder);
+    writeBytes(folder + "/x.txt", "x");
+    writeBytes(folder + "/y.txt", "y");
+    const QString book = folder + "/Addr.dat";
+    writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + folder.toUtf8() + "\r\nCurFile=" +
+                            (folder + "/y.txt").toUtf8() + "\r\nAddrFile=" + book.toUtf8() +
+                            "\r\n");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        p.start();
+        EXPECT_EQ(p.dm->S.CurDir, folder);
+        EXPECT_EQ(p.dm->S.AddrFile, book);
+        EXPECT_EQ(p.rowNames(), (QStringList{"x.txt", "y.txt"}));
+        EXPECT_EQ(p.selectedName(), "y.txt");
+        ASSERT_TRUE(p.close());
+        p.stop();
+        const IniFile ini = IniFile::parse(readBytes(p.ini()));
+        EXPECT_EQ(ini.value("Quellnote2", "CurDir").value_or(""), folder.toUtf8());
+        EXPECT_EQ(ini.value("Quellnote2", "CurFile").value_or(""), (folder + "/y.txt").toUtf8());
+        EXPECT_EQ(ini.value("Quellnote2", "AddrFile").value_or(""), book.toUtf8());
+    }
+    EXPECT_EQ(QDir(p.dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("café—𠮷")});
+}
+
+TEST(MemoPaths, SettingsWrittenWithCodePage932PathsStillFindTheFolder)
+{
+    ProgramFixture p;
+    const QString folder = p.dir + QStringLiteral("メモ");
+    QDir().mkpath(folder);
+    writeBytes(folder + "/a.txt", "a");
+    writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + cp932::encode(folder) + "\r\nCurFile=" +
+                            cp932::encode(folder + "/a.txt") + "\r\n");
+    p.start();
+    EXPECT_EQ(p.dm->S.CurDir, folder);
+    EXPECT_EQ(p.dm->S.CurFile, folder + "/a.txt");
+    EXPECT_EQ(p.rowNames(), QStringList{"a.txt"});
+}
 
 TEST(MemoPaths, NameFromAFirstLineCodePage932CannotHold)
 {
