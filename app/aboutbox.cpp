@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <qdrawutil.h>
 
 namespace qn {
 
@@ -33,6 +34,31 @@ QPixmap programIcon()
     return pm;
 }
 
+// A panel with a lowered outer bevel and a raised inner one. Qt's sunken panel alone draws
+// its lower and right edges in the light colour, which vanishes against the white dialog;
+// the inner bevel's dark lower and right lines keep all four sides visible.
+class TBevelPanel : public QFrame
+{
+public:
+    explicit TBevelPanel(QWidget* parent) : QFrame(parent)
+    {
+        setFrameStyle(QFrame::NoFrame);
+        setContentsMargins(2, 2, 2, 2);
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Light, Qt::white);
+        pal.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
+        qDrawShadePanel(&p, rect(), pal, true, 1);
+        qDrawShadePanel(&p, rect().adjusted(1, 1, -1, -1), pal, false, 1);
+    }
+};
+
 } // namespace
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
@@ -46,8 +72,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     setAutoFillBackground(true);
 
     auto* outer = new QVBoxLayout(this);
-    auto* panel = new QFrame(this);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto* panel = new TBevelPanel(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    Panel1 = panel;
     outer->addWidget(panel);
     auto* row = new QHBoxLayout(panel);
     auto* icon = new QLabel(panel);

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -21,6 +22,7 @@ public:
     void Execute();
     void Label2Click();
 
+    QFrame* Panel1 = nullptr; // lowered outer and raised inner bevel
     QLabel* ProductName = nullptr;
     QLabel* Version = nullptr;
     QLabel* Label1 = nullptr;

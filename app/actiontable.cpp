@@ -51,7 +51,10 @@ const std::vector<ActionDef>& actionTable()
         {"actWebSearch", "ツール(&T)", "Web検索(&W)", QKeySequence(Qt::Key_F7), {}},
         {"actWebSearchSet", "ツール(&T)", "Web検索設定(&F)", QKeySequence(Qt::CTRL | Qt::Key_F7),
          {}},
-        {"actCompPro", "ツール(&T)", "入力補完(&P)", QKeySequence(Qt::CTRL | Qt::Key_Space), {}},
+        // Ctrl+Space switches the input method on most Japanese desktops (fcitx5, IBus); no
+        // common input method takes Alt+/.
+        {"actCompPro", "ツール(&T)", "入力補完(&P)", QKeySequence(Qt::CTRL | Qt::Key_Space),
+         QKeySequence(Qt::ALT | Qt::Key_Slash)},
         {"actOpenPath", "ツール(&T)", "選択範囲を実行する(&O)", {}, {}},
         {"actWatchClipBrd", "ツール(&T)", "カーソル位置に挿入(&I)", {}, {}},
         {"actWatchAddClipBrd", "ツール(&T)", "文末に追加(&A)", {}, {}},

@@ -2,12 +2,14 @@
 
 #include "app/mainform.h"
 #include "core/datamodule.h"
+#include "platform/home.h"
 #include "platform/instanceguard.h"
 #include "platform/seams.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
 
 #include <QFile>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -60,12 +62,35 @@ void loadJapaneseTranslations(QApplication& app)
         app.installTranslator(qt);
 }
 
+QIcon programIcon()
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/quellnote2-48.png"), QSize(48, 48));
+    icon.addFile(QStringLiteral(":/icons/quellnote2-256.png"), QSize(256, 256));
+    return icon;
+}
+
 } // namespace
 
 int RunProgram(int argc, char** argv)
 {
     TApplication app(argc, argv);
-    const bool permitMutex = readPermitMutex(settingsFilePath(ExeDir()));
+    const HomeDecision& home = CurrentHomeDecision();
+    if (!home.home) {
+        MessageBox(home.error, kCaptionError);
+        return 1;
+    }
+    // The portable home is a folder the program may write; the XDG one may not exist yet.
+    if (home.home->kind == HomeKind::Xdg) {
+        // Private, as the XDG rules ask of folders made for a program's own files.
+        if (const auto why = MakeWritableFolder(home.home->configDir, 0700)) {
+            MessageBox(QStringLiteral("設定フォルダを作成できません。\n") + home.home->configDir +
+                           QLatin1Char('\n') + *why,
+                       kCaptionError);
+            return 1;
+        }
+    }
+    const bool permitMutex = readPermitMutex(Home().settingsFile());
     InstanceGuard guard;
     switch (guard.acquire(permitMutex ? QStringLiteral("Quellnote2")
                                       : QStringLiteral("Quellnote"))) {
@@ -78,9 +103,13 @@ int RunProgram(int argc, char** argv)
         break;
     }
 
+    int exitCode = 0;
     try {
+        // No display name: Qt would append it to the caption of every box and dialog.
         QApplication::setApplicationName(QStringLiteral("Quellnote2"));
-        QApplication::setApplicationDisplayName(QStringLiteral("Quellnote2"));
+        // Desktops tie the window to the menu entry of this name, and show its icon.
+        QGuiApplication::setDesktopFileName(QStringLiteral(QN_APP_ID));
+        QGuiApplication::setWindowIcon(programIcon());
         loadJapaneseTranslations(app);
         auto form = std::make_unique<TMainForm>();
         MainForm = form.get();
@@ -88,7 +117,9 @@ int RunProgram(int argc, char** argv)
         if (!dm->terminated()) {
             form->show();
             form->SynEdit1Focus();
-            app.exec();
+            exitCode = app.exec();
+        } else {
+            exitCode = dm->exitCode();
         }
         dm.reset();
         form.reset();
@@ -97,7 +128,7 @@ int RunProgram(int argc, char** argv)
     } catch (...) {
         TApplication::ShowException(QString());
     }
-    return 0;
+    return exitCode;
 }
 
 } // namespace qn

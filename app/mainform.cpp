@@ -2,13 +2,16 @@
 
 #include "app/aboutbox.h"
 #include "app/actiontable.h"
+#include "app/listview.h"
 #include "app/memofilter.h"
+#include "app/menus.h"
 #include "app/tools.h"
 #include "core/datamodule.h"
 #include "datetime/insertdatetime.h"
 #include "datetime/statusbar.h"
 #include "edit/synedit.h"
 #include "platform/fileidentity.h"
+#include "platform/filename.h"
 #include "platform/seams.h"
 #include "store/filelistmodel.h"
 #include "store/folderfollow.h"
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -42,6 +46,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     buildActions();
     buildMenus();
     setMessageBoxOwner(this);
+    // Whenever a box or dialog of the window closes, the user goes on typing in the memo; in
+    // the print preview the editor is hidden and the preview keeps the keys.
+    setMainFocusReturn([self = QPointer<TMainForm>(this)] {
+        if (!self || !self->isVisible() || !self->isEnabled())
+            return;
+        if (self->SynEdit1->isVisible())
+            self->SynEdit1Focus();
+        else
+            self->activateWindow();
+    });
     // The update handlers run whenever the program falls idle, as the action list does it.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &TMainForm::idleUpdate);
@@ -70,7 +84,7 @@ void TMainForm::buildControls()
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto* listLayout = new QVBoxLayout(Panel2);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    ListView1 = new QTableView(Panel2);
+    ListView1 = new TListView(Panel2);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListModel = new TFileListModel(ListView1);
     ListView1->setModel(ListModel);
@@ -83,6 +97,7 @@ void TMainForm::buildControls()
     ListView1->setTabKeyNavigation(false);
     ListView1->horizontalHeader()->setSectionsClickable(true);
     ListView1->horizontalHeader()->setHighlightSections(false);
+    ListView1->horizontalHeader()->setSortIndicatorShown(true);
     ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ListView1->setColumnWidth(0, 200);
     ListView1->setColumnWidth(1, 200);
@@ -247,28 +262,37 @@ void TMainForm::buildMenus()
         }
     };
     QMenuBar* bar = menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    const auto addMenu = [](QWidget* parent, const QString& title) -> QMenu* {
+        auto* menu = new TMenu(title, parent);
+        if (auto* menuBar = qobject_cast<QMenuBar*>(parent))
+            menuBar->addMenu(menu);
+        else
+            static_cast<QMenu*>(parent)->addMenu(menu);
+        return menu;
+    };
+    action("actCompPro")->setProperty(kShowAllKeys, true);
+    QMenu* file = addMenu(bar, QStringLiteral("ファイル(&F)"));
     fill(file,
          {"actNewMemo", "actRename", "actRenameFirstLine", "actChangeUsrDir", "actDelFile", "-"});
-    fill(file->addMenu(QStringLiteral("文字コードを指定して開き直す(&E)")),
+    fill(addMenu(file, QStringLiteral("文字コードを指定して開き直す(&E)")),
          {"actReopenCp932", "actReopenUtf8"});
     fill(file, {"actConvertEncoding", "-", "actPrint", "actPrintPreview", "actPrintSetting", "-",
                 "actClose"});
-    fill(bar->addMenu(QStringLiteral("編集(&E)")),
+    fill(addMenu(bar, QStringLiteral("編集(&E)")),
          {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut", "actCopy",
           "actPaste", "actSelectAll", "-", "actDate", "actTime"});
-    fill(bar->addMenu(QStringLiteral("表示(&V)")),
+    fill(addMenu(bar, QStringLiteral("表示(&V)")),
          {"actPrevEdit", "actNextEdit", "-", "actFilterMemos"});
-    fill(bar->addMenu(QStringLiteral("変換(&C)")),
+    fill(addMenu(bar, QStringLiteral("変換(&C)")),
          {"actToKatakana", "actToHiragana", "actToZenkaku", "actToHankaku", "actToUpper",
           "actToLower"});
-    QMenu* tools = bar->addMenu(QStringLiteral("ツール(&T)"));
+    QMenu* tools = addMenu(bar, QStringLiteral("ツール(&T)"));
     fill(tools, {"actSendMail", "actAddrList", "-", "actWebSearch", "actWebSearchSet", "-",
                  "actCompPro", "-", "actOpenPath", "-"});
-    fill(tools->addMenu(QStringLiteral("クリップボードの監視(&C)")),
+    fill(addMenu(tools, QStringLiteral("クリップボードの監視(&C)")),
          {"actWatchClipBrd", "actWatchAddClipBrd"});
-    fill(bar->addMenu(QStringLiteral("設定(&O)")), {"actTurnBack", "actSetting"});
-    fill(bar->addMenu(QStringLiteral("ヘルプ(&H)")), {"actVersion", "actHelp"});
+    fill(addMenu(bar, QStringLiteral("設定(&O)")), {"actTurnBack", "actSetting"});
+    fill(addMenu(bar, QStringLiteral("ヘルプ(&H)")), {"actVersion", "actHelp"});
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -301,17 +325,20 @@ void TMainForm::FillFileList()
     ListModel->setRows(std::move(rows));
     ListModel->sortRows(SortColumn);
     m_quietSelection = false;
+    showSortIndicator();
+}
+
+void TMainForm::showSortIndicator()
+{
+    ListView1->horizontalHeader()->setSortIndicator(
+        std::abs(SortColumn) - 1, SortColumn > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TMainForm::SelectCurFileRow()
 {
     const QString& cur = m_dm->S.CurFile;
     const QString name = cur.mid(cur.lastIndexOf(QLatin1Char('/')) + 1);
-    int row = ListModel->findCaption(name, Qt::CaseSensitive);
-    // A stored name that differs from the disk's only in letter case would leave no memo
-    // open; take the row the look-up without regard to case found.
-    if (row < 0)
-        row = ListModel->findCaption(name, Qt::CaseInsensitive);
+    const int row = ListModel->findCaption(name, Qt::CaseSensitive);
     if (row < 0)
         return;
     selectRow(row);
@@ -322,9 +349,7 @@ void TMainForm::RefreshRowTexts()
     const int n = std::min(int(m_dm->FilePaths.size()), ListModel->rowCount());
     for (int r = 0; r < n; ++r) {
         const QString& name = ListModel->row(r).name;
-        int at = m_dm->FileNames.indexOf(name);
-        if (at < 0)
-            at = indexOfName(m_dm->FileNames, name);
+        const int at = indexOfName(m_dm->FileNames, name);
         if (at < 0 || at >= m_dm->FilePaths.size())
             continue;
         if (auto t = rowTextsFor(m_dm->FilePaths[at]))
@@ -371,6 +396,7 @@ void TMainForm::sortKeepingSelection()
     m_quietSelection = true;
     ListModel->sortRows(SortColumn);
     m_quietSelection = false;
+    showSortIndicator();
     if (sel >= 0)
         setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
 }
@@ -460,20 +486,55 @@ void TMainForm::SwitchMemo(int row)
         }
     }
     StoreCaretPos();
-    const QString caption = ListModel->row(row).name;
-    int i = m_dm->FileNames.indexOf(caption);
-    if (i < 0)
-        i = indexOfName(m_dm->FileNames, caption);
+    const int i = indexOfName(m_dm->FileNames, ListModel->row(row).name);
     if (i < 0 || i >= m_dm->FilePaths.size())
         return;
     m_dm->S.CurFile = m_dm->FilePaths[i];
-    if (!m_dm->LoadCurFile())
+    if (!m_dm->LoadCurFile()) {
+        stayOnAWorkingMemo(row);
         return;
+    }
+    showLoadedMemo();
+}
+
+void TMainForm::showLoadedMemo()
+{
     SynEdit1->loadMemoFile(m_dm->MemoLines.text());
     UpdateHeader();
     RestoreCaretPos();
     RefreshRowTexts();
     Q_EMIT memoSwitched();
+}
+
+void TMainForm::stayOnAWorkingMemo(int failedRow)
+{
+    // One memo that cannot be opened must not end the program or leave it without a memo.
+    if (m_dm->MemoStream.isOpen()) {
+        // The memo being left is still open: it stays current. Its edits were saved above.
+        m_dm->S.CurFile = m_dm->MemoStream.path();
+        const QString name = m_dm->S.CurFile.mid(m_dm->S.CurFile.lastIndexOf(QLatin1Char('/')) + 1);
+        setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
+        SynEdit1->clearModified();
+        UpdateHeader();
+        return;
+    }
+    // No memo is open (at start-up, or after the memo was deleted): the first that opens.
+    for (int r = 0; r < ListModel->rowCount(); ++r) {
+        const int i = indexOfName(m_dm->FileNames, ListModel->row(r).name);
+        if (r == failedRow || i < 0 || i >= m_dm->FilePaths.size())
+            continue;
+        m_dm->S.CurFile = m_dm->FilePaths[i];
+        if (m_dm->LoadCurFile(false)) {
+            setSelectedRowQuietly(r);
+            showLoadedMemo();
+            return;
+        }
+    }
+    if (m_recovering || !m_memo)
+        return;
+    m_recovering = true;
+    m_memo->createAndShowNewMemo();
+    m_recovering = false;
 }
 
 void TMainForm::ClampCaret() { SynEdit1->clampCaret(); }
@@ -483,7 +544,7 @@ void TMainForm::StoreCaretPos()
     QStringList& mem = m_dm->CaretMemory;
     int found = -1;
     for (int k = 0; k + 1 < mem.size(); k += 2)
-        if (mem[k].compare(m_dm->S.CurFile, Qt::CaseInsensitive) == 0) {
+        if (mem[k] == m_dm->S.CurFile) {
             found = k;
             break;
         }
@@ -499,7 +560,7 @@ void TMainForm::RestoreCaretPos()
 {
     const QStringList& mem = m_dm->CaretMemory;
     for (int k = 0; k + 1 < mem.size(); k += 2)
-        if (mem[k].compare(m_dm->S.CurFile, Qt::CaseInsensitive) == 0) {
+        if (mem[k] == m_dm->S.CurFile) {
             SynEdit1->setCaretOffset(mem[k + 1].toInt());
             return;
         }
@@ -515,7 +576,7 @@ void TMainForm::UpdateHeader()
         mark += QStringLiteral("(ファイルが見つかりません)");
     const QString encoding =
         SynEdit1->memoEncoding() == MemoEncoding::Utf8 ? QStringLiteral(" [UTF-8]") : QString();
-    Label1->setText(QLatin1Char(' ') + m_dm->S.CurFile + encoding + mark + QLatin1Char('\n'));
+    Label1->setText(QLatin1Char(' ') + displayFileName(m_dm->S.CurFile) + encoding + mark + QLatin1Char('\n'));
     // The conversion names the encoding it leads to.
     action("actConvertEncoding")
         ->setText(SynEdit1->memoEncoding() == MemoEncoding::Utf8

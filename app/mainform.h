@@ -111,7 +111,14 @@ private:
     void buildActions();
     void buildMenus();
     void sortKeepingSelection();
+    // The arrow of the sorted column, pointing the way SortColumn sorts.
+    void showSortIndicator();
     void setSelectedRowQuietly(int row);
+    // Puts the memo just loaded into the editor, as the end of a switch.
+    void showLoadedMemo();
+    // After the memo of failedRow could not be opened: the memo open before stays, or the
+    // first memo that opens, or a new one.
+    void stayOnAWorkingMemo(int failedRow);
     bool closingSequence();
 
     TDataModule1* m_dm = nullptr;
@@ -123,6 +130,7 @@ private:
     std::vector<std::function<void()>> m_idleHandlers;
     bool m_quietSelection = false;
     bool m_closeAllowed = false;
+    bool m_recovering = false;
 };
 
 extern TMainForm* MainForm;

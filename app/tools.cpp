@@ -67,7 +67,15 @@ void installMail(TMainForm& form, TDataModule1& dm)
     TDataModule1* module = &dm;
     QObject::connect(form.action("actSendMail"), &QAction::triggered, module, [f, module] {
         TSendMailDlgA dialog(f);
-        SendMemoByMail(module->S, module->PzConv1, *f->SynEdit1, dialog);
+        const auto saveMemo = [f, module] {
+            if (!f->SynEdit1->memoModified())
+                return true;
+            if (!module->SaveEditorMemo(*f->SynEdit1))
+                return false;
+            f->UpdateHeader();
+            return true;
+        };
+        SendMemoByMail(module->S, module->PzConv1, *f->SynEdit1, dialog, saveMemo);
     });
     QObject::connect(form.action("actAddrList"), &QAction::triggered, module,
                      [f, module] { actAddrListExecute(module->S, f); });

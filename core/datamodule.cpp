@@ -2,12 +2,15 @@
 
 #include "app/mainform.h"
 #include "edit/synedit.h"
-#include "platform/secret.h"
+#include "platform/filename.h"
+#include "platform/files.h"
 #include "platform/seams.h"
+#include "platform/secret.h"
 #include "store/memoindex.h"
 #include "store/scan.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QTimer>
 
@@ -15,26 +18,23 @@ namespace qn {
 
 TDataModule1* DataModule1 = nullptr;
 
-int indexOfName(const QStringList& list, const QString& text, Qt::CaseSensitivity cs)
+int indexOfName(const QStringList& list, const QString& text)
 {
-    for (int i = 0; i < list.size(); ++i)
-        if (list[i].compare(text, cs) == 0)
-            return i;
-    return -1;
+    return int(list.indexOf(text));
 }
 
 QString openFailedText(const QString& path)
 {
     return QStringLiteral("以下のファイルをオープンできません。\n"
                           "別のアプリケーションで使用されていないか確認して下さい。\n") +
-           path;
+           displayFileName(path);
 }
 
 QString saveFailedText(const QString& path)
 {
     return QStringLiteral("以下のファイルに出力できません。\n"
                           "別のアプリケーションで使用されていないか確認して下さい。\n") +
-           path;
+           displayFileName(path);
 }
 
 TDataModule1::TDataModule1(TMainForm* form, QObject* parent)
@@ -59,13 +59,19 @@ SecretBox* TDataModule1::secrets() const { return m_secrets.get(); }
 
 void TDataModule1::StartUp()
 {
+    const qint64 started = QDateTime::currentSecsSinceEpoch();
     InitSettings();
+    if (m_terminated)
+        return;
+    // A save cut short (the program killed between writing and renaming) leaves its file;
+    // ones written from now on belong to this run.
+    fs::removeStaleSaveFiles(S.CurDir, started);
     ScanUserDir(FilePaths, S.CurDir, S.PermitFileExt, quint32(S.NoPermitAttr));
     MakeNameList(FileNames, FilePaths);
 
     if (indexOfName(FilePaths, S.CurFile) < 0) {
-        MessageBox(QStringLiteral("次のファイルを読み込むことができません。\n\n ") + S.CurFile +
-                       QStringLiteral("\n\n") +
+        MessageBox(QStringLiteral("次のファイルを読み込むことができません。\n\n ") +
+                       displayFileName(S.CurFile) + QStringLiteral("\n\n") +
                        QStringLiteral("原因として以下のことが考えられます。\n\n"
                                       " 1.読み込み可能な属性として許可されていない。\n"
                                       " 2.読み込み対象となる拡張子ではない。\n"
@@ -80,28 +86,33 @@ void TDataModule1::StartUp()
     if (m_terminated)
         return;
 
-    m_form->Label1->setText(QLatin1Char(' ') + S.CurFile + QLatin1Char('\n'));
+    m_form->Label1->setText(QLatin1Char(' ') + displayFileName(S.CurFile) + QLatin1Char('\n'));
     m_form->FillFileList();
     MemoIndex->sync(FilePaths);
+    const QString wanted = S.CurFile;
     m_form->SelectCurFileRow();
     if (m_terminated)
         return;
-    m_form->SynEdit1->setCaretOffset(S.EditorSelStart);
-    m_form->ClampCaret();
+    // The stored caret belongs to the stored memo, not to one that opened in its stead.
+    if (S.CurFile == wanted) {
+        m_form->SynEdit1->setCaretOffset(S.EditorSelStart);
+        m_form->ClampCaret();
+    }
     m_form->raise();
     m_form->SynEdit1->setFocus();
     m_form->followFolder();
     m_form->offerRecovery();
 }
 
-void TDataModule1::Terminate()
+void TDataModule1::Terminate(int exitCode)
 {
     if (m_terminated)
         return;
     m_terminated = true;
+    m_exitCode = exitCode;
     // Leaves the message loop once the operation in progress is over; at start-up, before the
     // loop runs, the entry point checks terminated() instead.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(0, qApp, [exitCode] { QCoreApplication::exit(exitCode); });
 }
 
 } // namespace qn

@@ -56,7 +56,9 @@ public:
     bool LoadSettings();
     bool SaveSettings();
 
-    bool LoadCurFile();
+    // Opens CurFile (never creating it) and reads it into MemoLines. On failure it tells the
+    // user and returns false; the memo open before stays open when it still can be.
+    bool LoadCurFile(bool tell = true);
     // Reads the open memo's file again after another program changed it; false (nothing
     // changed, nothing shown) when it cannot be opened or read.
     bool ReloadCurFile();
@@ -77,36 +79,37 @@ public:
 
     // Renames the current memo's file within CurDir and updates CurFile and both lists.
     bool RenameCurFile(const QString& newName);
-    // The name, or the name with "(n)" before its extension, so that FileNames (in its current
-    // comparison mode) does not hold it.
+    // The name, or the name with "(n)" before its extension, so that FileNames does not hold
+    // it. Names are compared exactly: on Linux a.txt and A.txt are two files.
     QString MakeUniqueName(const QString& name) const;
-    // How FileNames is searched; the renames set it before each look-up.
-    Qt::CaseSensitivity FileNamesCase = Qt::CaseInsensitive;
-    void setFileNamesCaseFor(const QString& typed, const QString& current);
 
     // Ends the program after the operation in progress, without the closing sequence.
-    void Terminate();
+    void Terminate(int exitCode = 0);
     bool terminated() const { return m_terminated; }
+    int exitCode() const { return m_exitCode; }
 
     TMainForm* form() const { return m_form; }
     SecretBox* secrets() const;
 
 private:
     void StartUp();
+    // Makes CurDir after telling the user, when it does not exist.
+    void MakeCurDirIfMissing();
 
     TMainForm* m_form;
     std::unique_ptr<SecretBox> m_secrets;
     bool m_terminated = false;
+    int m_exitCode = 0;
     bool m_settingsUnreadable = false;
 };
 
 extern TDataModule1* DataModule1;
 
-// Index of the first entry equal to text under the given comparison, or -1.
-int indexOfName(const QStringList& list, const QString& text,
-                Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+// Index of the first entry that is exactly text (a file is identified by its name's bytes,
+// letter case included), or -1.
+int indexOfName(const QStringList& list, const QString& text);
 
-// The message of a memo that cannot be opened, read or created.
+// The message of a memo that cannot be opened, read or created; the path as the user reads it.
 QString openFailedText(const QString& path);
 // The message of a memo that cannot be written.
 QString saveFailedText(const QString& path);

@@ -40,6 +40,7 @@ const JapaneseEra* eraOf(QDate date);
 // Year of the date within its era (1 for the first year); the plain year before the first era.
 int eraYear(QDate date);
 
+// The moment in the pattern; empty for an invalid moment.
 QString FormatDateTime(const QString& pattern, const QDateTime& moment);
 
 // The status clock pattern from ShowStatus*; never empty.

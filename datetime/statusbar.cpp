@@ -191,18 +191,31 @@ void TStatusBarController::setPanelText(int index, const QString& text)
     if (label->text() == text)
         return;
     label->setText(text);
+    fitPanel(index);
+}
+
+void TStatusBarController::fitPanel(int index)
+{
     // The widths were chosen for the Windows status font; a wider font here must not cut off
     // a fixed panel's text (the clock panel keeps its computed width).
-    if (index != 0 && index != kStatusPanelCount - 1) {
-        const int needed = label->fontMetrics().horizontalAdvance(text) + 8;
-        const int width = std::max(kInitialWidths[size_t(index)], needed);
-        if (label->width() != width)
-            setPanelWidth(index, width);
-    }
+    if (index == kPanelClock || index == kStatusPanelCount - 1)
+        return;
+    QLabel* label = m_panels[size_t(index)];
+    const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 8;
+    const int width = std::max(kInitialWidths[size_t(index)], needed);
+    if (label->width() != width)
+        setPanelWidth(index, width);
 }
 
 bool TStatusBarController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_row && event->type() == QEvent::FontChange) {
+        // The panels' texts stay as they are, so their widths follow the new font here, not
+        // at the next change of text.
+        for (int i = 0; i < kStatusPanelCount; ++i)
+            fitPanel(i);
+        refreshClock();
+    }
     if (watched == m_row && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
         layoutPanels();
     return QObject::eventFilter(watched, event);

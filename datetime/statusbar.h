@@ -88,6 +88,7 @@ protected:
 private:
     void layoutPanels();
     void setPanelText(int index, const QString& text);
+    void fitPanel(int index);
     void setPanelWidth(int index, int width);
     void scheduleClockTick();
     void clockTick();

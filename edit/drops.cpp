@@ -4,13 +4,13 @@
 #include "core/datamodule.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
+#include "platform/filename.h"
+#include "platform/files.h"
 #include "platform/seams.h"
 #include "store/memolines.h"
 
 #include <QAction>
 #include <QDropEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
@@ -26,7 +26,12 @@ QStringList droppedLocalFiles(const QMimeData* data)
     QStringList paths;
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) paths << url.toLocalFile();
+        if (!url.isLocalFile()) continue;
+        // The URL carries the name's bytes percent-encoded; toLocalFile() would decode them as
+        // UTF-8 and lose a name that is not (platform/filename.h).
+        QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!url.host().isEmpty()) bytes.prepend("//" + url.host().toUtf8());
+        paths << fileNameFromBytes(bytes);
     }
     return paths;
 }
@@ -44,12 +49,7 @@ namespace
 // Reads a whole regular file; a folder, a vanished or unreadable file gives nothing.
 std::optional<QByteArray> readWholeFile(const QString& path)
 {
-    if (QFileInfo(path).isDir()) return std::nullopt;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
+    return fs::readFile(path);
 }
 
 } // namespace
@@ -63,7 +63,8 @@ bool joinFilesToEnd(TSynEdit& editor, const QStringList& paths)
         const std::optional<QByteArray> bytes = readWholeFile(path);
         if (!bytes) {
             editor.endUndoAction();
-            MessageBox(QStringLiteral("以下のファイルを読み込めません。\n") + path, kCaptionError);
+            MessageBox(QStringLiteral("以下のファイルを読み込めません。\n") + displayFileName(path),
+                       kCaptionError);
             return false;
         }
         // The memo's text, the file's lines and one more line break, set as the whole text,

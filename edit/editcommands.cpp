@@ -6,6 +6,7 @@
 #include "edit/completion.h"
 #include "edit/drops.h"
 #include "edit/synedit.h"
+#include "platform/home.h"
 #include "platform/seams.h"
 #include "settings/settings.h"
 
@@ -127,7 +128,7 @@ bool installEditingTools(TMainForm& form, TDataModule1& dm)
                      &TCompletionProposal::Activate);
 
     QString error;
-    const std::optional<QByteArrayList> entries = LoadCompletionList(ExeDir(), &error);
+    const std::optional<QByteArrayList> entries = LoadCompletionList(Home().configDir, &error);
     if (!entries) {
         MessageBox(error, kCaptionError);
         return false;

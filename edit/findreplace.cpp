@@ -469,13 +469,14 @@ void TFindReplace::showDialog(QDialog& dialog)
     dialog.activateWindow();
 }
 
-void TFindReplace::findNext(const QString& text, SearchOptions options, bool down)
+void TFindReplace::findNext(QDialog& from, const QString& text, SearchOptions options, bool down)
 {
     // One position past the start of the selection: the next search finds an occurrence that
     // overlaps this one, but not this one again.
     if (m_edit.selLength() > 0) SetSelStartOffset(m_edit, m_edit.selStart() + 1);
     if (SearchReplace(m_edit, text, QString(), options) == 0)
-        MessageBox(notFoundMessage(text, down), kCaptionInfo);
+        MessageBox(notFoundMessage(text, down), kCaptionInfo, MsgButtons::Ok, std::nullopt,
+                   &from);
 }
 
 void TFindReplace::FindDialog1Find()
@@ -484,7 +485,7 @@ void TFindReplace::FindDialog1Find()
     o.matchCase = m_find->matchCase();
     o.wholeWord = m_find->wholeWord();
     o.backwards = !m_find->down();
-    findNext(m_find->findText(), o, m_find->down());
+    findNext(*m_find, m_find->findText(), o, m_find->down());
 }
 
 void TFindReplace::ReplaceDialog1Find()
@@ -492,7 +493,7 @@ void TFindReplace::ReplaceDialog1Find()
     SearchOptions o;
     o.matchCase = m_replace->matchCase();
     o.wholeWord = m_replace->wholeWord();
-    findNext(m_replace->findText(), o, m_replace->down());
+    findNext(*m_replace, m_replace->findText(), o, m_replace->down());
 }
 
 void TFindReplace::ReplaceDialog1Replace(bool all)
@@ -509,10 +510,13 @@ void TFindReplace::ReplaceDialog1Replace(bool all)
     o.replaceAll = all;
     o.replace = !all;
     const int n = SearchReplace(m_edit, search, replacement, o);
+    // The boxes belong to the dialog, so that Esc and Enter reach it again once they close.
     if (n <= 0)
-        MessageBox(notFoundMessage(search, true), kCaptionInfo);
+        MessageBox(notFoundMessage(search, true), kCaptionInfo, MsgButtons::Ok, std::nullopt,
+                   m_replace.get());
     else if (all)
-        MessageBox(QString::number(n) + QStringLiteral("箇所を置換しました。"), kCaptionInfo);
+        MessageBox(QString::number(n) + QStringLiteral("箇所を置換しました。"), kCaptionInfo,
+                   MsgButtons::Ok, std::nullopt, m_replace.get());
 }
 
 void TFindReplace::DialogShow()
@@ -524,8 +528,12 @@ void TFindReplace::DialogShow()
 void TFindReplace::DialogClose()
 {
     if (m_appStatus) m_appStatus->setEnabled(true);
-    // Back to the window the dialog was opened from, as its owner.
-    if (m_owner && m_owner->isVisible()) m_owner->window()->activateWindow();
+    // Back to the window the dialog was opened from, as its owner. Disabling that window took
+    // the focus from the editor; the user goes on in the memo.
+    if (m_owner && m_owner->isVisible()) {
+        m_owner->window()->activateWindow();
+        m_edit.setFocus();
+    }
 }
 
 } // namespace qn

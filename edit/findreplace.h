@@ -149,7 +149,7 @@ public:
 
 private:
     void showDialog(QDialog& dialog);
-    void findNext(const QString& text, SearchOptions options, bool down);
+    void findNext(QDialog& from, const QString& text, SearchOptions options, bool down);
 
     TSynEdit& m_edit;
     QPointer<QAction> m_appStatus;

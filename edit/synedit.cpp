@@ -94,11 +94,44 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
             trimEditedLine();
         m_caretLine = line;
     });
+    connect(this, &QsciScintilla::linesChanged, this, [this] { fitGutter(false); });
     // The rule under the caret follows the caret; with word wrap off it also follows scrolling.
     connect(this, &QsciScintilla::cursorPositionChanged, viewport(),
             [this] { viewport()->update(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(),
             [this] { viewport()->update(); });
+}
+
+int gutterDigits(int lineCount)
+{
+    int digits = 1;
+    for (int n = lineCount; n >= 10; n /= 10)
+        ++digits;
+    return digits;
+}
+
+void TSynEdit::setGutter(bool visible, bool lineNumbers, int minWidth)
+{
+    m_gutterFollows = true;
+    m_gutterVisible = visible;
+    if (!visible) {
+        setMarginWidth(0, 0);
+        return;
+    }
+    setMarginLineNumbers(0, lineNumbers);
+    m_gutterMinWidth = minWidth;
+    fitGutter(true);
+}
+
+void TSynEdit::fitGutter(bool force)
+{
+    if (!m_gutterFollows || !m_gutterVisible) return;
+    const int digits = gutterDigits(lines());
+    if (!force && digits == m_gutterDigits) return;
+    m_gutterDigits = digits;
+    const QByteArray widest(digits, '9');
+    const int textWidth = int(SendScintilla(SCI_TEXTWIDTH, STYLE_LINENUMBER, widest.constData()));
+    setMarginWidth(0, std::max(m_gutterMinWidth, textWidth + 8));
 }
 
 void TSynEdit::setLooks(const QFont& font, const QColor& text, const QColor& back,

@@ -105,6 +105,11 @@ public:
                   const LinkLook& visited);
     TSynURISyn* SynURISyn1 = nullptr;
 
+    // The line-number margin: hidden (its other settings kept), or at least minWidth pixels
+    // and wide enough for the highest line number in the margins font. It follows the line
+    // count whenever that gains or loses a digit.
+    void setGutter(bool visible, bool lineNumbers, int minWidth);
+
     // The rule drawn under the caret's row; an invalid colour draws none.
     void setCaretRuleColor(const QColor& c);
     // Column (rectangular) selection for mouse drags and Shift with the movement keys.
@@ -136,6 +141,7 @@ private:
     MemoFormat m_format;
     QByteArray m_fileBytes; // the bytes the file holds; null when not known
     bool m_formatChanged = false;
+    void fitGutter(bool force);
     void trimEditedLine();
 
     QColor m_ruleColor = QColor(0, 0, 255);
@@ -146,6 +152,13 @@ private:
     int m_caretLine = 0;
     bool m_trimming = false;
     bool m_markedModified = false;
+    bool m_gutterFollows = false; // set once the settings sized the gutter
+    bool m_gutterVisible = true;
+    int m_gutterMinWidth = 0;
+    int m_gutterDigits = 0;
 };
+
+// The line-number margin's digit count for a text of that many lines.
+int gutterDigits(int lineCount);
 
 } // namespace qn

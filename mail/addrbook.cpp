@@ -100,6 +100,23 @@ QByteArrayView untilNul(QByteArrayView bytes)
 
 } // namespace
 
+QString addressEntryProblem(const AddressEntry& e)
+{
+    // Each entry is one line of the file, and the reader stops at a NUL.
+    const struct {
+        const QByteArray& field;
+        const char* caption;
+    } fields[] = {{e.name, "名前"}, {e.address, "メールアドレス"}, {e.note, "備考"}};
+    for (const auto& f : fields) {
+        if (f.field.contains('\r') || f.field.contains('\n'))
+            return QStringLiteral("%1に改行が含まれています。").arg(QString::fromUtf8(f.caption));
+        if (f.field.contains('\0'))
+            return QStringLiteral("%1にNUL文字が含まれています。")
+                .arg(QString::fromUtf8(f.caption));
+    }
+    return {};
+}
+
 QByteArray formatAddressBook(const QList<AddressEntry>& entries)
 {
     QByteArray out;
@@ -195,6 +212,11 @@ bool saveAddressBookFile(const QString& path, const QList<AddressEntry>& entries
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return fail(QStringLiteral("通常のファイルではありません。"));
+    // What is written must read back as it is; the old file stays otherwise.
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString problem = addressEntryProblem(entries[i]);
+        if (!problem.isEmpty()) return fail(QStringLiteral("%1 件目: %2").arg(i + 1).arg(problem));
+    }
     const QByteArray bytes = formatAddressBook(entries);
     QSaveFile file(path);
     // Unbuffered, so that a full disk shows in write() and not only after commit().

@@ -29,6 +29,10 @@ struct AddressBook {
     bool damaged() const { return !damagedLines.isEmpty(); }
 };
 
+// Why an entry would not read back as it is (a line break or a NUL in a field); empty when
+// it would.
+QString addressEntryProblem(const AddressEntry& entry);
+
 // The file's bytes for these entries.
 QByteArray formatAddressBook(const QList<AddressEntry>& entries);
 

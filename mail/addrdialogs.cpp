@@ -113,6 +113,7 @@ TAddrListDlg::TAddrListDlg(QWidget* parent) : QDialog(parent)
     connect(Add, &QAction::triggered, this, &TAddrListDlg::AddExecute);
     connect(Edit, &QAction::triggered, this, &TAddrListDlg::EditExecute);
     connect(Del, &QAction::triggered, this, &TAddrListDlg::DelExecute);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, Edit, [this] { Edit->trigger(); });
 
     AddBtn = new QPushButton(Add->text(), this);
     EditBtn = new QPushButton(Edit->text(), this);
@@ -193,6 +194,9 @@ bool TAddrListDlg::LoadAddressBook(const QString& path)
     ListView1->clear();
     for (const AddressEntry& e : file.book.entries)
         addRow(e);
+    // The first row is selected for real, not only marked current, so that 編集 and 削除
+    // work on the row the user sees marked.
+    if (QTreeWidgetItem* first = ListView1->topLevelItem(0)) ListView1->setCurrentItem(first);
     return true;
 }
 
@@ -202,6 +206,23 @@ bool TAddrListDlg::SaveAddressBook(const QString& path)
     if (saveAddressBookFile(path, entries(), &error)) return true;
     MessageBox(error, kCaptionError);
     return false;
+}
+
+void TAddrListDlg::accept()
+{
+    const QList<AddressEntry> list = entries();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString problem = addressEntryProblem(list[i]);
+        if (problem.isEmpty()) continue;
+        ListView1->clearSelection();
+        ListView1->topLevelItem(int(i))->setSelected(true);
+        ListView1->setCurrentItem(ListView1->topLevelItem(int(i)));
+        MessageBox(QStringLiteral("\"%1\"の%2\nこのままでは保存できません。編集して下さい。")
+                       .arg(shown(list[i].name), problem),
+                   kCaptionWarning);
+        return;
+    }
+    QDialog::accept();
 }
 
 void TAddrListDlg::AddExecute()

@@ -55,6 +55,10 @@ public:
 
     QList<AddressEntry> entries() const;
 
+    // OK: refused, with the row selected and a message, while an entry would not read back
+    // from the file as it is (a line break from a hand-edited file).
+    void accept() override;
+
     QTreeWidget* ListView1;
     QAction* Add;
     QAction* Edit;

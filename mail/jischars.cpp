@@ -1,7 +1,9 @@
 #include "mail/jischars.h"
 
+#include "mail/pzconv.h"
 #include "platform/cp932.h"
 
+#include <QHash>
 #include <QList>
 
 namespace qn
@@ -9,19 +11,16 @@ namespace qn
 namespace
 {
 
+// Whether the converter sends the character as itself: it must have a code in code page 932,
+// and that code a place in the 94 x 94 set (the converter writes "?" for anything else).
 bool carried(char32_t c)
 {
     if (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F)) // ASCII, half-width katakana
         return true;
+    if (!cp932::canEncode(c)) return false;
     const char32_t one[] = {c};
-    const QByteArray b = cp932::encode(QString::fromUcs4(one, 1));
-    if (b.size() != 2 || !cp932::canEncode(c)) return false;
-    const unsigned lead = static_cast<unsigned char>(b[0]);
-    const unsigned trail = static_cast<unsigned char>(b[1]);
-    if (lead > 0xEF) return false;
-    // The JIS X 0208 row of the Shift_JIS pair; rows 1 to 8 and 16 to 84 hold characters.
-    const int row = int(lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 2 + 1 + (trail >= 0x9F ? 1 : 0);
-    return (row >= 1 && row <= 8) || (row >= 16 && row <= 84);
+    const QByteArray sjis = cp932::encode(QString::fromUcs4(one, 1));
+    return !TPzConv{}.SJisToJis(sjis).contains('?');
 }
 
 } // namespace
@@ -29,9 +28,13 @@ bool carried(char32_t c)
 QString charsOutsideIso2022Jp(const QString& text, int max)
 {
     QList<char32_t> found;
+    QHash<char32_t, bool> known;
     for (const char32_t c : text.toUcs4()) {
         if (found.size() >= max) break;
-        if (!carried(c) && !found.contains(c)) found.append(c);
+        if (c < 0x80) continue;
+        auto it = known.find(c);
+        if (it == known.end()) it = known.insert(c, carried(c));
+        if (!*it && !found.contains(c)) found.append(c);
     }
     return QString::fromUcs4(found.constData(), found.size());
 }

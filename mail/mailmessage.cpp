@@ -2,7 +2,11 @@
 
 #include "platform/cp932.h"
 
+#include <QHostAddress>
 #include <QList>
+#include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace qn
 {
@@ -107,7 +111,8 @@ QByteArray withCrLf(QByteArrayView s)
     out.reserve(s.size() + s.size() / 32 + 2);
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (cp932::isLeadByte(static_cast<unsigned char>(c)) && i + 1 < s.size()) {
+        if (i + 1 < s.size() && cp932::isCharacterPair(static_cast<unsigned char>(c),
+                                                       static_cast<unsigned char>(s[i + 1]))) {
             out.append(c);
             out.append(s[++i]);
         } else if (c == '\r' || c == '\n') {
@@ -118,6 +123,115 @@ QByteArray withCrLf(QByteArrayView s)
         }
     }
     return out;
+}
+
+namespace
+{
+
+bool isAtext(char c)
+{
+    static const QByteArray specials = "!#$%&'*+-/=?^_`{|}~";
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           specials.contains(c);
+}
+
+// Dot-string: atoms of atext joined by single dots.
+bool isDotString(QByteArrayView s)
+{
+    if (s.isEmpty()) return false;
+    bool atomStart = true;
+    for (char c : s) {
+        if (c == '.') {
+            if (atomStart) return false;
+            atomStart = true;
+        } else if (isAtext(c)) {
+            atomStart = false;
+        } else {
+            return false;
+        }
+    }
+    return !atomStart;
+}
+
+// Quoted-string: printable ASCII between double quotes, a backslash quoting the next one.
+bool isQuotedString(QByteArrayView s)
+{
+    if (s.size() < 2 || !s.startsWith('"') || !s.endsWith('"')) return false;
+    for (qsizetype i = 1; i < s.size() - 1; ++i) {
+        const char c = s[i];
+        if (c < 0x20 || c > 0x7E) return false;
+        if (c == '\\') {
+            if (i + 1 >= s.size() - 1) return false;
+            const char q = s[++i];
+            if (q < 0x20 || q > 0x7E) return false;
+        } else if (c == '"') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isLetDig(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Domain: sub-domains of letters, digits and inner hyphens, joined by single dots.
+bool isDomain(QByteArrayView s)
+{
+    if (s.isEmpty()) return false;
+    for (QByteArrayView label : QByteArray(s.toByteArray()).split('.')) {
+        if (label.isEmpty() || !isLetDig(label.front()) || !isLetDig(label.back())) return false;
+        for (char c : label)
+            if (!isLetDig(c) && c != '-') return false;
+    }
+    return true;
+}
+
+bool isAddressLiteral(QByteArrayView s)
+{
+    if (s.size() < 3 || !s.startsWith('[') || !s.endsWith(']')) return false;
+    const QByteArrayView inner = s.sliced(1, s.size() - 2);
+    QHostAddress address;
+    if (inner.startsWith("IPv6:")) {
+        const QString text = QString::fromLatin1(inner.sliced(5));
+        return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv6Protocol;
+    }
+    // Four decimal numbers; QHostAddress alone would take shorter forms too.
+    const QList<QByteArray> parts = inner.toByteArray().split('.');
+    if (parts.size() != 4) return false;
+    for (const QByteArray& p : parts) {
+        if (p.isEmpty() || p.size() > 3) return false;
+        for (char c : p)
+            if (c < '0' || c > '9') return false;
+        if (p.toInt() > 255) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isMailbox(QByteArrayView address)
+{
+    const qsizetype at = address.lastIndexOf('@');
+    if (at <= 0) return false;
+    const QByteArrayView local = address.first(at);
+    const QByteArrayView domain = address.sliced(at + 1);
+    return (isDotString(local) || isQuotedString(local)) &&
+           (isDomain(domain) || isAddressLiteral(domain));
+}
+
+QByteArray newMessageId(QByteArrayView senderAddress)
+{
+    const qsizetype at = senderAddress.lastIndexOf('@');
+    QByteArray domain = at >= 0 ? senderAddress.sliced(at + 1).toByteArray() : QByteArray();
+    if (!isDomain(domain) && !isAddressLiteral(domain)) domain = "localhost";
+    const quint64 random = QRandomGenerator::system()->generate64();
+    return "<" +
+           QDateTime::currentDateTimeUtc()
+               .toString(QStringLiteral("yyyyMMddHHmmsszzz"))
+               .toLatin1() +
+           "." + QByteArray::number(random, 36) + "@" + domain + ">";
 }
 
 QByteArray rfc5322Date(const QDateTime& when)
@@ -210,6 +324,9 @@ BuiltMail buildMail(const MailContent& m, const TPzConv& conv)
         longLine = end - start > kMaxBodyLine;
         start = end + 2;
     }
+    // Half-width katakana left as they are (kana mode 0) are 8-bit bytes.
+    const bool eightBit = std::any_of(body.cbegin(), body.cend(),
+                                      [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
     if (longLine) {
         const QByteArray b64 = body.toBase64();
         body.clear();
@@ -222,9 +339,15 @@ BuiltMail buildMail(const MailContent& m, const TPzConv& conv)
     h += addressHeader("To", m.toName, m.toAddress, conv) + "\r\n";
     h += unstructuredHeader("Subject", m.subject, conv) + "\r\n";
     h += "Date: " + rfc5322Date(m.date) + "\r\n";
+    h += "Message-ID: " + (m.messageId.isEmpty() ? newMessageId(m.fromAddress) : m.messageId) +
+         "\r\n";
     h += "MIME-Version: 1.0\r\n";
     h += "Content-Type: text/plain; charset=ISO-2022-JP\r\n";
-    h += QByteArray("Content-Transfer-Encoding: ") + (longLine ? "base64" : "7bit") + "\r\n";
+    h += QByteArray("Content-Transfer-Encoding: ") +
+         (longLine   ? "base64"
+          : eightBit ? "8bit"
+                     : "7bit") +
+         "\r\n";
     mail.bytes = h + "\r\n" + body;
     mail.mailFrom = m.fromAddress;
     mail.rcptTo = m.toAddress;

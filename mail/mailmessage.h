@@ -21,6 +21,7 @@ struct MailContent {
     QByteArray subject;
     QByteArray body;
     QDateTime date;
+    QByteArray messageId; // "<...>"; empty: a new one is made
 };
 
 struct BuiltMail {
@@ -42,6 +43,15 @@ inline const QString kLineBreakInAddressText =
 // mode, except that half-width katakana are made full-width even with ktNone, since an
 // encoded word has to be valid ISO-2022-JP.
 BuiltMail buildMail(const MailContent& content, const TPzConv& conv);
+
+// True when the address is a mailbox as SMTP's envelope carries it (RFC 5321): a dot-string or
+// quoted local part, "@", and a domain name or an address literal. Nothing else can follow it
+// into a command or a header.
+bool isMailbox(QByteArrayView address);
+
+// A new "<unique@domain>" for the Message-ID header, the domain taken from the sender's
+// address.
+QByteArray newMessageId(QByteArrayView senderAddress);
 
 // "Mon, 10 Oct 2005 13:30:10 +0900", in English whatever the locale.
 QByteArray rfc5322Date(const QDateTime& when);

@@ -2,7 +2,9 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -12,6 +14,8 @@ namespace
 {
 
 constexpr qsizetype kMaxReplyLine = 4096;
+// How often a wait looks at the cancel and the limit of the whole send.
+constexpr int kSliceMs = 50;
 
 bool hasForbiddenByte(const QByteArray& s)
 {
@@ -40,7 +44,21 @@ QByteArray greetingTimestamp(const QByteArray& greeting)
     return greeting.mid(open, close - open + 1);
 }
 
-Pop3Client::Pop3Client(int timeoutMs) : m_socket(new QTcpSocket), m_timeoutMs(timeoutMs) {}
+Pop3Client::Pop3Client(int timeoutMs, WaitLimits limits)
+    : m_socket(new QTcpSocket), m_timeoutMs(timeoutMs), m_limits(limits)
+{
+}
+
+bool Pop3Client::mustStop(const QDeadlineTimer& step)
+{
+    if (m_limits.isCancelled())
+        m_stop = Stop::Cancelled;
+    else if (m_limits.whole.hasExpired())
+        m_stop = Stop::Whole;
+    else if (step.hasExpired())
+        m_stop = Stop::Step;
+    return m_stop != Stop::None;
+}
 
 Pop3Client::~Pop3Client()
 {
@@ -61,6 +79,17 @@ Pop3Result Pop3Client::socketFailure(const QString& when, bool connecting)
 {
     if (m_overlongLine)
         return fail(Pop3Status::ProtocolError, when + QStringLiteral(": answer line too long"));
+    switch (m_stop) {
+    case Stop::Cancelled:
+        return fail(Pop3Status::Cancelled, when + QStringLiteral(": cancelled"));
+    case Stop::Whole:
+        return fail(Pop3Status::Timeout,
+                    when + QStringLiteral(": the whole send took longer than its limit"));
+    case Stop::Step:
+        return fail(Pop3Status::Timeout, when + QStringLiteral(": timed out"));
+    case Stop::None:
+        break;
+    }
     switch (m_socket->error()) {
     case QAbstractSocket::HostNotFoundError:
         return fail(Pop3Status::HostNotFound,
@@ -77,6 +106,25 @@ Pop3Result Pop3Client::socketFailure(const QString& when, bool connecting)
     }
 }
 
+bool Pop3Client::waitConnected()
+{
+    // Waiting for the connection in slices would abort it at the end of the first slice;
+    // a local event loop lets the cancel and the limits be looked at meanwhile.
+    const QDeadlineTimer step(m_timeoutMs);
+    QEventLoop loop;
+    QTimer slice;
+    QObject::connect(&slice, &QTimer::timeout, &loop, [&] {
+        if (mustStop(step)) loop.quit();
+    });
+    QObject::connect(m_socket.get(), &QAbstractSocket::connected, &loop, &QEventLoop::quit);
+    QObject::connect(m_socket.get(), &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    slice.start(kSliceMs);
+    if (m_socket->state() != QAbstractSocket::ConnectedState && !mustStop(step) &&
+        m_socket->state() != QAbstractSocket::UnconnectedState)
+        loop.exec();
+    return connected();
+}
+
 bool Pop3Client::readLine(QByteArray& line)
 {
     line.clear();
@@ -89,7 +137,11 @@ bool Pop3Client::readLine(QByteArray& line)
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState && !m_socket->bytesAvailable())
             return false;
-        if (deadline.hasExpired() || !m_socket->waitForReadyRead(int(deadline.remainingTime())))
+        if (mustStop(deadline)) return false;
+        qint64 wait = std::min<qint64>(kSliceMs, deadline.remainingTime());
+        if (!m_limits.whole.isForever()) wait = std::min(wait, m_limits.whole.remainingTime());
+        if (!m_socket->waitForReadyRead(int(std::max<qint64>(wait, 1))) &&
+            m_socket->error() != QAbstractSocket::SocketTimeoutError)
             return false;
     }
     line = m_socket->readLine(kMaxReplyLine);
@@ -101,7 +153,9 @@ bool Pop3Client::command(const QByteArray& line, QByteArray& reply)
     m_socket->write(line + "\r\n");
     const QDeadlineTimer deadline(m_timeoutMs);
     while (m_socket->bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !m_socket->waitForBytesWritten(int(deadline.remainingTime())))
+        if (mustStop(deadline)) return false;
+        if (!m_socket->waitForBytesWritten(kSliceMs) &&
+            m_socket->error() != QAbstractSocket::SocketTimeoutError)
             return false;
     }
     return readLine(reply);
@@ -111,13 +165,14 @@ Pop3Result Pop3Client::connectAndLogOn(const Pop3Account& a)
 {
     disconnect();
     m_overlongLine = false;
+    m_stop = Stop::None;
     if (a.host.isEmpty()) return fail(Pop3Status::BadInput, QStringLiteral("no POP3 server"));
     if (hasForbiddenByte(a.user) || hasForbiddenByte(a.password))
         return fail(Pop3Status::BadInput,
                     QStringLiteral("the user name or the password holds a line break"));
 
     m_socket->connectToHost(a.host, quint16(a.port));
-    if (!m_socket->waitForConnected(m_timeoutMs)) {
+    if (!waitConnected()) {
         const Pop3Result r =
             socketFailure(QStringLiteral("connecting to %1:%2").arg(a.host).arg(a.port), true);
         m_socket->abort();
@@ -151,7 +206,8 @@ Pop3Result Pop3Client::connectAndLogOn(const Pop3Account& a)
 
 void Pop3Client::disconnect()
 {
-    if (connected()) {
+    // After a cancel or the end of the whole send's time nothing more is waited for.
+    if (connected() && m_stop != Stop::Cancelled && m_stop != Stop::Whole) {
         // The answer changes nothing, the log-on is over either way: wait for it briefly.
         const int timeout = m_timeoutMs;
         m_timeoutMs = std::min(timeout, 5000);
@@ -162,9 +218,9 @@ void Pop3Client::disconnect()
     m_socket->abort();
 }
 
-Pop3Result pop3LogOn(const Pop3Account& account, int timeoutMs)
+Pop3Result pop3LogOn(const Pop3Account& account, int timeoutMs, WaitLimits limits)
 {
-    Pop3Client client(timeoutMs);
+    Pop3Client client(timeoutMs, limits);
     const Pop3Result r = client.connectAndLogOn(account);
     client.disconnect();
     return r;

@@ -4,8 +4,11 @@
 // time limit on every wait; the password and anything made from it stay out of every text
 // this returns.
 
+#include "mail/waitlimits.h"
+
 #include <QByteArray>
 #include <QString>
+
 #include <memory>
 
 class QTcpSocket;
@@ -32,6 +35,7 @@ enum class Pop3Status {
     NoTimestamp,    // APOP asked, but the greeting carries no <...> time stamp
     Refused,        // the server answered -ERR to the user name, password or digest
     ProtocolError,  // an answer line longer than POP3 allows
+    Cancelled,      // the user cancelled the send
 };
 
 struct Pop3Result {
@@ -44,7 +48,7 @@ struct Pop3Result {
 class Pop3Client
 {
 public:
-    explicit Pop3Client(int timeoutMs = 30000);
+    explicit Pop3Client(int timeoutMs = 30000, WaitLimits limits = {});
     ~Pop3Client();
     Pop3Client(const Pop3Client&) = delete;
     Pop3Client& operator=(const Pop3Client&) = delete;
@@ -58,12 +62,17 @@ public:
 private:
     Pop3Result fail(Pop3Status status, const QString& detail);
     Pop3Result socketFailure(const QString& when, bool connecting = false);
+    bool waitConnected();
     bool readLine(QByteArray& line);
     bool command(const QByteArray& line, QByteArray& reply);
+    // Whether a wait that ends at step must stop now; notes why.
+    bool mustStop(const QDeadlineTimer& step);
 
     std::unique_ptr<QTcpSocket> m_socket;
     int m_timeoutMs;
+    WaitLimits m_limits;
     bool m_overlongLine = false;
+    enum class Stop { None, Step, Whole, Cancelled } m_stop = Stop::None;
 };
 
 // The lower-case hexadecimal MD5 of the time stamp followed by the password.
@@ -72,6 +81,6 @@ QByteArray apopDigest(const QByteArray& timestamp, const QByteArray& password);
 QByteArray greetingTimestamp(const QByteArray& greeting);
 
 // Connects, logs on and disconnects.
-Pop3Result pop3LogOn(const Pop3Account& account, int timeoutMs = 30000);
+Pop3Result pop3LogOn(const Pop3Account& account, int timeoutMs = 30000, WaitLimits limits = {});
 
 } // namespace qn

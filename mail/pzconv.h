@@ -24,16 +24,21 @@ public:
     TJisKanaConvType JisKanaConvType = ktZenWithDaku;
     TJisByteCodeType JisByteCodeType = btAscii;
 
+    // Both conversions take only what is a character of code page 932: a lead byte that does
+    // not make one with the next byte, and the bytes 0x80, 0xA0 and 0xFD..0xFF, become "?", and
+    // so does a character that has no place in the 94 x 94 set (the user-defined area). IBM
+    // extension characters go as the same character's NEC code.
+
     // ISO-2022-JP: ESC $ B before each run of double-byte characters, ESC ( B (or ESC ( J)
-    // after it, so every line and the text end in the single-byte set. Single bytes pass
-    // unchanged, 8-bit ones included.
+    // after it, so every line and the text end in the single-byte set. Escape and shift bytes
+    // of the text become "?". Half-width katakana left by ktNone pass as 8-bit bytes.
     QByteArray SJisToJis(QByteArrayView sjis) const;
     // EUC-JP: double-byte characters as their JIS X 0208 pair with the high bit set,
     // half-width katakana left by ktNone as single shift 2 (0x8E) and the byte.
     QByteArray SJisToEuc(QByteArrayView sjis) const;
 
-    // The kana step alone. A byte that is the trail of a double-byte character is never
-    // taken for a half-width katakana.
+    // The kana step alone, with "?" for bytes that are no character. A byte that is the trail
+    // of a double-byte character is never taken for a half-width katakana.
     static QByteArray HanToZen(QByteArrayView sjis);
     static QByteArray HanToZen2(QByteArrayView sjis);
     QByteArray kanaStep(QByteArrayView sjis) const;

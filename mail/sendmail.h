@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <optional>
 
 namespace qn
@@ -23,6 +25,8 @@ enum class SendStatus {
     NoRecipients,
     AddressBookUnreadable,
     LineBreakInField,
+    InvalidAddress,
+    Cancelled,
     PopFailed,
     SendFailed,
 };
@@ -45,6 +49,30 @@ inline const QString kPopFailedText =
 inline const QString kSendFailedText =
     QStringLiteral("メール送信に失敗しました。\n処理を中断します。");
 inline const QString kSentText = QStringLiteral("メールを送信しました");
+inline const QString kSendCancelledText = QStringLiteral("メールの送信を中止しました。");
+
+// "メールアドレスが正しくありません。" with the address, control bytes shown as <0B>.
+QString invalidAddressText(QByteArrayView address);
+
+// Time limits of a send: each wait for a server, and the whole send from the first connection
+// to the last reply.
+struct SendLimits {
+    int stepMs = 30000;
+    int totalMs = 60000;
+};
+
+enum class SendStep { PopLogOn, Smtp };
+
+// Between a send running in the background and the window that shows it: the step that runs
+// now, and the user's cancel.
+class SendProgress
+{
+public:
+    virtual ~SendProgress() = default;
+    std::atomic<bool> cancelled{false};
+    // Called on the sending thread as each step begins.
+    std::function<void(SendStep)> onStep;
+};
 
 // The settings a send needs before the dialog opens: a sender address, then an SMTP server.
 // The first one missing, or nothing when both are set.
@@ -65,14 +93,18 @@ QString defaultMailSubject(const QDateTime& now);
 
 // After the dialog: POP before SMTP when it is on, then the message with sender "MailName
 // <MailAddr>" to the recipient, dated now. subject and body are code page 932; the body is
-// converted with conv. A line break in a name or an address stops the send before any
-// connection; a failed POP3 log-on stops it before SMTP.
+// converted with conv. A line break in a name or an address, or an address that is no
+// mailbox, stops the send before any connection; a failed POP3 log-on stops it before SMTP.
+// Each wait ends after limits.stepMs and the whole send after limits.totalMs; progress, when
+// given, hears of each step and can cancel.
 SendOutcome sendMail(const Settings& s, const TPzConv& conv, const AddressEntry& recipient,
-                     const QByteArray& subject, const QByteArray& body);
+                     const QByteArray& subject, const QByteArray& body,
+                     const SendLimits& limits = {}, SendProgress* progress = nullptr);
 
 // As sendMail, the recipient read again from the address book file at the position chosen
 // in the dialog.
 SendOutcome sendMailToEntry(const Settings& s, const TPzConv& conv, int recipientIndex,
-                            const QByteArray& subject, const QByteArray& body);
+                            const QByteArray& subject, const QByteArray& body,
+                            const SendLimits& limits = {}, SendProgress* progress = nullptr);
 
 } // namespace qn

@@ -3,12 +3,12 @@
 #include "edit/synedit.h"
 #include "mail/jischars.h"
 #include "mail/sendmail.h"
+#include "mail/sendprogress.h"
 #include "platform/cp932.h"
 #include "platform/memoencoding.h"
 #include "platform/seams.h"
 #include "settings/settings.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -82,7 +82,8 @@ bool TSendMailDlgA::PrepareSendDialog(const Settings& s, bool hasSelection)
     return true;
 }
 
-void SendMemoByMail(const Settings& s, const TPzConv& conv, TSynEdit& editor, TSendMailDlgA& dialog)
+void SendMemoByMail(const Settings& s, const TPzConv& conv, TSynEdit& editor, TSendMailDlgA& dialog,
+                    const std::function<bool()>& saveMemo)
 {
     if (const auto missing = checkMailSettings(s)) {
         MessageBox(missing->text, missing->caption);
@@ -105,10 +106,16 @@ void SendMemoByMail(const Settings& s, const TPzConv& conv, TSynEdit& editor, TS
     }
     const QByteArray body = cp932::encode(text);
     const QByteArray subject = cp932::encode(subjectText);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const SendOutcome outcome =
-        sendMailToEntry(s, conv, dialog.ComboBox1->currentIndex(), subject, body);
-    QApplication::restoreOverrideCursor();
+    // Nothing typed is at stake while the servers are waited for.
+    if (saveMemo && !saveMemo()) return;
+    // The send runs on its own thread with copies of what it needs; the window stays alive.
+    const int index = dialog.ComboBox1->currentIndex();
+    TSendProgressDlg progress(
+        [settings = s, conv, index, subject, body](SendProgress& p) {
+            return sendMailToEntry(settings, conv, index, subject, body, SendLimits{}, &p);
+        },
+        dialog.parentWidget());
+    const SendOutcome outcome = progress.run();
     MessageBox(outcome.text, outcome.caption);
 }
 

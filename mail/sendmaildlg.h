@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -39,8 +41,10 @@ public:
 };
 
 // Mails the memo in the editor, or its selection, as the user chooses in the dialog; every
-// outcome ends in its message box. The window blocks while the servers are contacted.
-void SendMemoByMail(const Settings& s, const TPzConv& conv, TSynEdit& editor,
-                    TSendMailDlgA& dialog);
+// outcome ends in its message box. saveMemo, when given, saves an edited memo first; a
+// failed save stops the send. The servers are contacted on a thread of their own while a
+// progress window with a cancel button shows the step that runs.
+void SendMemoByMail(const Settings& s, const TPzConv& conv, TSynEdit& editor, TSendMailDlgA& dialog,
+                    const std::function<bool()>& saveMemo = {});
 
 } // namespace qn

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -27,9 +28,20 @@ size_t readUpload(char* buffer, size_t size, size_t count, void* user)
     return n;
 }
 
+// Bytes that would end the command, or close the path and add parameters after it.
 bool hasForbiddenByte(const QByteArray& s)
 {
-    return s.contains('\r') || s.contains('\n') || s.contains('\0');
+    for (char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b >= 0x7F || c == '<' || c == '>') return true;
+    }
+    return false;
+}
+
+int abortWhenStopped(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* limits = static_cast<const WaitLimits*>(user);
+    return limits->isCancelled() || limits->whole.hasExpired() ? 1 : 0;
 }
 
 // The name we greet with: this machine's, when it is a plain host name.
@@ -53,7 +65,8 @@ struct CurlHandle {
 } // namespace
 
 SmtpResult smtpSend(const QString& host, int port, const QByteArray& mailFrom,
-                    const QByteArray& rcptTo, const QByteArray& message, int connectTimeoutSec)
+                    const QByteArray& rcptTo, const QByteArray& message, int stepTimeoutMs,
+                    WaitLimits limits)
 {
     SmtpResult r;
     static std::once_flag curlReady;
@@ -66,7 +79,7 @@ SmtpResult smtpSend(const QString& host, int port, const QByteArray& mailFrom,
         return r;
     }
     if (hasForbiddenByte(mailFrom) || hasForbiddenByte(rcptTo)) {
-        r.detail = QStringLiteral("an address holds a line break");
+        r.detail = QStringLiteral("an address holds a byte SMTP cannot carry there");
         return r;
     }
     const bool ipv6 = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['));
@@ -94,19 +107,33 @@ SmtpResult smtpSend(const QString& host, int port, const QByteArray& mailFrom,
     curl_easy_setopt(c.h, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
     curl_easy_setopt(c.h, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(c.h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT, long(connectTimeoutSec));
-    // A server that stops answering ends the send after a minute without progress.
+    curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT_MS, long(stepTimeoutMs));
+    // Each reply of the server within one step's time, whole seconds as libcurl counts them.
+    curl_easy_setopt(c.h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     long(std::max(1, (stepTimeoutMs + 999) / 1000)));
+    // A server that stops taking the message ends the send after one step without progress.
     curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (stepTimeoutMs + 999) / 1000)));
     curl_easy_setopt(c.h, CURLOPT_FORBID_REUSE, 1L);
+    // The whole send's time and the cancel, looked at while libcurl waits.
+    if (!limits.whole.isForever())
+        curl_easy_setopt(c.h, CURLOPT_TIMEOUT_MS,
+                         long(std::max<qint64>(1, limits.whole.remainingTime())));
+    curl_easy_setopt(c.h, CURLOPT_XFERINFOFUNCTION, abortWhenStopped);
+    curl_easy_setopt(c.h, CURLOPT_XFERINFODATA, &limits);
+    curl_easy_setopt(c.h, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode code = curl_easy_perform(c.h);
+    const CURLcode code = limits.isCancelled() ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(c.h);
     r.curlCode = int(code);
     curl_easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &r.responseCode);
     r.ok = code == CURLE_OK;
     if (!r.ok) {
+        r.cancelled = limits.isCancelled();
+        r.wholeTimedOut = !r.cancelled && limits.whole.hasExpired();
         r.detail = QString::fromUtf8(error[0] ? error : curl_easy_strerror(code));
         if (r.responseCode) r.detail += QStringLiteral(" (server reply %1)").arg(r.responseCode);
+        if (r.wholeTimedOut)
+            r.detail += QStringLiteral(": the whole send took longer than its limit");
     }
     return r;
 }

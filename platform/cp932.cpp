@@ -502,6 +502,12 @@ QString unencodableChars(QByteArrayView utf8, int max)
     return QString::fromUcs4(found.constData(), found.size());
 }
 
+bool isCharacterPair(unsigned char lead, unsigned char trail)
+{
+    const int i = pairIndex(lead, trail);
+    return i >= 0 && kDouble[i] != kNotChar;
+}
+
 bool isLeadByte(unsigned char b)
 {
     return kLeadSlot[b] >= 0;

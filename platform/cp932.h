@@ -50,6 +50,10 @@ bool canEncode(char32_t cp);
 // U+FFFD. Empty when encoding loses nothing.
 QString unencodableChars(QByteArrayView utf8, int max);
 
+// True when lead and trail make one character: its code, or the second code of a character
+// that code page 932 has twice.
+bool isCharacterPair(unsigned char lead, unsigned char trail);
+
 // True for the bytes that start a double-byte code (0x81..0x9F, 0xE0..0xFC). Whether the pair
 // is a character depends on the trail byte.
 bool isLeadByte(unsigned char b);

@@ -1,6 +1,6 @@
 #include "platform/fileidentity.h"
 
-#include <QFile>
+#include "platform/filename.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -28,8 +28,11 @@ FileIdentity fromStat(const struct stat& st)
 FileIdentity identityOfPath(const QString& path)
 {
     struct stat st = {};
-    const QByteArray native = QFile::encodeName(path);
-    if (::lstat(native.constData(), &st) == 0) return fromStat(st);
+    // The name's real bytes, and what a link leads to: a memo may be a link, and its file is
+    // the one it points at.
+    const QByteArray native = fileNameBytes(path);
+    if (::stat(native.constData(), &st) == 0) return fromStat(st);
+    if (errno == ENOENT && ::lstat(native.constData(), &st) == 0) return fromStat(st);
     FileIdentity id;
     id.kind =
         errno == ENOENT || errno == ENOTDIR ? FileIdentity::Missing : FileIdentity::Unreadable;

@@ -22,7 +22,7 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// The entry at path itself (a symbolic link is "Other", never followed).
+// The file at path; a symbolic link is followed, and one that leads nowhere is "Other".
 FileIdentity identityOfPath(const QString& path);
 // The file behind an open descriptor.
 FileIdentity identityOfFd(int fd);

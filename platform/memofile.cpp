@@ -1,13 +1,13 @@
 #include "platform/memofile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -29,9 +29,11 @@ QString sysText(int err)
     return qt_error_string(err);
 }
 
-// Open-file-description locks belong to the open file, not to the process, so closing some
-// other descriptor of the same file does not drop them (as it would a POSIX record lock), and
-// two opens of the file conflict even inside one process.
+// Programs that lock files use one of two kinds of lock, and on Linux the two do not see each
+// other: fcntl locks (open-file-description and record locks, which do conflict) and flock.
+// The memo holds both. Both belong to the open file, not to the process, so closing some
+// other descriptor of the same file drops neither (as it would a record lock), and two opens
+// of the file conflict even inside one process.
 bool lockWhole(int fd)
 {
     struct flock fl = {};
@@ -40,7 +42,13 @@ bool lockWhole(int fd)
     fl.l_start = 0;
     fl.l_len = 0;
     fl.l_pid = 0;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    const int err = errno;
+    fl.l_type = F_UNLCK;
+    (void)::fcntl(fd, F_OFD_SETLK, &fl);
+    errno = err;
+    return false;
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -71,6 +79,22 @@ int typeAt(const QByteArray& path)
     return errno == ENOENT ? 0 : -1;
 }
 
+// The file a chain of symbolic links ends at, which need not exist; nothing for a loop or an
+// unreadable link.
+std::optional<QByteArray> linkTarget(QByteArray path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        if (typeAt(path) != S_IFLNK) return path;
+        QByteArray to(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(path.constData(), to.data(), size_t(to.size()));
+        if (n <= 0 || n >= to.size()) return std::nullopt;
+        to.truncate(n);
+        path = to.startsWith('/') ? to : path.left(path.lastIndexOf('/') + 1) + to;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
 } // namespace
 
 MemoFile::~MemoFile()
@@ -79,7 +103,8 @@ MemoFile::~MemoFile()
 }
 
 MemoFile::MemoFile(MemoFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path))
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)),
+      m_viaLink(other.m_viaLink)
 {
     other.m_path.clear();
 }
@@ -90,6 +115,7 @@ MemoFile& MemoFile::operator=(MemoFile&& other) noexcept
         close();
         m_fd = std::exchange(other.m_fd, -1);
         m_path = std::move(other.m_path);
+        m_viaLink = other.m_viaLink;
         other.m_path.clear();
     }
     return *this;
@@ -100,21 +126,21 @@ void MemoFile::close()
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     m_path.clear();
+    m_viaLink = false;
 }
 
 bool MemoFile::open(const QString& path, QString* error)
 {
     close();
-    if (path.isEmpty()) return fail(error, QStringLiteral("No file name given"));
-    const QByteArray native = QFile::encodeName(path);
+    const std::optional<QByteArray> native = fs::nativePath(path);
+    if (!native) return fail(error, QStringLiteral("No valid file name given"));
 
     // O_NONBLOCK keeps a fifo or device from stalling the open; it is cleared again below.
-    // Symbolic links are refused here because a save could only replace the link itself.
-    const int fd =
-        ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    // A symbolic link is followed: the memo is the file it leads to, and saves go there.
+    const bool viaLink = typeAt(*native) == S_IFLNK;
+    const int fd = ::open(native->constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
-        if (err == ELOOP) return fail(error, QStringLiteral("%1 is a symbolic link").arg(path));
         return fail(error, QStringLiteral("Cannot open %1: %2").arg(path, sysText(err)));
     }
     auto reject = [&](const QString& text) {
@@ -143,6 +169,7 @@ bool MemoFile::open(const QString& path, QString* error)
 
     m_fd = fd;
     m_path = path;
+    m_viaLink = viaLink;
     return true;
 }
 
@@ -175,10 +202,21 @@ bool MemoFile::save(const QByteArray& bytes, QString* error)
 {
     if (m_fd < 0) return fail(error, QStringLiteral("No memo is open"));
 
-    const QByteArray native = QFile::encodeName(m_path);
+    const std::optional<QByteArray> path = fs::nativePath(m_path);
+    if (!path) return fail(error, QStringLiteral("No valid file name given"));
     const auto notRegular = [&] {
         return fail(error, QStringLiteral("%1 is no longer a regular file").arg(m_path));
     };
+    // A memo opened through a link is written where the link leads, and the link stays. A memo
+    // that was a plain file is never written through a link that has since taken its place.
+    QByteArray native = *path;
+    if (m_viaLink) {
+        if (typeAt(native) != S_IFLNK) return notRegular();
+        const std::optional<QByteArray> target = linkTarget(native);
+        if (!target)
+            return fail(error, QStringLiteral("Cannot follow %1: %2").arg(m_path, sysText(errno)));
+        native = *target;
+    }
     const int before = typeAt(native);
     if (before < 0)
         return fail(error, QStringLiteral("Cannot write %1: %2").arg(m_path, sysText(errno)));
@@ -188,18 +226,19 @@ bool MemoFile::save(const QByteArray& bytes, QString* error)
     if (::fstat(m_fd, &own) != 0)
         return fail(error, QStringLiteral("Cannot write %1: %2").arg(m_path, sysText(errno)));
 
-    const QFileInfo info(m_path);
-    const QByteArray dir = QFile::encodeName(info.path());
-    const QByteArray base = QFile::encodeName(info.fileName());
-    // Hidden, and with an extension no memo has, so a folder scan never lists it.
-    QByteArray tmpName = dir + "/." + base + ".XXXXXX";
-    if (base.size() + 8 > NAME_MAX) tmpName = dir + "/.qnsave.XXXXXX";
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray dir = slash < 0    ? QByteArray(".")
+                           : slash == 0 ? QByteArray("/")
+                                        : native.left(slash);
+    // Hidden, and with an extension no memo has, so a folder scan never lists it; start-up
+    // removes the ones an interrupted save left behind.
+    QByteArray tmpName = fs::saveFileTemplate(slash < 0 ? "./" + native : native);
 
     const int tfd = ::mkostemp(tmpName.data(), O_CLOEXEC); // O_CREAT | O_EXCL, mode 0600
     if (tfd < 0) {
         return fail(
             error,
-            QStringLiteral("Cannot create a file in %1: %2").arg(info.path(), sysText(errno)));
+            QStringLiteral("Cannot create a file beside %1: %2").arg(m_path, sysText(errno)));
     }
     const auto discard = [&](const QString& what) {
         const int err = errno;
@@ -252,12 +291,12 @@ bool MemoFile::save(const QByteArray& bytes, QString* error)
 
 bool MemoFile::createEmpty(const QString& path)
 {
-    if (path.isEmpty()) return false;
-    const QByteArray native = QFile::encodeName(path);
+    const std::optional<QByteArray> native = fs::nativePath(path);
+    if (!native) return false;
     // No O_TRUNC: an existing memo keeps its bytes. O_NOFOLLOW: a dangling link must not make
     // a file appear somewhere else.
     const int fd =
-        ::open(native.constData(),
+        ::open(native->constData(),
                O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) return false;
     struct stat st = {};

@@ -9,8 +9,9 @@ namespace qn
 {
 
 // The open file of the current memo. While it is open, the file carries an exclusive
-// open-file-description lock, so a cooperating program (or a second MemoFile) cannot open it
-// for writing. The lock is advisory: it binds only programs that ask for it.
+// open-file-description lock and an exclusive flock, so a program that takes either kind of
+// lock (fcntl, lockf or flock), or a second MemoFile, cannot lock it meanwhile. The locks are
+// advisory: they bind only programs that ask for them.
 class MemoFile
 {
 public:
@@ -21,9 +22,10 @@ public:
     MemoFile(const MemoFile&) = delete;
     MemoFile& operator=(const MemoFile&) = delete;
 
-    // Closes whatever is open, then opens `path` for reading and writing and locks it.
-    // Fails for a missing file, a file without any write permission bit (even for root), a
-    // symbolic link, anything that is not a regular file, and a file locked by another holder.
+    // Closes whatever is open, then opens `path` (a path string of platform/filename.h) for
+    // reading and writing and locks it. A symbolic link is followed. Fails for a missing file
+    // or a link to nothing, a file without any write permission bit (even for root), anything
+    // that is not a regular file, and a file locked by another holder.
     bool open(const QString& path, QString* error = nullptr);
 
     // The whole file, byte for byte; nothing when no file is open or reading fails.
@@ -32,9 +34,11 @@ public:
     // Replaces the memo's contents without ever truncating it in place: the bytes go into a new
     // file beside the memo, which is synced, locked and renamed over the memo, and then becomes
     // the open file. On failure before the rename the old file is untouched and still open and
-    // locked, and no temporary file is left behind. Refuses when the path no longer names a
-    // regular file (a directory, symbolic link or fifo took its place); a deleted memo is
-    // written anew. If only the final sync of the folder reports an error, false is returned
+    // locked, and no temporary file is left behind. A memo opened through a symbolic link is
+    // written where the link now leads (the new file made beside that target), and the link
+    // stays. Refuses when the path no longer names a regular file (a directory, fifo, or for a
+    // memo opened as a plain file a symbolic link, took its place); a deleted memo is written
+    // anew. If only the final sync of the folder reports an error, false is returned
     // although the new contents are already in place, open and locked.
     bool save(const QByteArray& bytes, QString* error = nullptr);
 
@@ -51,6 +55,7 @@ public:
 private:
     int m_fd = -1;
     QString m_path;
+    bool m_viaLink = false;
 };
 
 } // namespace qn

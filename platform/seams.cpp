@@ -1,7 +1,7 @@
 #include "platform/seams.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -16,9 +16,27 @@ QPointer<QWidget>& owner()
     return w;
 }
 
+std::function<void()>& mainFocusReturn()
+{
+    static std::function<void()> h;
+    return h;
+}
+
+// A box raised while the user works in a dialog belongs to that dialog: closing it must
+// give the dialog back the keys, not the main window behind it.
+QWidget* currentBoxOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != owner() && active->isVisible() && qobject_cast<QDialog*>(active))
+        return active;
+    return owner();
+}
+
 MsgResult defaultMessageBox(const MessageBoxRequest& r)
 {
-    QMessageBox box(QMessageBox::NoIcon, r.caption, r.text, QMessageBox::NoButton, owner());
+    QMessageBox box(QMessageBox::NoIcon, r.caption, r.text, QMessageBox::NoButton, r.owner);
     switch (r.buttons) {
     case MsgButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
@@ -113,23 +131,52 @@ QString withSlash(QString dir)
 } // namespace
 
 MsgResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
-                     std::optional<MsgResult> defaultButton)
+                     std::optional<MsgResult> defaultButton, QWidget* boxOwner)
 {
-    return boxHandler()(MessageBoxRequest{text, caption, buttons, defaultButton, {}});
+    return MessageBox(MessageBoxRequest{text, caption, buttons, defaultButton, boxOwner, {}});
 }
 
-MsgResult MessageBox(const MessageBoxRequest& request)
+MsgResult MessageBox(MessageBoxRequest request)
 {
-    return boxHandler()(request);
+    if (!request.owner) request.owner = currentBoxOwner();
+    const QPointer<QWidget> back = request.owner;
+    const MsgResult result = boxHandler()(request);
+    ReturnFocusTo(back ? back.data() : owner().data());
+    return result;
 }
 
-int RunModal(QDialog& dialog) { return modalHandler()(dialog); }
+int RunModal(QDialog& dialog)
+{
+    const QPointer<QWidget> back =
+        dialog.parentWidget() ? dialog.parentWidget()->window() : owner().data();
+    const int result = modalHandler()(dialog);
+    ReturnFocusTo(back ? back.data() : owner().data());
+    return result;
+}
+
+void ReturnFocusTo(QWidget* window)
+{
+    if (!window)
+        return;
+    window = window->window();
+    if (window == owner()) {
+        if (mainFocusReturn())
+            mainFocusReturn()();
+    } else if (window->isVisible()) {
+        window->activateWindow();
+    }
+}
+
+void setMainFocusReturn(std::function<void()> handler) { mainFocusReturn() = std::move(handler); }
 
 QDateTime Now() { return clockHandler()(); }
 
-QString BrowseForFolder(QWidget* owner, const QString& title, const QString& start)
+QString BrowseForFolder(QWidget* browserOwner, const QString& title, const QString& start)
 {
-    return browserHandler()(owner, title, start);
+    const QPointer<QWidget> back = browserOwner ? browserOwner : owner().data();
+    const QString chosen = browserHandler()(browserOwner, title, start);
+    ReturnFocusTo(back);
+    return chosen;
 }
 
 QString ExeDir()

@@ -1,9 +1,10 @@
 #include "platform/secret.h"
 
+#include "platform/home.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -114,8 +115,9 @@ SecretBox::~SecretBox()
 
 QString SecretBox::defaultKeyPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Quellnote2/secret.key");
+    // The key stays with the user, also when the settings travel with a portable copy.
+    const QString dir = Home().keyDir;
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("secret.key");
 }
 
 bool SecretBox::loadKey(bool create) const

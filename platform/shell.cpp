@@ -18,6 +18,11 @@ namespace
 
 using namespace shellcode;
 
+// xdg-open's exit codes for "no method available" and "the desktop's opener failed", which
+// is how the desktops' own openers answer a type that nothing handles.
+constexpr int kXdgNoMethod = 3;
+constexpr int kXdgFailed = 4;
+
 bool realLaunch(const Launch& l)
 {
     QString program = l.program;
@@ -25,13 +30,41 @@ bool realLaunch(const Launch& l)
         program = QStandardPaths::findExecutable(program);
         if (program.isEmpty()) return false;
     }
-    return QProcess::startDetached(program, l.arguments);
+    if (l.kind == Launch::Execute || !l.noHandler)
+        return QProcess::startDetached(program, l.arguments);
+    // Watched, to learn whether it found a handler. The process object is never destroyed
+    // while xdg-open runs (in some desktops it waits for the program it started), so ending
+    // this program does not kill it.
+    auto* opener = new QProcess;
+    opener->setProgram(program);
+    opener->setArguments(l.arguments);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, noHandler = l.noHandler](int exitCode, QProcess::ExitStatus status) {
+                         opener->deleteLater();
+                         if (status == QProcess::NormalExit &&
+                             (exitCode == kXdgNoMethod || exitCode == kXdgFailed))
+                             noHandler();
+                     });
+    opener->start();
+    if (!opener->waitForStarted()) {
+        delete opener;
+        return false;
+    }
+    return true;
 }
 
 LaunchHandler& launchHandler()
 {
     static LaunchHandler h = realLaunch;
     return h;
+}
+
+std::function<void()>& noHandlerReport()
+{
+    static std::function<void()> r;
+    return r;
 }
 
 // A scheme of two letters or more, so that a drive letter of a pasted Windows path is not
@@ -60,10 +93,16 @@ int openFailure(Launch::Kind kind)
     return kind == Launch::Open ? kNoAssociation : kBadExecutable;
 }
 
-int launch(Launch l)
+int launch(Launch l, NoHandler mode)
 {
     const Launch::Kind kind = l.kind;
-    return launchHandler()(l) ? kStarted : openFailure(kind);
+    if (mode == NoHandler::Report && kind == Launch::Open)
+        l.noHandler = [] {
+            if (noHandlerReport()) noHandlerReport()();
+        };
+    const int code = launchHandler()(l) ? kStarted : openFailure(kind);
+    if (code == kNoAssociation && l.noHandler) l.noHandler();
+    return code;
 }
 
 // Why stat() failed on a path, as a launch code.
@@ -105,16 +144,16 @@ bool readable(const QByteArray& native)
     return errno != EACCES && errno != EPERM;
 }
 
-int openPath(const QString& absolute)
+int openPath(const QString& absolute, NoHandler mode)
 {
     const QByteArray native = QFile::encodeName(absolute);
     struct stat st {
     };
     if (::stat(native.constData(), &st) != 0) return missingCode(errno, absolute);
     if (S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, native.constData(), X_OK, AT_EACCESS) == 0)
-        return launch({Launch::Execute, absolute, {}});
+        return launch({Launch::Execute, absolute, {}, {}}, mode);
     if (!readable(native)) return kAccessDenied;
-    return launch({Launch::Open, QStringLiteral("xdg-open"), {absolute}});
+    return launch({Launch::Open, QStringLiteral("xdg-open"), {absolute}, {}}, mode);
 }
 
 } // namespace
@@ -142,26 +181,32 @@ QByteArray urlForHandOver(QByteArrayView url)
     return out;
 }
 
-int ShellOpenUrl(QByteArrayView url)
+void setNoHandlerReport(std::function<void()> report)
 {
-    return launch(
-        {Launch::Open, QStringLiteral("xdg-open"), {QString::fromLatin1(urlForHandOver(url))}});
+    noHandlerReport() = std::move(report);
 }
 
-int ShellOpen(const QString& target)
+int ShellOpenUrl(QByteArrayView url, NoHandler mode)
 {
-    if (startsWithScheme(target)) return ShellOpenUrl(target.toUtf8());
+    return launch(
+        {Launch::Open, QStringLiteral("xdg-open"), {QString::fromLatin1(urlForHandOver(url))}, {}},
+        mode);
+}
+
+int ShellOpen(const QString& target, NoHandler mode)
+{
+    if (startsWithScheme(target)) return ShellOpenUrl(target.toUtf8(), mode);
     // No file has an empty name or one with a NUL in it.
     if (target.isEmpty() || target.contains(QChar(0))) return kFileNotFound;
     // A bare name is looked up as a command first, as a command line would do.
     if (!target.contains(QLatin1Char('/'))) {
         const QString found = QStandardPaths::findExecutable(target);
         if (!found.isEmpty() && QFileInfo(found).isFile())
-            return launch({Launch::Execute, found, {}});
+            return launch({Launch::Execute, found, {}, {}}, mode);
     }
     // Not cleaned: "link/.." is resolved by the file system, not by dropping text.
-    if (target.startsWith(QLatin1Char('/'))) return openPath(target);
-    return openPath(QDir::currentPath() + QLatin1Char('/') + target);
+    if (target.startsWith(QLatin1Char('/'))) return openPath(target, mode);
+    return openPath(QDir::currentPath() + QLatin1Char('/') + target, mode);
 }
 
 } // namespace qn

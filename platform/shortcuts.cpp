@@ -1,5 +1,7 @@
 #include "platform/shortcuts.h"
 
+#include "platform/home.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,7 +55,9 @@ int writeEntry(const QString& path, const QString& linkName, const QString& targ
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return kCreateLinkFailed;
-    const QByteArray text = DesktopEntryText(baseNameOf(linkName), target, hotKey);
+    // An installed program's launchers show the icon its menu entry shows.
+    const QByteArray text =
+        DesktopEntryText(baseNameOf(linkName), target, hotKey, InstalledIconName(target));
     if (file.write(text) != text.size() || !file.commit()) return kCreateLinkFailed;
     // Desktops run a launcher from the desktop folder only when it is executable.
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -222,16 +226,23 @@ QString DesktopExecArgument(const QString& target)
     return arg;
 }
 
-QByteArray DesktopEntryText(const QString& name, const QString& target, quint16 hotKey)
+QByteArray DesktopEntryText(const QString& name, const QString& target, quint16 hotKey,
+                            const QString& installedIcon)
 {
     QString text = QStringLiteral("[Desktop Entry]\n"
                                   "Type=Application\n");
     text += QStringLiteral("Name=") + escapeValue(name) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + escapeValue(DesktopExecArgument(target)) + QLatin1Char('\n');
-    // Started from the menu, the program works in its own folder, so a relative memo folder
-    // in its settings means the same as when it is started there from a terminal.
-    text +=
-        QStringLiteral("Path=") + escapeValue(QFileInfo(target).absolutePath()) + QLatin1Char('\n');
+    if (installedIcon.isEmpty()) {
+        // Started from the menu, the program works in its own folder, so a relative memo
+        // folder in its settings means the same as when it is started there from a terminal.
+        text += QStringLiteral("Path=") + escapeValue(QFileInfo(target).absolutePath()) +
+                QLatin1Char('\n');
+    } else {
+        // An installed program reads relative paths against its settings folder, wherever
+        // it was started.
+        text += QStringLiteral("Icon=") + escapeValue(installedIcon) + QLatin1Char('\n');
+    }
     const QString keys = HotKeyText(HotKeyFromWord(hotKey));
     if (!keys.isEmpty()) text += QStringLiteral("X-KDE-Shortcuts=") + keys + QLatin1Char('\n');
     return text.toUtf8();

@@ -40,9 +40,11 @@ bool ShortcutExists(const QString& linkName, int location, const QString& folder
 // The entry file for a location, empty for an unknown location.
 QString ShortcutFilePath(const QString& linkName, int location, const QString& folderName);
 
-// The text of a desktop entry that starts target in target's folder, with the hot key line
-// when hotKey is set.
-QByteArray DesktopEntryText(const QString& name, const QString& target, quint16 hotKey);
+// The text of a desktop entry that starts target, with the hot key line when hotKey is set.
+// A program run from its own folder starts in that folder (Path=); an installed program,
+// named by installedIcon (its icon's name), gets that icon and no working folder.
+QByteArray DesktopEntryText(const QString& name, const QString& target, quint16 hotKey,
+                            const QString& installedIcon = QString());
 // target as one argument of an Exec line, quoted and escaped as desktop entries require.
 QString DesktopExecArgument(const QString& target);
 

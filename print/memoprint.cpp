@@ -4,6 +4,7 @@
 #include "edit/urihighlighter.h"
 
 #include <QFontMetricsF>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPrinter>
 #include <Qsci/qscilexer.h>
@@ -180,19 +181,34 @@ void TMemoPrint::print(QPrinter& printer)
     printer.setCollateCopies(true);
     const int passes = printerCopies ? 1 : std::max(1, Copies);
 
+    // The pages the print dialog chose, in the order it chose: page numbers are those of the
+    // preview.
+    QList<std::pair<int, int>> ranges;
+    if (printer.printRange() == QPrinter::PageRange) {
+        for (const QPageRanges::Range& r : printer.pageRanges().toRangeList())
+            ranges.append({r.from, r.to});
+        if (ranges.isEmpty() && printer.fromPage() > 0)
+            ranges.append({printer.fromPage(), printer.toPage()});
+    }
+    const std::vector<int> pages = pagesToPrint(m_layout->pageCount(), ranges,
+                                                printer.pageOrder() == QPrinter::LastPageFirst);
+    if (pages.empty())
+        fail(QStringLiteral("印刷するページがありません。"));
+
     QPainter p;
     if (!p.begin(&printer)) {
         const QString target =
             printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
         fail(QStringLiteral("印刷を開始できません。\n") + target);
     }
-    const int pages = m_layout->pageCount();
+    bool first = true;
     for (int pass = 0; pass < passes; ++pass) {
-        for (int page = 1; page <= pages; ++page) {
-            if ((pass > 0 || page > 1) && !printer.newPage()) {
+        for (const int page : pages) {
+            if (!first && !printer.newPage()) {
                 p.end();
                 fail(QStringLiteral("印刷中にエラーが発生しました。"));
             }
+            first = false;
             paintPage(p, page);
         }
     }

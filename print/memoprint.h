@@ -41,8 +41,9 @@ public:
     // corner.
     void paintPage(QPainter& painter, int page) const;
 
-    // Paginates and prints every page, the whole document once per copy (unless the printer
-    // makes the copies itself). Throws std::runtime_error when it cannot print.
+    // Paginates and prints the pages the printer's range chooses (all by default), in its page
+    // order, the whole set once per copy (unless the printer makes the copies itself). Throws
+    // std::runtime_error when it cannot print.
     void print(QPrinter& printer);
 
 private:

@@ -4,6 +4,7 @@
 #include "core/datamodule.h"
 #include "edit/synedit.h"
 #include "edit/urihighlighter.h"
+#include "platform/filename.h"
 #include "platform/seams.h"
 #include "print/pagesettingsdlg.h"
 #include "settings/apply.h"
@@ -12,7 +13,9 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QGraphicsView>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -219,8 +222,8 @@ void TPrintController::linkEditor()
 {
     m_printer->setColorMode(QPrinter::Color);
     SynEditPrint1.linkTo(*m_form.SynEdit1);
-    SynEditPrint1.Title = m_dm.S.CurFile;
-    SynEditPrint1.DocTitle = m_dm.S.CurFile;
+    SynEditPrint1.Title = displayFileName(m_dm.S.CurFile);
+    SynEditPrint1.DocTitle = displayFileName(m_dm.S.CurFile);
 }
 
 void TPrintController::refreshOnce()
@@ -311,22 +314,40 @@ void TPrintController::actPreviewCloseExecute()
 
 void TPrintController::prepareJob()
 {
-    m_printer->setDocName(m_dm.S.CurFile);
+    m_printer->setDocName(displayFileName(m_dm.S.CurFile));
     // Without a printer the dialog offers a PDF file whose default name it would build from
     // the job name, the memo's full path, below the home folder. Offer the memo's own folder.
     if (m_printer->outputFormat() == QPrinter::PdfFormat) {
-        const QString pdf = defaultPdfPath(m_dm.S.CurFile);
+        // Qt names the PDF as UTF-8: a memo name that is not becomes the name as shown.
+        const QString pdf = defaultPdfPath(displayFileName(m_dm.S.CurFile));
         if (!pdf.isEmpty())
             m_printer->setOutputFileName(pdf);
     }
 }
 
+int TPrintController::countPages()
+{
+    linkEditor();
+    for (const bool wrap : {true, false}) {
+        SynEditPrint1.Wrap = wrap;
+        try {
+            return SynEditPrint1.paginate(*m_printer).pageCount();
+        } catch (const std::exception&) {
+        }
+    }
+    return 1;
+}
+
 void TPrintController::actPrintExecute()
 {
     prepareJob();
+    // The dialog's page range counts the pages of the preview.
+    const int pages = countPages();
     QPrintDialog dialog(m_printer.get(), &m_form);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
-                      QAbstractPrintDialog::PrintCollateCopies);
+                      QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintPageRange);
+    dialog.setMinMax(1, pages);
     if (RunModal(dialog) != QDialog::Accepted)
         return;
     PrintJob();
@@ -348,6 +369,16 @@ void TPrintController::PrintJob()
 void TPrintController::actPrintSettingExecute()
 {
     QPageSetupDialog dialog(m_printer.get(), &m_form);
+    dialog.setWindowTitle(QStringLiteral("プリンタ設定"));
+    // The margins that print are the page settings' own; the dialog's would change nothing.
+    for (const char* name : {"topMargin", "bottomMargin", "leftMargin", "rightMargin"}) {
+        if (auto* box = dialog.findChild<QDoubleSpinBox*>(QLatin1String(name))) {
+            if (auto* group = qobject_cast<QGroupBox*>(box->parentWidget()))
+                group->hide();
+            else
+                box->hide();
+        }
+    }
     if (RunModal(dialog) == QDialog::Accepted && inPreview())
         RefreshPreview();
 }

@@ -87,6 +87,8 @@ private:
     void refreshOnce();
     void applyScale();
     void prepareJob();
+    // Pages of the memo on the printer as it stands, as the preview counts them.
+    int countPages();
     void pressEnter();
 
     TMainForm& m_form;

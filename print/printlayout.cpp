@@ -140,6 +140,11 @@ LayoutResult layoutRows(const QStringList& lines, int tabWidth, CharWidths& widt
         }
         out.rows.push_back({li, rowStart, len});
     }
+    // The editor shows a line after a memo's last line break; on paper it would be a page of
+    // nothing.
+    const size_t n = out.rows.size();
+    if (n > 1 && lines.last().isEmpty() && (n - 1) % size_t(out.rowsPerPage) == 0)
+        out.rows.pop_back();
     return {std::move(out), {}};
 }
 
@@ -154,6 +159,27 @@ void PreviewScale::zoomOut()
 {
     percent = std::max(percent / 2, kMinZoom);
     mode = ScaleMode::User;
+}
+
+std::vector<int> pagesToPrint(int pageCount, const QList<std::pair<int, int>>& ranges,
+                              bool reverse)
+{
+    std::vector<int> pages;
+    if (ranges.isEmpty()) {
+        for (int p = 1; p <= pageCount; ++p)
+            pages.push_back(p);
+    } else {
+        std::vector<bool> chosen(size_t(std::max(0, pageCount)) + 1, false);
+        for (const auto& [from, to] : ranges)
+            for (int p = std::max(1, from); p <= std::min(to, pageCount); ++p)
+                chosen[size_t(p)] = true;
+        for (int p = 1; p <= pageCount; ++p)
+            if (chosen[size_t(p)])
+                pages.push_back(p);
+    }
+    if (reverse)
+        std::reverse(pages.begin(), pages.end());
+    return pages;
 }
 
 bool nextPageEnabled(int current, int count) { return current != count; }

@@ -94,7 +94,8 @@ struct PrintLayout {
 
 // Breaks the lines into rows that fit the text width of the frame and pages of whole rows.
 // With wrap, a line longer than the width goes on in the next row; without, it is cut at the
-// right margin. Fails (returns the reason) when the page has no room for one row, or when
+// right margin. An empty last line (the editor's line after a final line break) never starts
+// a page of its own. Fails (returns the reason) when the page has no room for one row, or when
 // wrapping meets a character wider than the whole text width.
 struct LayoutResult {
     std::optional<PrintLayout> layout;
@@ -107,6 +108,11 @@ LayoutResult layoutRows(const QStringList& lines, int tabWidth, CharWidths& widt
 // the left of the text column; tabs jump to the next multiple of tabWidth spaces.
 std::vector<qreal> rowPositions(QStringView line, int start, int end, int tabWidth,
                                 CharWidths& widths);
+
+// The 1-based pages a job prints, in order: all of them, or those of ranges (a page chosen
+// twice prints once) that exist; last page first when reverse.
+std::vector<int> pagesToPrint(int pageCount, const QList<std::pair<int, int>>& ranges,
+                              bool reverse);
 
 // Number of decimal digits of n (at least 1).
 int decimalDigits(int n);

@@ -9,8 +9,10 @@ packages=(
   libboost-regex-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic
-  xvfb xdotool xclip x11-utils imagemagick poppler-utils
+  xdg-utils
+  xvfb xdotool xclip x11-utils imagemagick poppler-utils openbox
   python3-aiosmtpd dovecot-core dovecot-pop3d
+  librsvg2-bin xdg-user-dirs desktop-file-utils appstream lintian
 )
 
 missing=()

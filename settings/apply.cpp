@@ -18,14 +18,6 @@
 
 namespace qn {
 
-int gutterDigits(int lineCount)
-{
-    int digits = 1;
-    for (int n = lineCount; n >= 10; n /= 10)
-        ++digits;
-    return digits;
-}
-
 namespace {
 
 // A style-only font: the default face and size with the settings' flags.
@@ -93,14 +85,8 @@ bool ApplySettings(TMainForm& form, TDataModule1& dm)
     ed->setMarginsFont(gutterFont);
     ed->setMarginsForegroundColor(color(s.GutterFont.color));
     ed->setMarginsBackgroundColor(color(s.GutterBackColor));
-    if (s.GutterVisible) {
-        const int digits = gutterDigits(ed->memoLineCount());
-        const int digitWidth = QFontMetrics(gutterFont).horizontalAdvance(QLatin1Char('0'));
-        ed->setMarginLineNumbers(0, s.ShowGutterLineNum);
-        ed->setMarginWidth(0, std::max(s.GutterWidth, digits * digitWidth + 8));
-    } else {
-        ed->setMarginWidth(0, 0);
-    }
+    // The width then follows the memo's line count as it grows or shrinks.
+    ed->setGutter(s.GutterVisible, s.ShowGutterLineNum, s.GutterWidth);
 
     if (s.ShowRightEdge) {
         ed->setEdgeMode(QsciScintilla::EdgeLine);

@@ -8,7 +8,4 @@ class TDataModule1;
 // Pushes the whole settings record into the main window, the editor and the file list.
 bool ApplySettings(TMainForm& form, TDataModule1& dm);
 
-// The left margin's digit count for a text of that many lines.
-int gutterDigits(int lineCount);
-
 } // namespace qn

@@ -19,9 +19,10 @@ QString relativeToBase(const QString& base, const QString& target)
     const QStringList targetFolders = target.left(lastSlash + 1).split(u'/', Qt::SkipEmptyParts);
     const QString lastElement = target.mid(lastSlash + 1);
 
+    // Folders are compared exactly: on Linux /opt/Memo and /opt/memo are two folders.
     qsizetype common = 0;
     while (common < baseFolders.size() && common < targetFolders.size() &&
-           baseFolders[common].compare(targetFolders[common], Qt::CaseInsensitive) == 0)
+           baseFolders[common] == targetFolders[common])
         ++common;
 
     QString out;

@@ -1,14 +1,14 @@
 #include "settings/settings.h"
 
 #include <QByteArrayView>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <cmath>
 #include <variant>
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/filename.h"
+#include "platform/files.h"
 #include "platform/memoencoding.h"
 #include "platform/secret.h"
 #include "settings/commatext.h"
@@ -44,11 +44,14 @@ template <typename T> struct Field {
 using AnyField =
     std::variant<Field<bool>, Field<qint32>, Field<double>, Field<QString>, Field<QStringList>>;
 
-// A text default inside the executable's folder.
-struct InExeDir {
+// A text default inside one of the home's folders.
+struct InUserDir {
     const char16_t* suffix;
 };
-using Default = std::variant<bool, qint32, double, const char16_t*, InExeDir>;
+struct InConfigDir {
+    const char16_t* suffix;
+};
+using Default = std::variant<bool, qint32, double, const char16_t*, InUserDir, InConfigDir>;
 
 struct SettingKey {
     const char* name;
@@ -83,10 +86,10 @@ const std::vector<SettingKey>& keyTable()
     static const std::vector<SettingKey> table = {
         QN_OWN(Version, KeyType::Real, double, 2.09),
         QN_BOOL(RelativePath, false),
-        SettingKey{"CurDir", KeyType::Text, Field<QString>{&Settings::CurDir}, InExeDir{u"usr"},
+        SettingKey{"CurDir", KeyType::Text, Field<QString>{&Settings::CurDir}, InUserDir{u""},
                    Treatment::Path},
         SettingKey{"CurFile", KeyType::Text, Field<QString>{&Settings::CurFile},
-                   InExeDir{u"usr/memo.txt"}, Treatment::Path},
+                   InUserDir{u"/memo.txt"}, Treatment::Path},
         QN_INT(WindowHeight, 600),
         QN_INT(WindowWidth, 640),
         QN_COLOR(EditorBackColor, 0x00F7FDFD),
@@ -160,7 +163,7 @@ const std::vector<SettingKey>& keyTable()
         QN_BOOL(CountMultiByte, false),
         QN_INT(KanaConvType, 1),
         SettingKey{"AddrFile", KeyType::Text, Field<QString>{&Settings::AddrFile},
-                   InExeDir{u"Addr.dat"}, Treatment::FileName},
+                   InConfigDir{u"Addr.dat"}, Treatment::FileName},
         QN_INT(POPPort, 110),
         QN_BOOL(POPbeforeSMTP, false),
         QN_TEXT(POPHost, u""),
@@ -231,14 +234,16 @@ std::vector<const SettingKey*> saveOrder()
     return order;
 }
 
-QString defaultText(const Default& def, const QString& exeDir)
+QString defaultText(const Default& def, const ProgramHome& home)
 {
-    if (const auto* in = std::get_if<InExeDir>(&def))
-        return exeDir + QString::fromUtf16(in->suffix);
+    if (const auto* in = std::get_if<InUserDir>(&def))
+        return home.userDir + QString::fromUtf16(in->suffix);
+    if (const auto* in = std::get_if<InConfigDir>(&def))
+        return home.configDir + QString::fromUtf16(in->suffix);
     return QString::fromUtf16(std::get<const char16_t*>(def));
 }
 
-void setDefault(Settings& s, const SettingKey& key, const QString& exeDir)
+void setDefault(Settings& s, const SettingKey& key, const ProgramHome& home)
 {
     std::visit(
         [&](const auto& field) {
@@ -250,9 +255,9 @@ void setDefault(Settings& s, const SettingKey& key, const QString& exeDir)
             else if constexpr (std::is_same_v<F, Field<double>>)
                 field.of(s) = std::get<double>(key.fallback);
             else if constexpr (std::is_same_v<F, Field<QString>>)
-                field.of(s) = defaultText(key.fallback, exeDir);
+                field.of(s) = defaultText(key.fallback, home);
             else
-                field.of(s) = fromCommaText(defaultText(key.fallback, exeDir));
+                field.of(s) = fromCommaText(defaultText(key.fallback, home));
         },
         key.field);
 }
@@ -312,11 +317,11 @@ QByteArray valueOf(const Settings& s, const SettingKey& key)
 // path.
 template <typename Full> QString pathFromValue(const QByteArray& value, Full full)
 {
-    const QString asBytes = full(QFile::decodeName(value));
-    if (isValidUtf8(value) || QFileInfo::exists(asBytes))
+    const QString asBytes = full(fileNameFromBytes(value));
+    if (isValidUtf8(value) || fs::exists(asBytes))
         return asBytes;
     const QString asCp932 = full(cp932::decode(value));
-    return QFileInfo::exists(asCp932) ? asCp932 : asBytes;
+    return fs::exists(asCp932) ? asCp932 : asBytes;
 }
 
 const QString& textField(const Settings& s, const SettingKey& key)
@@ -403,20 +408,28 @@ QList<QByteArray> settingKeyNames()
     return names;
 }
 
-Settings defaultSettings(const QString& exeDir)
+Settings defaultSettings(const ProgramHome& home)
 {
     Settings s;
     for (const SettingKey& key : keyTable())
-        setDefault(s, key, exeDir);
+        setDefault(s, key, home);
     return s;
 }
 
-void loadSettings(Settings& s, const IniFile& ini, const QString& exeDir, const QString& currentDir,
+Settings defaultSettings(const QString& dir) { return defaultSettings(PortableHome(dir)); }
+
+void loadSettings(Settings& s, const IniFile& ini, const QString& dir, const QString& currentDir,
                   const SecretBox* box)
+{
+    loadSettings(s, ini, PortableHome(dir), currentDir, box);
+}
+
+void loadSettings(Settings& s, const IniFile& ini, const ProgramHome& home,
+                  const QString& currentDir, const SecretBox* box)
 {
     for (const SettingKey& key : keyTable()) {
         const auto value = ini.value(kSettingsSection, key.name);
-        if (!value || !setFromValue(s, key, *value)) setDefault(s, key, exeDir);
+        if (!value || !setFromValue(s, key, *value)) setDefault(s, key, home);
         switch (key.treatment) {
         case Treatment::Plain:
             break;
@@ -444,7 +457,13 @@ void loadSettings(Settings& s, const IniFile& ini, const QString& exeDir, const 
 }
 
 QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
-                        const QString& exeDir, const SecretBox* box)
+                        const QString& dir, const SecretBox* box)
+{
+    return saveSettings(s, existingFileBytes, PortableHome(dir), box);
+}
+
+QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
+                        const ProgramHome& home, const SecretBox* box)
 {
     IniFile ini = IniFile::parse(existingFileBytes);
     for (const SettingKey* key : saveOrder()) {
@@ -454,11 +473,12 @@ QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
             value = valueOf(s, *key);
             break;
         case Treatment::Path:
-            value = QFile::encodeName(s.RelativePath ? relativeToBase(exeDir, textField(s, *key))
-                                                     : textField(s, *key));
+            value = fileNameBytes(s.RelativePath
+                                      ? relativeToBase(home.configDir, textField(s, *key))
+                                      : textField(s, *key));
             break;
         case Treatment::FileName:
-            value = QFile::encodeName(textField(s, *key));
+            value = fileNameBytes(textField(s, *key));
             break;
         case Treatment::Secret: {
             const QString& plain = textField(s, *key);

@@ -3,6 +3,8 @@
 // file and named by that key, and the reading and writing of the file. One table of keys
 // (settings.cpp) holds each key's type and default and drives defaults, loading and saving.
 
+#include "platform/home.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -133,25 +135,31 @@ struct Settings {
 // exeDir + "Quellnote2.ini".
 QString settingsFilePath(const QString& exeDir);
 
-// Every key at its default. exeDir is the folder of the executable, ending with "/"; the
-// user directory, the current memo and the address book default to places inside it.
-Settings defaultSettings(const QString& exeDir);
+// Every key at its default. The user directory and the current memo default to places in
+// home.userDir, the address book to one in home.configDir.
+Settings defaultSettings(const ProgramHome& home);
+// The same for the portable home in dir (ending with "/").
+Settings defaultSettings(const QString& dir);
 
 // Fills every field from the file, key by key in table order; a missing key or a value that
 // does not convert gives the key's default. With RelativePath on, CurDir and CurFile are
 // made absolute against currentDir. A POPPassword value box can open is taken as what it
 // holds, any other value as the password itself (a file may hold it in clear). Without a
 // box, the value is taken as it stands.
-void loadSettings(Settings& s, const IniFile& ini, const QString& exeDir, const QString& currentDir,
+void loadSettings(Settings& s, const IniFile& ini, const ProgramHome& home,
+                  const QString& currentDir, const SecretBox* box);
+void loadSettings(Settings& s, const IniFile& ini, const QString& dir, const QString& currentDir,
                   const SecretBox* box);
 
 // The settings file's new bytes: existingFileBytes (empty for a new file) with every key of
 // the record set, in table order except that PermitMutex follows PermitFileExt. With
-// RelativePath on, CurDir and CurFile are written relative to exeDir. POPPassword is written
-// sealed by box; an empty password, or one that cannot be sealed (no box, no key), is
-// written empty rather than in clear.
+// RelativePath on, CurDir and CurFile are written relative to home.configDir, the settings
+// file's folder. POPPassword is written sealed by box; an empty password, or one that cannot
+// be sealed (no box, no key), is written empty rather than in clear.
 QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
-                        const QString& exeDir, const SecretBox* box);
+                        const ProgramHome& home, const SecretBox* box);
+QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
+                        const QString& dir, const SecretBox* box);
 
 // The keys in the order they are read.
 QList<QByteArray> settingKeyNames();

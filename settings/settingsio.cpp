@@ -3,6 +3,9 @@
 #include "app/mainform.h"
 #include "core/datamodule.h"
 #include "edit/editcommands.h"
+#include "platform/filename.h"
+#include "platform/files.h"
+#include "platform/home.h"
 #include "platform/memofile.h"
 #include "platform/seams.h"
 #include "settings/apply.h"
@@ -13,22 +16,30 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace qn {
+namespace qn
+{
 
 bool TDataModule1::InitSettings()
 {
-    SettingsPath = settingsFilePath(ExeDir());
+    SettingsPath = Home().settingsFile();
     LoadSettings();
-    if (!QFileInfo::exists(SettingsPath))
-        SaveSettings();
+    if (!QFileInfo::exists(SettingsPath)) SaveSettings();
     ApplySettings(*m_form, *this);
-    if (!QFileInfo(S.CurDir).isDir()) {
-        MessageBox(QStringLiteral("以下のパスにユーザディレクトリを作成します\n") + S.CurDir,
+    if (!fs::isDirectory(S.CurDir)) {
+        MessageBox(QStringLiteral("以下のパスにユーザディレクトリを作成します\n") +
+                       displayFileName(S.CurDir),
                    kCaptionInfo);
-        QDir().mkdir(S.CurDir);
+        // Its parents too: a fresh account has no documents folder yet. Without the folder
+        // nothing after this could work, so one message and the end, not a box per file.
+        if (const auto why = MakeWritableFolder(S.CurDir)) {
+            MessageBox(QStringLiteral("ユーザディレクトリを作成できません。\n") +
+                           displayFileName(S.CurDir) + QLatin1Char('\n') + *why,
+                       kCaptionError);
+            Terminate(1);
+            return false;
+        }
     }
-    if (!QFileInfo::exists(S.CurFile))
-        MemoFile::createEmpty(S.CurFile);
+    if (!fs::exists(S.CurFile)) MemoFile::createEmpty(S.CurFile);
     // The word list is read once, here; with it come the clipboard monitor, drops and the
     // editor commands.
     installEditingTools(*m_form, *this);
@@ -39,9 +50,8 @@ bool TDataModule1::InitSettings()
 
 bool TDataModule1::LoadSettings()
 {
-    if (SettingsPath.isEmpty())
-        SettingsPath = settingsFilePath(ExeDir());
-    S = defaultSettings(ExeDir());
+    if (SettingsPath.isEmpty()) SettingsPath = Home().settingsFile();
+    S = defaultSettings(Home());
     QByteArray bytes;
     QFile file(SettingsPath);
     if (file.exists()) {
@@ -55,24 +65,24 @@ bool TDataModule1::LoadSettings()
             bytes = file.readAll();
         }
     }
-    loadSettings(S, IniFile::parse(bytes), ExeDir(), QDir::currentPath(), m_secrets.get());
+    // An installed program starts in whatever folder the desktop chose, so there relative
+    // paths are read against the settings file's folder, the base they were written against.
+    const QString base = Home().kind == HomeKind::Xdg ? Home().configDir : QDir::currentPath();
+    loadSettings(S, IniFile::parse(bytes), Home(), base, m_secrets.get());
     return true;
 }
 
 bool TDataModule1::SaveSettings()
 {
-    if (SettingsPath.isEmpty())
-        SettingsPath = settingsFilePath(ExeDir());
-    if (m_settingsUnreadable)
-        return true;
+    if (SettingsPath.isEmpty()) SettingsPath = Home().settingsFile();
+    if (m_settingsUnreadable) return true;
     QByteArray existing;
     QFile old(SettingsPath);
-    if (old.open(QIODevice::ReadOnly))
-        existing = old.readAll();
+    if (old.open(QIODevice::ReadOnly)) existing = old.readAll();
     S.ListViewColumn1 = m_form->listColumnWidth(0);
     S.ListViewColumn2 = m_form->listColumnWidth(1);
     S.ListViewColumn3 = m_form->listColumnWidth(2);
-    const QByteArray bytes = saveSettings(S, existing, ExeDir(), m_secrets.get());
+    const QByteArray bytes = saveSettings(S, existing, Home(), m_secrets.get());
 
     QSaveFile out(SettingsPath);
     // Unbuffered, so a full disk shows in write() and not as an empty file after commit().

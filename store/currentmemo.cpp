@@ -2,35 +2,49 @@
 
 #include "core/datamodule.h"
 #include "edit/synedit.h"
+#include "platform/filename.h"
+#include "platform/files.h"
 #include "platform/seams.h"
 #include "store/memoindex.h"
 #include "store/recovery.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace qn {
 
-bool TDataModule1::LoadCurFile()
+void TDataModule1::MakeCurDirIfMissing()
 {
-    if (!QFileInfo(S.CurDir).isDir()) {
-        MessageBox(QStringLiteral("以下のパスにユーザディレクトリを作成します\n") + S.CurDir,
-                   kCaptionInfo);
-        QDir().mkdir(S.CurDir);
-    }
-    if (!QFileInfo::exists(S.CurFile))
-        MemoFile::createEmpty(S.CurFile);
-    MemoStream.close();
-    std::optional<QByteArray> bytes;
-    if (MemoStream.open(S.CurFile))
-        bytes = MemoStream.readAll();
-    if (!bytes) {
+    if (fs::isDirectory(S.CurDir))
+        return;
+    MessageBox(QStringLiteral("以下のパスにユーザディレクトリを作成します\n") +
+                   displayFileName(S.CurDir),
+               kCaptionInfo);
+    fs::makeDirectory(S.CurDir);
+}
+
+bool TDataModule1::LoadCurFile(bool tell)
+{
+    MakeCurDirIfMissing();
+    // The memo open so far stays open until the next one is: a memo that cannot be opened
+    // leaves the program on the one that could. A missing file is not made here, so a row
+    // whose file has gone never brings back an empty file in its place.
+    MemoFile next;
+    bool opened = next.open(S.CurFile);
+    if (!opened && MemoStream.isOpen()) {
+        // The memo open so far, or a link to it, is kept out by our own lock.
+        const QString held = MemoStream.path();
         MemoStream.close();
-        MemoLines.clear();
-        MessageBox(openFailedText(S.CurFile), kCaptionError);
-        Terminate();
-        return true;
+        opened = next.open(S.CurFile);
+        if (!opened)
+            MemoStream.open(held);
     }
+    std::optional<QByteArray> bytes;
+    if (opened)
+        bytes = next.readAll();
+    if (!bytes) {
+        if (tell)
+            MessageBox(openFailedText(S.CurFile), kCaptionError);
+        return false;
+    }
+    MemoStream = std::move(next);
     CurIdentity = identityOfFd(MemoStream.handle());
     CurFileGone = false;
     DivertSave = false;
@@ -156,13 +170,14 @@ bool TDataModule1::SaveDiverted()
     DivertSave = false;
     CurFileGone = false;
     removeRecoveryCopy(changed);
-    if (indexOfName(FilePaths, target, Qt::CaseSensitive) < 0) {
+    if (indexOfName(FilePaths, target) < 0) {
         FilePaths << target;
         FileNames << target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
     }
     MessageBox(QStringLiteral("次のメモは別のプログラムによって変更されていたため、上書きせず、"
                               "編集内容を新しいメモに保存しました。\n") +
-                   changed + QStringLiteral("\n\n新しいメモ:\n") + target,
+                   displayFileName(changed) + QStringLiteral("\n\n新しいメモ:\n") +
+                   displayFileName(target),
                kCaptionInfo);
     return true;
 }
@@ -199,13 +214,18 @@ bool TDataModule1::CreateNewMemo()
     // A folder cannot hold this many memos; past it the name is given up.
     constexpr int kMaxCounter = 1000000;
     int n = 0;
-    while (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink()) {
+    while (fs::exists(candidate)) {
         if (++n > kMaxCounter)
             return false;
         candidate = stem + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + ext;
     }
+    MakeCurDirIfMissing();
+    const QString previous = S.CurFile;
     S.CurFile = candidate;
-    LoadCurFile();
+    if (!MemoFile::createEmpty(candidate) || !LoadCurFile()) {
+        S.CurFile = previous;
+        return false;
+    }
     FilePaths << S.CurFile;
     FileNames << S.CurFile.mid(S.CurFile.lastIndexOf(QLatin1Char('/')) + 1);
     return true;

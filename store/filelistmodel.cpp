@@ -1,5 +1,7 @@
 #include "store/filelistmodel.h"
 
+#include "platform/filename.h"
+
 #include <QHash>
 #include <algorithm>
 #include <iterator>
@@ -22,7 +24,8 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return index.column() == 0 ? r.name : index.column() == 1 ? r.time : r.size;
+        // A name that is not UTF-8 shows decoded as code page 932; the row keeps its bytes.
+        return index.column() == 0 ? displayFileName(r.name) : index.column() == 1 ? r.time : r.size;
     case Qt::FontRole:
         if (stripe)
             return m_font2;

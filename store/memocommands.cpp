@@ -4,6 +4,8 @@
 #include "core/datamodule.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
+#include "platform/filename.h"
+#include "platform/files.h"
 #include "platform/seams.h"
 #include "store/filelistmodel.h"
 #include "store/memolines.h"
@@ -11,14 +13,9 @@
 #include "store/scan.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QTableView>
 #include <boost/regex.hpp>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
+#include <optional>
 
 namespace qn {
 
@@ -38,52 +35,37 @@ std::pair<QString, QString> stemAndExt(const QString& name)
     return {name.left(dot), name.mid(dot)};
 }
 
-// Moves a file without ever replacing an existing one.
-bool renameNoReplace(const QString& from, const QString& to)
-{
-    const QByteArray a = QFile::encodeName(from);
-    const QByteArray b = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the no-replace flag: check, then move.
-    if (QFileInfo::exists(to) && from.compare(to, Qt::CaseInsensitive) != 0)
-        return false;
-    return ::rename(a.constData(), b.constData()) == 0;
-}
-
 } // namespace
 
 QString replaceUnsafeFileNameChars(const QString& name)
 {
     static const std::wstring from = L"\\/:,;*?\"<>|";
     static const std::wstring to = L"\uFFE5\uFF0F\uFF1A\uFF0C\uFF1B\uFF0A\uFF1F\u201D\uFF1C\uFF1E\uFF5C";
-    static const boost::wregex pattern(L"[\\x5c\\x2f\\x3a\\x2c\\x3b\\x2a\\x3f\\x22\\x3c\\x3e\\x7c]+");
-    std::wstring w = name.toStdWString();
-    boost::wsmatch m;
-    // One character per pass, searching again from the start each time.
-    while (boost::regex_search(w, m, pattern)) {
-        const size_t pos = size_t(m.position(std::size_t(0)));
-        w[pos] = to[from.find(w[pos])];
+    // Control characters too: a NUL would cut the name short in the file system, and a tab
+    // or an escape in a file name only confuses whoever reads it later.
+    static const boost::wregex pattern(
+        L"[\\x00-\\x1f\\x7f\\x5c\\x2f\\x3a\\x2c\\x3b\\x2a\\x3f\\x22\\x3c\\x3e\\x7c]+");
+    const std::wstring src = name.toStdWString();
+    std::wstring w = src;
+    // One search over the name: each match is a run of such characters, all replaced, and the
+    // search goes on after it. Searching the whole name again per character made a line of a
+    // few thousand of them take seconds.
+    for (boost::wsregex_iterator it(src.begin(), src.end(), pattern), end; it != end; ++it) {
+        const size_t pos = size_t(it->position(std::size_t(0)));
+        const size_t len = size_t(it->length(0));
+        for (size_t k = pos; k < pos + len; ++k) {
+            const size_t at = from.find(src[k]);
+            w[k] = at == std::wstring::npos ? L'\u3000' : to[at];
+        }
     }
     return QString::fromStdWString(w);
 }
 
 // ---- data module operations ----
 
-void TDataModule1::setFileNamesCaseFor(const QString& typed, const QString& current)
-{
-    const bool onlyCaseDiffers =
-        typed != current && typed.compare(current, Qt::CaseInsensitive) == 0;
-    FileNamesCase = onlyCaseDiffers ? Qt::CaseSensitive : Qt::CaseInsensitive;
-}
-
 QString TDataModule1::MakeUniqueName(const QString& name) const
 {
-    const auto taken = [this](const QString& n) {
-        return indexOfName(FileNames, n, FileNamesCase) >= 0;
-    };
+    const auto taken = [this](const QString& n) { return indexOfName(FileNames, n) >= 0; };
     const auto [stem, ext] = stemAndExt(name);
     QString candidate = name;
     for (int n = 1; taken(candidate); ++n)
@@ -100,7 +82,7 @@ bool TDataModule1::RenameCurFile(const QString& newName)
     if (!newName.contains(QLatin1Char('/')) && !newName.isEmpty() && newName != QLatin1String(".") &&
         newName != QLatin1String("..")) {
         const QString target = S.CurDir + QLatin1Char('/') + newName;
-        renamed = renameNoReplace(oldPath, target);
+        renamed = fs::renameNoReplace(oldPath, target);
         if (renamed)
             S.CurFile = target;
     }
@@ -119,7 +101,7 @@ bool TDataModule1::RenameCurFile(const QString& newName)
     }
     FilePaths[i] = S.CurFile;
     const QString oldName = fileNamePart(oldPath);
-    const int j = indexOfName(FileNames, oldName, FileNamesCase);
+    const int j = indexOfName(FileNames, oldName);
     if (j < 0) {
         MessageBox(QStringLiteral("ファイル名リストの更新に失敗"), kCaptionError);
         return false;
@@ -184,9 +166,9 @@ void TMemoCommands::ListView1Edited(int row, const QString& typed)
 void TMemoCommands::renameTo(const QString& wanted, bool setCaptionFirst)
 {
     const QString current = fileNamePart(m_dm.S.CurFile);
-    if (wanted == current)
+    // A name that is not UTF-8 is edited as it is shown; committing that unchanged is no rename.
+    if (wanted == current || wanted == displayFileName(current))
         return;
-    m_dm.setFileNamesCaseFor(wanted, current);
     const QString name = m_dm.MakeUniqueName(wanted);
     const int row = m_form.ListModel->findCaption(current, Qt::CaseSensitive);
     if (setCaptionFirst && row >= 0)
@@ -216,12 +198,14 @@ void TMemoCommands::actDelFileExecute()
                    kCaptionWarning);
         return;
     }
-    if (MessageBox(m_dm.S.CurFile + QStringLiteral("を削除してもよろしいですか？"), kCaptionInfo,
-                   MsgButtons::YesNo) != MsgResult::Yes)
+    if (MessageBox(displayFileName(m_dm.S.CurFile) + QStringLiteral("を削除してもよろしいですか？"),
+                   kCaptionInfo, MsgButtons::YesNo) != MsgResult::Yes)
         return;
-    const int row = m_form.selectedRow();
+    // The current memo's own row, which need not be the selected one: a click below the rows
+    // leaves none selected.
+    const int row = m_form.ListModel->findCaption(fileNamePart(m_dm.S.CurFile), Qt::CaseSensitive);
     m_dm.MemoStream.close();
-    if (!QFile::remove(m_dm.S.CurFile)) {
+    if (!fs::removeFile(m_dm.S.CurFile)) {
         MessageBox(QStringLiteral("ファイルを削除できませんでした。"), kCaptionError);
         // The memo stays current, so it must be writable again.
         m_dm.MemoStream.open(m_dm.S.CurFile);
@@ -250,29 +234,24 @@ void TMemoCommands::actAddFileExecute()
         if (!permitted.contains(ext.toLower())) {
             MessageBox(QStringLiteral("以下のファイルは追加できません。\n"
                                       "「設定」->「ファイル一覧に表示する拡張子」に拡張子を登録して下さい。\n") +
-                           dropped,
+                           displayFileName(dropped),
                        kCaptionError);
             continue;
         }
-        QFile in(dropped);
-        if (!in.open(QIODevice::ReadOnly)) {
-            MessageBox(QStringLiteral("以下のファイルを読み込めません。\n") + dropped, kCaptionError);
+        const std::optional<QByteArray> bytes = fs::readFile(dropped);
+        if (!bytes) {
+            MessageBox(QStringLiteral("以下のファイルを読み込めません。\n") +
+                           displayFileName(dropped),
+                       kCaptionError);
             continue;
         }
-        const QByteArray text = normalizeLineBreaks(in.readAll());
-        if (in.error() != QFileDevice::NoError) {
-            MessageBox(QStringLiteral("以下のファイルを読み込めません。\n") + dropped, kCaptionError);
-            continue;
-        }
+        const QByteArray text = normalizeLineBreaks(*bytes);
         QString name = original;
-        for (int n = 1; QFileInfo::exists(m_dm.S.CurDir + QLatin1Char('/') + name); ++n)
+        for (int n = 1; fs::exists(m_dm.S.CurDir + QLatin1Char('/') + name); ++n)
             name = stem + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + ext;
         const QString target = m_dm.S.CurDir + QLatin1Char('/') + name;
-        QSaveFile out(target);
-        const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                        out.write(text) == text.size() && out.commit();
-        if (!ok) {
-            out.cancelWriting();
+        // Made complete beside its place and never over a file that appeared meanwhile.
+        if (!fs::createFile(target, text)) {
             MessageBox(saveFailedText(target), kCaptionError);
             continue;
         }

@@ -26,6 +26,8 @@ public:
     void actAddFileExecute();
     void actChangeUsrDirExecute();
     void RenameFromFirstLine();
+    // Creates the next free memo, lists it, opens it empty with the caret at the top.
+    void createAndShowNewMemo();
     // Reads the current memo from its file again in the given encoding; unsaved edits are
     // given up after a question.
     void reopenAs(MemoEncoding encoding);
@@ -36,15 +38,14 @@ private:
     // Saves an edited memo before a command replaces it; false when the save failed.
     bool saveIfModified();
     void renameTo(const QString& wanted, bool setCaptionFirst);
-    // Creates the next free memo, lists it, opens it empty with the caret at the top.
-    void createAndShowNewMemo();
 
     TMainForm& m_form;
     TDataModule1& m_dm;
 };
 
 // The first-line name with the characters file names must not hold replaced by their
-// full-width look-alikes.
+// full-width look-alikes, and control characters (a NUL or a tab inside the line) by the
+// full-width blank. One pass over the name.
 QString replaceUnsafeFileNameChars(const QString& name);
 
 } // namespace qn

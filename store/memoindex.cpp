@@ -1,7 +1,7 @@
 #include "store/memoindex.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/files.h"
+
 #include <QMetaObject>
 #include <QSet>
 
@@ -198,18 +198,14 @@ void TMemoIndex::requestRead(int id)
                 r.id = job.id;
                 r.seq = job.seq;
                 std::array<std::uint64_t, 256> counts{};
-                // Only regular files: opening a fifo would wait for a writer.
-                const QFileInfo info(job.path);
-                QFile f(job.path);
-                if (info.isFile() && info.size() <= kMaxTextBytes && f.open(QIODevice::ReadOnly)) {
-                    r.text = f.readAll();
+                // Only regular files: opening a fifo would wait for a writer. Read by the
+                // name's real bytes, which QFile loses for a name that is not UTF-8.
+                if (std::optional<QByteArray> bytes = fs::readFile(job.path, kMaxTextBytes)) {
+                    r.text = std::move(*bytes);
                     dropSpareRoom(r.text);
-                    r.readable = f.error() == QFile::NoError;
-                    if (r.readable) {
-                        r.kind = kindOf ? kindOf(r.text) : FoldKind::Cp932;
-                        r.folded = foldedForIndex(r.text, &counts, r.kind);
-                    } else
-                        r.text.clear();
+                    r.readable = true;
+                    r.kind = kindOf ? kindOf(r.text) : FoldKind::Cp932;
+                    r.folded = foldedForIndex(r.text, &counts, r.kind);
                 }
                 bool post = false;
                 {

@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "edit/synedit.h"
 #include "platform/fileidentity.h"
+#include "platform/filename.h"
 #include "platform/safefile.h"
 #include "platform/seams.h"
 
@@ -50,7 +51,7 @@ qint64 mtimeNsOf(const FileIdentity& id)
 QString recoveryDir()
 {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores relative paths.
+    // The XDG base directory rules ignore relative paths.
     if (base.isEmpty() || !base.startsWith(QLatin1Char('/')))
         base = QDir::homePath() + QStringLiteral("/.local/state");
     return base + QStringLiteral("/Quellnote2/recovery");
@@ -59,7 +60,7 @@ QString recoveryDir()
 QString recoveryCopyPath(const QString& memoPath)
 {
     const QByteArray id =
-        QCryptographicHash::hash(QFile::encodeName(memoPath), QCryptographicHash::Sha256)
+        QCryptographicHash::hash(fileNameBytes(memoPath), QCryptographicHash::Sha256)
             .toHex()
             .left(32);
     return recoveryDir() + QLatin1Char('/') + QString::fromLatin1(id) + kSuffix;
@@ -67,7 +68,7 @@ QString recoveryCopyPath(const QString& memoPath)
 
 QByteArray encodeRecoveryCopy(const QString& memoPath, const QByteArray& text)
 {
-    const QByteArray path = QFile::encodeName(memoPath);
+    const QByteArray path = fileNameBytes(memoPath);
     QByteArray out = kMagic;
     out += QByteArray::number(path.size()) + '\n' + path + '\n';
     out += QByteArray::number(text.size()) + '\n' + text + '\n';
@@ -93,7 +94,7 @@ RecoveryCopy decodeRecoveryCopy(const QString& file, const QByteArray& data)
         copy.text = data.mid(pos);
         return copy;
     }
-    copy.memoPath = QFile::decodeName(*path);
+    copy.memoPath = fileNameFromBytes(*path);
     const qsizetype textStart = pos;
     const auto text = readField(data, pos);
     if (!text) {
@@ -199,7 +200,7 @@ void TRecovery::offerAtStartUp()
 {
     for (const RecoveryCopy& copy : pendingRecoveryCopies()) {
         const bool listed =
-            !copy.damaged && indexOfName(m_dm.FilePaths, copy.memoPath, Qt::CaseSensitive) >= 0;
+            !copy.damaged && indexOfName(m_dm.FilePaths, copy.memoPath) >= 0;
         QString text;
         if (listed) {
             text = QStringLiteral(

@@ -1,9 +1,6 @@
 #include "store/scan.h"
 
-#include <QFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
-#include <QVarLengthArray>
+#include "platform/filename.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -94,7 +91,7 @@ QString timeText(int year, int month, int day, int hour, int minute)
 
 quint32 fileAttributes(const QString& path)
 {
-    const QByteArray enc = QFile::encodeName(path);
+    const QByteArray enc = fileNameBytes(path);
     const qsizetype slash = enc.lastIndexOf('/');
     const QByteArray name = enc.mid(slash + 1);
     const QByteArray dir = slash < 0    ? QByteArray(".")
@@ -112,7 +109,7 @@ quint32 fileAttributes(const QString& path)
 bool ScanUserDir(QStringList& out, const QString& folder, const QStringList& permitFileExt,
                  quint32 noPermitAttr)
 {
-    const QByteArray encFolder = QFile::encodeName(folder);
+    const QByteArray encFolder = fileNameBytes(folder);
     struct stat folderStat;
     if (stat(encFolder.constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) return false;
 
@@ -135,20 +132,15 @@ bool ScanUserDir(QStringList& out, const QString& folder, const QStringList& per
     // for regular files and folders, from the entry type readdir already knows.
     const bool needMode = (noPermitAttr & kAttrReadOnly) != 0;
     const QString prefix = folder + u'/';
-    QStringDecoder decode(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
 
     while (const dirent* e = readdir(dir)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
         if (e->d_type == DT_DIR) continue;
 
-        // The path is decoded straight after the prefix, one allocation per listed file.
-        const QByteArrayView bytes(n);
-        QString path(prefix.size() + decode.requiredSpace(bytes.size()), Qt::Uninitialized);
-        QChar* const start = path.data();
-        std::copy(prefix.cbegin(), prefix.cend(), start);
-        path.truncate(decode.appendToBuffer(start + prefix.size(), bytes) - start);
-        if (!permitted(extensionOf(QStringView(path).mid(prefix.size())))) continue;
+        // Names are bytes: one that is not UTF-8 keeps them (platform/filename.h).
+        const QString name = fileNameFromBytes(QByteArrayView(n));
+        if (!permitted(extensionOf(name))) continue;
 
         quint32 attr;
         if (e->d_type == DT_REG && !needMode) {
@@ -157,15 +149,13 @@ bool ScanUserDir(QStringList& out, const QString& folder, const QStringList& per
             struct stat st;
             if (fstatat(fd, n, &st, 0) == 0) {
                 attr = attributesOf(n, st, writer);
-            } else if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                attr = kAttrSystem | (n[0] == '.' ? kAttrHidden : 0u);
             } else {
-                continue; // vanished while we looked
+                continue; // a link to nothing is no memo, or the entry vanished while we looked
             }
         }
         if (attr & kAttrDirectory) continue;
         if (attr & noPermitAttr) continue;
-        out.append(std::move(path));
+        out.append(prefix + name);
     }
     closedir(dir);
     return true;
@@ -196,11 +186,9 @@ QString fileSizeText(quint64 size)
 
 std::optional<RowTexts> rowTextsFor(const QString& path)
 {
-    QStringEncoder encode(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    QVarLengthArray<char, 1024> enc(encode.requiredSpace(path.size()) + 1);
-    *encode.appendToBuffer(enc.data(), path) = '\0';
+    const QByteArray enc = fileNameBytes(path);
     struct stat st;
-    if (stat(enc.data(), &st) != 0) return std::nullopt;
+    if (stat(enc.constData(), &st) != 0) return std::nullopt;
     RowTexts row;
     row.name = path.mid(path.lastIndexOf(u'/') + 1);
     // localtime_r rather than QDateTime: Qt re-reads the time zone on every local conversion,

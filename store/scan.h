@@ -28,7 +28,9 @@ quint32 fileAttributes(const QString& path);
 // Appends folder + "/" + name for every file directly in the folder whose attributes share no
 // bit with noPermitAttr and whose extension (from the last dot, dot included) is one of
 // permitFileExt, letter case ignored. Entries come in the order the file system lists them.
-// Returns false, appending nothing, when the folder does not exist.
+// Paths are path strings (platform/filename.h) that keep a name's bytes; a symbolic link is
+// judged by what it leads to, and one that leads nowhere is never listed. Returns false,
+// appending nothing, when the folder does not exist.
 bool ScanUserDir(QStringList& out, const QString& folder, const QStringList& permitFileExt,
                  quint32 noPermitAttr);
 

@@ -203,6 +203,38 @@ TEST_F(AddrBookFile, DamagedFileIsReadAndLeftAlone)
     EXPECT_TRUE(text.contains(path()));
 }
 
+TEST_F(AddrBookFile, WhatWouldNotReadBackIsRefused)
+{
+    const QList<AddressEntry> before{{"old", "old@example.jp", ""}};
+    ASSERT_TRUE(qn::saveAddressBookFile(path(), before));
+    const QByteArray oldBytes = readAll(path());
+    const struct {
+        const char* name;
+        AddressEntry entry;
+    } rows[] = {
+        {"LF in the note", {"Taro", "t@example.jp", "one\ntwo"}},
+        {"CR LF in the note", {"Taro", "t@example.jp", "one\r\ntwo"}},
+        {"CR in the name", {"Ta\rro", "t@example.jp", ""}},
+        {"NUL in the address", {"Taro", QByteArray("t@ex\0ample.jp", 13), ""}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(qn::addressEntryProblem(row.entry).isEmpty());
+        QString error;
+        EXPECT_FALSE(qn::saveAddressBookFile(path(), {{"A", "a@x", ""}, row.entry}, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("2 件目"))) << error.toStdString();
+        EXPECT_EQ(readAll(path()), oldBytes);
+    }
+    // Everything else that can be written reads back as it was.
+    const QList<AddressEntry> odd{{sj("山田, \"太郎\""), " t@example.jp ", sj("\tｱ表,\x7F")}};
+    EXPECT_TRUE(qn::addressEntryProblem(odd[0]).isEmpty());
+    QString error;
+    ASSERT_TRUE(qn::saveAddressBookFile(path(), odd, &error)) << error.toStdString();
+    const auto loaded = qn::loadAddressBookFile(path());
+    EXPECT_FALSE(loaded.book.damaged());
+    EXPECT_EQ(show(loaded.book.entries), show(odd));
+}
+
 TEST_F(AddrBookFile, FailuresComeBackAsMessages)
 {
     const QString inMissingFolder = tmp.filePath("no/such/Addr.dat");

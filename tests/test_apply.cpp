@@ -87,6 +87,42 @@ TEST_F(Apply, HiddenGutterComesBackWithItsWidth)
     EXPECT_GE(ed().marginWidth(0), 4 * digit);
 }
 
+TEST_F(Apply, GutterWidensWhenTheLineCountGainsADigit)
+{
+    s().GutterVisible = true;
+    s().GutterWidth = 1;
+    apply(); // sized for the empty editor, as at start-up
+    const auto needed = [this](const char* number) {
+        return int(ed().SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
+                                      QsciScintillaBase::STYLE_LINENUMBER, number));
+    };
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* widest;
+    } rows[] = {
+        {"a memo of 1,000 lines", QByteArray("x\r\n").repeated(999) + "x", "1000"},
+        {"a memo of 12,345 lines", QByteArray("x\r\n").repeated(12344) + "x", "12345"},
+        {"back to a short memo", "a\r\nb", "99"},
+    };
+    for (const auto& r : rows) {
+        ed().setMemoText(r.text);
+        EXPECT_GE(ed().marginWidth(0), needed(r.widest)) << r.name;
+    }
+    // Typing the hundredth line widens it too.
+    ed().setMemoText(QByteArray("x\r\n").repeated(98) + "x");
+    const int before = ed().marginWidth(0);
+    ed().setCaretOffset(ed().memoLength());
+    ed().replaceSelectedMemoText("\r\ny");
+    EXPECT_GE(ed().marginWidth(0), needed("100"));
+    EXPECT_GT(ed().marginWidth(0), before);
+    // A hidden gutter stays hidden whatever the memo.
+    s().GutterVisible = false;
+    apply();
+    ed().setMemoText(QByteArray("x\r\n").repeated(2000));
+    EXPECT_EQ(ed().marginWidth(0), 0);
+}
+
 TEST_F(Apply, RightEdgeOffKeepsTheColumnInTheRecord)
 {
     s().ShowRightEdge = true;

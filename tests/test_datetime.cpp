@@ -315,6 +315,23 @@ TEST(FormatDateTime, SpecifiersAndLiterals)
     }
 }
 
+TEST(FormatDateTime, InvalidMomentGivesNothing)
+{
+    const struct {
+        const char* name;
+        QDateTime moment;
+    } cases[] = {
+        {"null", QDateTime()},
+        {"invalid date", QDateTime(QDate(2005, 2, 30), QTime(1, 2, 3))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FormatDateTime(QStringLiteral("yyyy/mm/dd(aaa) aaaa gg ee hh:nn:ss ampm"),
+                                 c.moment),
+                  QString());
+    }
+}
+
 TEST(FormatDateTime, EraYearBelowTenInClockAndInsertedDate)
 {
     const QDateTime moment = at(1993, 4, 1, 9, 5, 7); // 平成5年

@@ -483,6 +483,18 @@ TEST(Completion, CtrlSpaceSelectsTheFirstEntryThatBeginsWithTheToken)
     }
 }
 
+TEST(Completion, AltSlashOpensThePopupToo)
+{
+    // For users whose input method takes Ctrl+Space.
+    Program pr("");
+    pr.showActive();
+    pr.ed().replaceSelectedMemoText(cp932::fromUtf8("あり"));
+    QTest::keyClick(&pr.ed(), Qt::Key_Slash, Qt::AltModifier);
+    ASSERT_TRUE(pr.completion().isActive());
+    EXPECT_EQ(pr.completion().currentIndex(), 5);
+    EXPECT_EQ(pr.text(), QByteArray("あり")) << "opening changes no text";
+}
+
 TEST(Completion, AcceptingCompletesTheToken)
 {
     struct Case {

@@ -289,6 +289,48 @@ TEST(FindDialog, OpensWithFirstLineAndDisablesTheWindow)
     EXPECT_TRUE(f.window.isEnabled());
 }
 
+TEST(FindDialog, ClosingGivesTheEditorTheFocusBack)
+{
+    const struct {
+        const char* name;
+        bool replace;
+    } rows[] = {{"find", false}, {"replace", true}};
+    for (const auto& r : rows) {
+        Fixture f;
+        QLineEdit other(&f.window); // what the focus falls to when the editor loses it
+        f.window.show();
+        f.edit.setFocus();
+        ASSERT_EQ(f.window.focusWidget(), &f.edit) << r.name;
+        QDialog* d = r.replace ? static_cast<QDialog*>(f.fr.ReplaceDialog1())
+                               : static_cast<QDialog*>(f.fr.FindDialog1());
+        if (r.replace)
+            f.fr.actReplaceExecute();
+        else
+            f.fr.actFindExecute();
+        ASSERT_FALSE(f.window.isEnabled()) << r.name;
+        d->reject();
+        EXPECT_TRUE(f.window.isEnabled()) << r.name;
+        EXPECT_EQ(f.window.focusWidget(), &f.edit) << r.name;
+    }
+}
+
+TEST(FindDialog, BoxesBelongToTheDialogTheyComeFrom)
+{
+    Fixture f;
+    f.edit.setMemoText("abc");
+    f.findDown(QStringLiteral("zzz"));
+    f.setReplace(QStringLiteral("zzz"), QStringLiteral("y"));
+    f.fr.ReplaceDialog1Find();
+    f.fr.ReplaceDialog1Replace(false);
+    f.setReplace(QStringLiteral("b"), QStringLiteral("y"));
+    f.fr.ReplaceDialog1Replace(true);
+    ASSERT_EQ(f.log.boxes.size(), 4u);
+    EXPECT_EQ(f.log.boxes[0].owner, f.fr.FindDialog1()) << "not found, find dialog";
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(f.log.boxes[i].owner, f.fr.ReplaceDialog1())
+            << f.log.texts()[int(i)].toStdString();
+}
+
 TEST(ReplaceDialog, OpensWithHiddenWholeWordAndKeepsReplacement)
 {
     Fixture f;

@@ -141,7 +141,6 @@ TEST(FolderWatch, OwnSaveAndRenameCauseNoSecondRefresh)
     EXPECT_TRUE(w.p.boxes.empty());
 
     // Our own rename: the list already shows the new name, and the watcher adds nothing.
-    w.p.dm->setFileNamesCaseFor("renamed.txt", "b.txt");
     ASSERT_TRUE(w.p.dm->RenameCurFile("renamed.txt"));
     w.p.form->ListModel->setCaption(w.p.rowOf("b.txt"), "renamed.txt");
     const int passesBefore = w.passes;
@@ -361,7 +360,6 @@ TEST(OpenMemoGone, ReplacedByFolderOrLinkIsNeverWrittenThrough)
     };
     const Case cases[] = {
         {"folder", "rm b.txt && mkdir b.txt"},
-        {"link", "rm b.txt && ln -s a.txt b.txt"},
         {"dangling link", "rm b.txt && ln -s nowhere.txt b.txt"},
     };
     for (const Case& c : cases) {
@@ -375,6 +373,20 @@ TEST(OpenMemoGone, ReplacedByFolderOrLinkIsNeverWrittenThrough)
         EXPECT_FALSE(QFileInfo::exists(m.p.usr() + "/nowhere.txt")) << c.name;
         EXPECT_EQ(readBytes(m.p.usr() + "/b(1).txt"), kOurs + "\r\n") << c.name;
     }
+}
+
+// A memo that is a link is the file it points to: one replaced by a link to another memo
+// reads that memo, and nothing is written anywhere.
+TEST(OpenMemoGone, ReplacedByALinkReadsWhatItPointsTo)
+{
+    OpenMemo m;
+    const QByteArray a = readBytes(m.p.usr() + "/a.txt");
+    runOther("rm b.txt && ln -s a.txt b.txt", m.p.usr());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m.p.editor().memoText().startsWith(a); }, 5000));
+    ASSERT_TRUE(m.p.close());
+    EXPECT_EQ(readBytes(m.p.usr() + "/a.txt"), a);
+    EXPECT_TRUE(QFileInfo(m.p.usr() + "/b.txt").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(m.p.usr() + "/b(1).txt"));
 }
 
 TEST(OpenMemoChanged, HugeReplacementWithEditsKeptIsNotLoaded)

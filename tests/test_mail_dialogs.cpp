@@ -9,20 +9,25 @@
 #include "mail/pzconv.h"
 #include "mail/sendmail.h"
 #include "mail/sendmaildlg.h"
+#include "mail/sendprogress.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
 #include "settings/apply.h"
 #include "settings/settings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTcpServer>
 #include <QTimeZone>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -78,6 +83,9 @@ public:
                 return onEditor ? onEditor(*editor) : int(QDialog::Rejected);
             if (auto* send = qobject_cast<TSendMailDlgA*>(&d))
                 return onSend ? onSend(*send) : int(QDialog::Rejected);
+            // The progress window runs for real unless a test drives it.
+            if (auto* progress = qobject_cast<TSendProgressDlg*>(&d))
+                return onProgress ? onProgress(*progress) : progress->exec();
             ADD_FAILURE() << "an unexpected dialog was run";
             return int(QDialog::Rejected);
         });
@@ -97,6 +105,7 @@ public:
     std::function<int(TAddrListDlg&)> onList;
     std::function<int(TAddrCustomDlg&)> onEditor;
     std::function<int(TSendMailDlgA&)> onSend;
+    std::function<int(TSendProgressDlg&)> onProgress;
 
 private:
     MessageBoxHandler m_oldBox;
@@ -256,6 +265,62 @@ TEST_F(AddrListDialog, EditReplacesTheSelectedRow)
     EXPECT_EQ(readAll(s.AddrFile), "\"A\",\"a@x\",\"n\",\r\n\"B2\",\"b2@x\",\"new\",\r\n");
 }
 
+TEST_F(AddrListDialog, FirstRowIsReallySelectedWhenTheDialogOpens)
+{
+    struct Row {
+        const char* name;
+        QByteArray book;
+        QString edited; // the name the editor shows; empty: the warning instead
+    };
+    const Row rows[] = {
+        {"two entries", "\"A\",\"a@x\",\"n\",\r\n\"B\",\"b@x\",\"\",\r\n", QStringLiteral("A")},
+        {"empty book", QByteArray(), QString()},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        writeAll(s.AddrFile, r.book);
+        seams.boxes.clear();
+        QString shownName;
+        seams.onEditor = [&](TAddrCustomDlg& d) {
+            shownName = d.LabeledEdit1->text();
+            return int(QDialog::Rejected);
+        };
+        seams.onList = [](TAddrListDlg& d) {
+            d.EditBtn->click(); // straight away, as the user sees the first row marked
+            d.CancelBtn->click();
+            return d.result();
+        };
+        actAddrListExecute(s, nullptr);
+        EXPECT_EQ(shownName, r.edited);
+        EXPECT_EQ(seams.boxes.size(), r.edited.isEmpty() ? 1u : 0u);
+    }
+}
+
+TEST_F(AddrListDialog, DoubleClickOnARowEditsIt)
+{
+    writeAll(s.AddrFile, "\"A\",\"a@x\",\"n\",\r\n\"B\",\"b@x\",\"\",\r\n");
+    QString caption;
+    seams.onEditor = typeEntry(QStringLiteral("B2"), QStringLiteral("b2@x"), QString(), &caption);
+    seams.onList = [](TAddrListDlg& d) {
+        d.show();
+        QWidget* viewport = d.ListView1->viewport();
+        const QPoint at = d.ListView1->visualItemRect(d.ListView1->topLevelItem(1)).center();
+        const QPoint global = viewport->mapToGlobal(at);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(viewport, &e);
+        }
+        d.OKBtn->click();
+        return d.result();
+    };
+    actAddrListExecute(s, nullptr);
+    EXPECT_EQ(caption, QStringLiteral("アドレス編集"));
+    EXPECT_EQ(readAll(s.AddrFile), "\"A\",\"a@x\",\"n\",\r\n\"B2\",\"b2@x\",\"\",\r\n");
+}
+
 TEST_F(AddrListDialog, EditOrDeleteWithoutSelectionWarns)
 {
     const QByteArray before = "\"A\",\"a@x\",\"\",\r\n";
@@ -343,6 +408,41 @@ TEST_F(AddrListDialog, LineBreakPastedIntoAFieldStaysOnOneLine)
     ASSERT_EQ(d.entries().size(), 1);
     EXPECT_FALSE(d.entries()[0].name.contains('\n'));
     EXPECT_FALSE(d.entries()[0].address.contains('\n'));
+}
+
+TEST_F(AddrListDialog, EntryThatWouldNotReadBackIsRefusedOnOk)
+{
+    // A hand-edited file whose note runs over two lines.
+    const QByteArray before = "\"A\",\"a@x\",\"one\r\ntwo\",\r\n\"B\",\"b@x\",\"\",\r\n";
+    writeAll(s.AddrFile, before);
+    bool closedAtFirst = true;
+    size_t boxesAtRefusal = 0;
+    seams.onEditor = [](TAddrCustomDlg& d) {
+        d.OKBtn->click();
+        return d.result();
+    };
+    seams.onList = [&](TAddrListDlg& d) {
+        d.show();
+        const size_t boxes = seams.boxes.size();
+        d.OKBtn->click();
+        closedAtFirst = d.result() == QDialog::Accepted || !d.isVisible();
+        boxesAtRefusal = seams.boxes.size() - boxes;
+        // The refused row is the one selected; editing it puts the note on one line.
+        d.EditBtn->click();
+        d.OKBtn->click();
+        return d.result();
+    };
+    actAddrListExecute(s, nullptr);
+    EXPECT_FALSE(closedAtFirst);
+    ASSERT_EQ(boxesAtRefusal, 1u);
+    const MessageBoxRequest& refusal = seams.boxes[1];
+    EXPECT_EQ(refusal.caption, QStringLiteral("警告"));
+    EXPECT_TRUE(refusal.text.contains(QStringLiteral("\"A\""))) << refusal.text.toStdString();
+    const AddressBookFile after = loadAddressBookFile(s.AddrFile);
+    EXPECT_FALSE(after.book.damaged());
+    ASSERT_EQ(after.book.entries.size(), 2);
+    EXPECT_FALSE(after.book.entries[0].note.contains('\n'));
+    EXPECT_EQ(after.book.entries[1].name, "B");
 }
 
 // ---- the send dialog and the whole command, against real servers ----
@@ -499,6 +599,23 @@ TEST_F(SendDialog, Utf8MemoIsSentAsIso2022Jp)
     EXPECT_EQ(fromJis(parseMail(received[0].bytes).body), QStringLiteral("日本語 ガ\r\nabc\r\n"));
 }
 
+TEST_F(SendDialog, NecSpecialsOfAUtf8MemoGoAsTheirJisCodes)
+{
+    // Circled digits and roman numerals are sent in the NEC row as code page 932 memos send
+    // them, not refused.
+    editor.loadMemoFile(QByteArray("①Ⅰ\n"));
+    ASSERT_EQ(editor.memoEncoding(), MemoEncoding::Utf8);
+    seams.onSend = [](TSendMailDlgA& d) {
+        d.Button1->click();
+        return d.result();
+    };
+    send();
+    EXPECT_TRUE(seams.boxes.size() == 1u && seams.boxes[0].caption != QStringLiteral("警告"));
+    const auto received = smtp->messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(parseMail(received[0].bytes).body, QByteArray("\x1b$B-!-5\x1b(B\r\n"));
+}
+
 TEST_F(SendDialog, CharsIso2022JpCannotCarryAreNamedAndNothingIsSent)
 {
     const struct {
@@ -507,8 +624,10 @@ TEST_F(SendDialog, CharsIso2022JpCannotCarryAreNamedAndNothingIsSent)
         QString subject;
         QString named;
     } rows[] = {
-        {"utf-8 memo", "𠮷野家 ① —\n", {}, QStringLiteral("𠮷 ① —")},
-        {"code page 932 memo with an NEC special", sj("丸数字①"), {}, QStringLiteral("①")},
+        {"utf-8 memo", "𠮷野家 —\n", {}, QStringLiteral("𠮷 —")},
+        // The user-defined area has no place in the 94 x 94 set; the converter would send "?".
+        {"code page 932 memo with a user-defined character", "a\xF0\x40", {},
+         QString(QChar(0xE000))},
         {"subject", "abc", QStringLiteral("件名😀"), QStringLiteral("😀")},
     };
     for (const auto& row : rows) {
@@ -602,6 +721,74 @@ TEST_F(SendDialog, RefusedRecipientGivesTheFailureBox)
               QStringLiteral("メール送信に失敗しました。\n処理を中断します。"));
     EXPECT_EQ(seams.boxes[0].caption, QStringLiteral("エラー"));
     EXPECT_TRUE(smtp->messages().isEmpty());
+}
+
+TEST_F(SendDialog, SendsInTheBackgroundAndCancelEndsIt)
+{
+    QTcpServer silent; // the kernel accepts the connection; nothing is ever said on it
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    s.POPbeforeSMTP = true;
+    s.POPHost = QStringLiteral("127.0.0.1");
+    s.POPPort = int(silent.serverPort());
+    seams.onSend = [](TSendMailDlgA& d) {
+        d.Button1->click();
+        return d.result();
+    };
+    int ticks = 0;
+    QString step;
+    bool cancelShown = false;
+    seams.onProgress = [&](TSendProgressDlg& d) {
+        // The window's own event loop keeps running while the send waits for the server.
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, &d, [&] {
+            if (++ticks == 1) {
+                step = d.Label1->text();
+                cancelShown = d.CancelBtn->isVisible() && d.CancelBtn->isEnabled();
+            }
+            if (ticks == 10) d.CancelBtn->click();
+        });
+        ticker.start(20);
+        return d.exec();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    send();
+    EXPECT_GE(ticks, 10);
+    EXPECT_TRUE(step.contains(QStringLiteral("POP"))) << step.toStdString();
+    EXPECT_TRUE(cancelShown);
+    // Ended by the cancel, long before the server's time limit.
+    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    EXPECT_EQ(seams.boxes[0].text, QStringLiteral("メールの送信を中止しました。"));
+    EXPECT_EQ(smtp->greetings(), 0);
+}
+
+TEST_F(SendDialog, ModifiedMemoIsSavedBeforeSending)
+{
+    ProgramFixture program;
+    program.start();
+    program.boxes.clear();
+    Settings& ps = program.dm->S;
+    ps.MailAddr = s.MailAddr;
+    ps.SMTPHost = s.SMTPHost;
+    ps.SMTPPort = s.SMTPPort;
+    ps.AddrFile = s.AddrFile;
+    program.editor().replaceSelectedMemoText(sj("送る前に保存"));
+    ASSERT_TRUE(program.editor().memoModified());
+    seams.onSend = [](TSendMailDlgA& d) {
+        d.Button1->click();
+        return d.result();
+    };
+    QByteArray onDiskWhileSending;
+    seams.onProgress = [&](TSendProgressDlg& d) {
+        onDiskWhileSending = readAll(ps.CurFile);
+        return d.exec();
+    };
+    program.form->action("actSendMail")->trigger();
+    EXPECT_TRUE(onDiskWhileSending.contains(sj("送る前に保存")));
+    EXPECT_FALSE(program.editor().memoModified());
+    ASSERT_EQ(program.boxes.size(), 1u);
+    EXPECT_EQ(program.boxes[0].text, QStringLiteral("メールを送信しました"));
 }
 
 TEST_F(SendDialog, FromTheWindowWithTheConverterOfTheSettings)

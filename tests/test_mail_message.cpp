@@ -2,6 +2,7 @@
 #include "mail/mailtestutil.h"
 #include "platform/cp932.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ qn::MailContent content()
     m.subject = "Hello";
     m.body = sj("漢字\r\nabc");
     m.date = kDate;
+    m.messageId = "<20051010043010.1a2b3c@example.jp>";
     return m;
 }
 
@@ -55,6 +57,7 @@ TEST(MailMessage, WholeMessageBytes)
                                         "To: Taro <taro@example.jp>\r\n"
                                         "Subject: Hello\r\n"
                                         "Date: Mon, 10 Oct 2005 13:30:10 +0900\r\n"
+                                        "Message-ID: <20051010043010.1a2b3c@example.jp>\r\n"
                                         "MIME-Version: 1.0\r\n"
                                         "Content-Type: text/plain; charset=ISO-2022-JP\r\n"
                                         "Content-Transfer-Encoding: 7bit\r\n"
@@ -188,6 +191,7 @@ TEST(MailMessage, Bodies)
         qn::TJisKanaConvType mode;
         QByteArray memo;
         QByteArray body;
+        QByteArray encoding = "7bit"; // what the header says of the body
     } cases[] = {
         {"empty", qn::ktZenWithDaku, "", ""},
         {"LF, CR and CR LF all become CR LF", qn::ktZenWithDaku, "a\nb\rc\r\nd",
@@ -199,11 +203,15 @@ TEST(MailMessage, Bodies)
         {"half-width kana mode 1", qn::ktZenWithDaku, "\xB6\xDE\xCA\xDF",
          in + "%,%Q" + out + "\r\n"},
         {"half-width kana mode 2", qn::ktZenSepaDaku, "\xB6\xDE", in + "%+!+" + out + "\r\n"},
-        {"half-width kana mode 0 stay 8-bit", qn::ktNone, "\xB6\xDE", "\xB6\xDE\r\n"},
-        {"trail byte is not a line break", qn::ktNone,
+        {"half-width kana mode 0 stay 8-bit and say so", qn::ktNone, "\xB6\xDE", "\xB6\xDE\r\n",
+         "8bit"},
+        {"IBM extension rows go 7-bit", qn::ktNone, "\xFA\x40\xFA\x5C", in + "|qy!" + out + "\r\n"},
+        {"lead byte before a line break leaves the break alone", qn::ktNone,
          "\x8A\x0A"
          "b",
-         in + "3\xEB" + out + "b\r\n"},
+         "?\r\nb\r\n"},
+        {"user-defined lead byte before a line break", qn::ktNone, "\xF0\x0A\x83\x41",
+         "?\r\n" + in + "%\"" + out + "\r\n"},
         {"dots left to the transport", qn::ktZenWithDaku, ".\n..x", ".\r\n..x\r\n"},
     };
     for (const auto& c : cases) {
@@ -213,7 +221,7 @@ TEST(MailMessage, Bodies)
         const auto parsed = parseMail(qn::buildMail(m, converter(c.mode)).bytes);
         ASSERT_TRUE(parsed.ok);
         EXPECT_EQ(parsed.body.toHex(' ').toStdString(), c.body.toHex(' ').toStdString());
-        EXPECT_EQ(parsed.raw("Content-Transfer-Encoding"), "7bit");
+        EXPECT_EQ(parsed.raw("Content-Transfer-Encoding"), c.encoding);
     }
 }
 
@@ -229,6 +237,80 @@ TEST(MailMessage, OverlongLineGoesAsBase64)
     EXPECT_EQ(fromJis(QByteArray::fromBase64(parsed.body)), QStringLiteral("short\r\n") +
                                                                 QString(600, QChar(0x6F22)) +
                                                                 QStringLiteral("\r\nend\r\n"));
+}
+
+TEST(MailMessage, EveryMessageHasItsOwnMessageId)
+{
+    const struct {
+        const char* name;
+        QByteArray sender;
+        QByteArray domain;
+    } cases[] = {
+        {"the sender's domain", "me@mail.example.jp", "mail.example.jp"},
+        {"an address literal", "me@[192.0.2.1]", "[192.0.2.1]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = content();
+        m.messageId.clear();
+        m.fromAddress = c.sender;
+        const auto first = parseMail(qn::buildMail(m, converter(qn::ktZenWithDaku)).bytes);
+        const auto second = parseMail(qn::buildMail(m, converter(qn::ktZenWithDaku)).bytes);
+        ASSERT_TRUE(first.ok && second.ok);
+        EXPECT_EQ(first.count("Message-ID"), 1);
+        const QByteArray id = first.raw("Message-ID");
+        // msg-id: "<" dot-atom-text "@" (dot-atom-text / no-fold-literal) ">"
+        static const QRegularExpression msgId(QStringLiteral(
+            "^<[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*@(.+)>$"));
+        const auto match = msgId.match(QString::fromLatin1(id));
+        ASSERT_TRUE(match.hasMatch()) << id.toStdString();
+        EXPECT_EQ(match.captured(2), QString::fromLatin1(c.domain));
+        EXPECT_NE(second.raw("Message-ID"), id);
+    }
+}
+
+TEST(MailMessage, MailboxSyntax)
+{
+    const struct {
+        const char* address;
+        bool valid;
+    } cases[] = {
+        {"a@b", true},
+        {"first.last@example.co.jp", true},
+        {"a+tag@x-y.org", true},
+        {"!#$%&'*+-/=?^_`{|}~@x.org", true},
+        {"\"quoted string\"@x.org", true},
+        {"\"a\\\"b\"@x.org", true},
+        {"user@[192.0.2.1]", true},
+        {"user@[IPv6:2001:db8::1]", true},
+        {"", false},
+        {"a", false},
+        {"@x.org", false},
+        {"a@", false},
+        {"a..b@x.org", false},
+        {".a@x.org", false},
+        {"a.@x.org", false},
+        {"a@-x.org", false},
+        {"a@x-.org", false},
+        {"a@x..org", false},
+        {"a@x.org.", false},
+        {"a b@x.org", false},
+        {"a@x.org>", false},
+        {"<a@x.org>", false},
+        {"you@x.org> NOTIFY=SUCCESS ORCPT=rfc822;evil@y.org", false},
+        {"a\x0B@x.org", false},
+        {"a@x\x7F.org", false},
+        {"\xE3\x81\x82@x.org", false},
+        {"\x82\xA0@x.org", false},
+        {"a@b@c", false},
+        {"\"unclosed@x.org", false},
+        {"\"a\x0B\"@x.org", false},
+        {"a@[300.1.1.1]", false},
+        {"a@[1.2.3]", false},
+        {"a@[IPv6:zz::1]", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qn::isMailbox(c.address), c.valid) << c.address;
 }
 
 TEST(MailMessage, Dates)

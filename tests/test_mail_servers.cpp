@@ -11,6 +11,7 @@
 #include "platform/seams.h"
 #include "settings/settings.h"
 
+#include <QElapsedTimer>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -374,7 +375,6 @@ TEST_F(MailServers, SmtpFailureGivesTheSendingFailedMessage)
         bool closed;
     } rows[] = {
         {"refused recipient", "nobody@refused.invalid", false},
-        {"empty address", "", false},
         {"closed port", "taro@example.jp", true},
     };
     for (const auto& row : rows) {
@@ -421,6 +421,43 @@ TEST_F(MailServers, LineBreakInANameOrAddressIsRefusedBeforeAnyConnection)
     }
 }
 
+TEST_F(MailServers, AddressesAreCheckedBeforeAnythingIsSent)
+{
+    const QByteArray params = "you@x.org> NOTIFY=SUCCESS ORCPT=rfc822;evil@y.org";
+    const struct {
+        const char* name;
+        QByteArray recipient;
+        QString sender;
+        QString shown; // how the message names the address
+    } rows[] = {
+        {"envelope parameters in the recipient", params, {}, QString::fromLatin1(params)},
+        {"envelope parameters in the sender", "taro@example.jp", QString::fromLatin1(params),
+         QString::fromLatin1(params)},
+        {"vertical tab", "you\x0B@x.org", {}, QStringLiteral("you<0B>@x.org")},
+        {"8-bit bytes", sj("山田@example.jp"), {}, QStringLiteral("山田@example.jp")},
+        {"blank", "you @x.org", {}, QStringLiteral("you @x.org")},
+        {"angle brackets", "<you@x.org>", {}, QStringLiteral("<you@x.org>")},
+        {"empty", "", {}, QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        smtp->clear();
+        Settings s = settings();
+        s.POPbeforeSMTP = true;
+        if (!row.sender.isEmpty()) s.MailAddr = row.sender;
+        const int logins = pop->logins();
+        const SendOutcome o = sendMail(s, TPzConv(), {"Taro", row.recipient, ""}, "hi", "body");
+        EXPECT_EQ(int(o.status), int(SendStatus::InvalidAddress)) << o.detail.toStdString();
+        EXPECT_EQ(o.caption, QStringLiteral("エラー"));
+        EXPECT_TRUE(o.text.startsWith(QStringLiteral("メールアドレスが正しくありません")))
+            << o.text.toStdString();
+        EXPECT_TRUE(o.text.contains(QStringLiteral("\"") + row.shown + QStringLiteral("\"")))
+            << o.text.toStdString();
+        EXPECT_EQ(smtp->greetings(), 0);
+        EXPECT_EQ(pop->logins(), logins);
+    }
+}
+
 TEST_F(MailServers, RecipientIsReadAgainByPosition)
 {
     Settings s = settings();
@@ -437,6 +474,78 @@ TEST_F(MailServers, RecipientIsReadAgainByPosition)
     const SendOutcome gone = sendMailToEntry(s, TPzConv(), 2, "hi", "body");
     EXPECT_EQ(int(gone.status), int(SendStatus::SendFailed));
     EXPECT_EQ(smtp->greetings(), 0);
+}
+
+// Servers that answer late, never, endlessly or not at all after the data: the send ends
+// with the failure message and within one limit for the whole.
+TEST_F(MailServers, MisbehavingServersEndTheSendWithinOneLimit)
+{
+    const struct {
+        const char* name;
+        const char* mode;
+        double delay;
+        bool pop; // the hostile server is the POP3 one
+        SendLimits limits;
+        SendStatus expected;
+        bool overall; // ended by the limit for the whole send
+    } rows[] = {
+        {"POP3 answering each command just under its limit",
+         "pop3-slow",
+         0.6,
+         true,
+         {1000, 900}, // two answers, 1.2 s, are needed to log on
+         SendStatus::PopFailed,
+         true},
+        {"SMTP silent after the data",
+         "smtp-silent-after-data",
+         0,
+         false,
+         {5000, 1000},
+         SendStatus::SendFailed,
+         true},
+        {"SMTP hanging up after the data",
+         "smtp-close-after-data",
+         0,
+         false,
+         {5000, 10000},
+         SendStatus::SendFailed,
+         false},
+        {"SMTP greeting that never ends",
+         "smtp-endless",
+         0,
+         false,
+         {2000, 4000},
+         SendStatus::SendFailed,
+         false},
+        {"POP3 greeting that never ends",
+         "pop3-endless",
+         0,
+         true,
+         {2000, 4000},
+         SendStatus::PopFailed,
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        smtp->clear();
+        HostileServer hostile;
+        ASSERT_EQ(hostile.start(QString::fromLatin1(row.mode), row.delay).toStdString(), "");
+        Settings s = settings();
+        s.POPbeforeSMTP = row.pop;
+        (row.pop ? s.POPPort : s.SMTPPort) = hostile.port;
+        QElapsedTimer clock;
+        clock.start();
+        const SendOutcome o =
+            sendMail(s, TPzConv(), {"Taro", "taro@example.jp", ""}, "hi", "body", row.limits);
+        const qint64 took = clock.elapsed();
+        EXPECT_EQ(int(o.status), int(row.expected)) << safe(o.detail);
+        EXPECT_EQ(o.caption, QStringLiteral("エラー"));
+        EXPECT_EQ(o.detail.contains(QStringLiteral("the whole send")), row.overall)
+            << safe(o.detail);
+        // One step's wait at most beyond the limit of the whole.
+        EXPECT_LT(took, row.limits.totalMs + row.limits.stepMs) << took << " ms";
+        EXPECT_TRUE(smtp->messages().isEmpty());
+    }
 }
 
 // ---- APOP pieces, without a server ----

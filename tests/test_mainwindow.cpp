@@ -4,17 +4,21 @@
 #include "apphelpers.h"
 
 #include "app/aboutbox.h"
+#include "app/menus.h"
 #include "platform/cp932.h"
 #include "platform/shell.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace qn;
@@ -98,7 +102,9 @@ TEST(MainWindow, CaptionsAndKeys)
         {"actNextMatch", "次の一致(&X)", "F3"},
         {"actPrevMatch", "前の一致(&Y)", "Shift+F3"},
         {"actWebSearchSet", "Web検索設定(&F)", "Ctrl+F7"},
-        {"actCompPro", "入力補完(&P)", "Ctrl+Space"},
+        // Ctrl+Space switches the input method on most Japanese desktops; Alt+/ reaches the
+        // completion there.
+        {"actCompPro", "入力補完(&P)", "Ctrl+Space, Alt+/"},
         {"actSetting", "設定(&S)", "F4"},
         {"actHelp", "ヘルプ(&H)", "F1"},
         {"actAppStatus", "Quellnote2", ""},
@@ -117,6 +123,82 @@ TEST(MainWindow, CaptionsAndKeys)
     EXPECT_FALSE(p.form->action("actRedo")->isEnabled());
     EXPECT_TRUE(p.form->action("actFind")->isEnabled());
     EXPECT_EQ(p.form->windowTitle(), "Quellnote2");
+}
+
+TEST(MainWindow, MenuShowsBothCompletionKeys)
+{
+    ProgramFixture p;
+    p.start();
+    QMenu* tools = nullptr;
+    for (QAction* a : p.form->menuBar()->actions())
+        if (a->text() == QStringLiteral("ツール(&T)")) tools = a->menu();
+    auto* menu = dynamic_cast<TMenu*>(tools);
+    ASSERT_NE(menu, nullptr);
+    const struct {
+        const char* name;
+        QString shown;
+    } rows[] = {
+        {"actCompPro", "入力補完(&P)\tCtrl+Space, Alt+/"},
+        {"actWebSearchSet", "Web検索設定(&F)\tCtrl+F7"},
+        {"actOpenPath", "選択範囲を実行する(&O)"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(menu->itemText(*p.form->action(r.name)), r.shown) << r.name;
+    // Elsewhere a second key stays out of the menu, as it always was.
+    auto* view = dynamic_cast<TMenu*>(p.form->menuBar()->actions().at(2)->menu());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->itemText(*p.form->action("actNextEdit")),
+              QStringLiteral("次のファイル(&N)\tF11"));
+}
+
+TEST(MainWindow, EditorHasTheFocusAgainWhenABoxOrDialogCloses)
+{
+    ProgramFixture p;
+    p.start();
+    p.boxes.clear(); // the notice of the first start
+    p.form->show();
+    QApplication::setActiveWindow(p.form.get());
+    const ModalHandler oldModal = setModalHandler([](QDialog&) { return int(QDialog::Rejected); });
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } rows[] = {
+        {"box", [] { MessageBox(QStringLiteral("x"), kCaptionInfo); }},
+        {"version dialog", [&p] { p.form->action("actVersion")->trigger(); }},
+        {"folder browser", [&p] { BrowseForFolder(p.form.get(), QStringLiteral("t"), p.dir); }},
+    };
+    const FolderBrowserHandler oldBrowser =
+        setFolderBrowserHandler([](QWidget*, const QString&, const QString&) { return QString(); });
+    for (const auto& r : rows) {
+        p.form->ListView1->setFocus();
+        ASSERT_EQ(p.form->focusWidget(), p.form->ListView1) << r.name;
+        r.run();
+        EXPECT_EQ(p.form->focusWidget(), p.form->SynEdit1) << r.name;
+    }
+    ASSERT_FALSE(p.boxes.empty());
+    EXPECT_EQ(p.boxes[0].owner, p.form.get());
+    setFolderBrowserHandler(oldBrowser);
+    setModalHandler(oldModal);
+}
+
+TEST(MainWindow, BoxRaisedFromAModalDialogBelongsToIt)
+{
+    ProgramFixture p;
+    p.start();
+    p.boxes.clear(); // the notice of the first start
+    p.form->show();
+    QDialog dialog(p.form.get());
+    const ModalHandler oldModal = setModalHandler([](QDialog& d) {
+        d.setWindowModality(Qt::ApplicationModal);
+        d.show();
+        MessageBox(QStringLiteral("inside"), kCaptionWarning);
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    RunModal(dialog);
+    setModalHandler(oldModal);
+    ASSERT_EQ(p.boxes.size(), 1u);
+    EXPECT_EQ(p.boxes[0].owner, &dialog);
 }
 
 TEST(MainWindow, HeaderMarkAndLabelHeight)
@@ -177,6 +259,30 @@ TEST(MainWindow, VersionDialogTextsAndLink)
     p.form->AboutBox->Label2Click();
     setLaunchHandler(oldLaunch);
     EXPECT_EQ(launched, QStringList{QString::fromLatin1(kHomePage)});
+}
+
+TEST(MainWindow, VersionDialogPanelHasAllFourEdges)
+{
+    // A lowered outer and a raised inner bevel: each side shows a dark line against the
+    // white dialog (the light lines of a lone sunken panel vanish in white).
+    TAboutBox box;
+    box.show();
+    ASSERT_NE(box.Panel1, nullptr);
+    const QImage image = box.Panel1->grab().toImage();
+    const int w = image.width(), h = image.height();
+    const auto darkWithin = [&image](QPoint from, QPoint step) {
+        for (int i = 0; i < 2; ++i) {
+            const QPoint at = from + i * step;
+            if (qGray(image.pixel(at)) < 200) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(darkWithin({w / 2, 0}, {0, 1})) << "top";
+    EXPECT_TRUE(darkWithin({0, h / 2}, {1, 0})) << "left";
+    EXPECT_TRUE(darkWithin({w / 2, h - 1}, {0, -1})) << "bottom";
+    EXPECT_TRUE(darkWithin({w - 1, h / 2}, {-1, 0})) << "right";
+    // Inside the bevels the panel is as white as the dialog.
+    EXPECT_EQ(qGray(image.pixel(w / 2, 3)), 255);
 }
 
 TEST(MainWindow, ConversionCommandsFollowTheSelectionAndChangeIt)

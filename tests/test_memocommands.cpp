@@ -3,16 +3,25 @@
 
 #include "apphelpers.h"
 
+#include "edit/drops.h"
 #include "store/memocommands.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QTableView>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <unistd.h>
 
 using namespace qn;
 using namespace qn::test;
@@ -40,6 +49,60 @@ QStringList boxTexts(const ProgramFixture& p)
     for (const auto& b : p.boxes)
         t << b.text;
     return t;
+}
+
+// "メモ.txt" in code page 932, as a Windows archive unpacks it: not valid UTF-8.
+const QByteArray kSjisMemo("\x83\x81\x83\x82.txt");
+
+// The names in a folder as the kernel spells them.
+std::set<QByteArray> namesIn(const QString& dir)
+{
+    std::set<QByteArray> names;
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray n(e->d_name);
+        if (n != "." && n != "..") names.insert(n);
+    }
+    ::closedir(d);
+    return names;
+}
+
+// Files named by raw bytes, which QFile cannot name when they are not UTF-8.
+bool writeRaw(const QString& dir, const QByteArray& name, const QByteArray& bytes)
+{
+    const QByteArray path = QFile::encodeName(dir) + "/" + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+QByteArray readRaw(const QString& dir, const QByteArray& name)
+{
+    const QByteArray path = QFile::encodeName(dir) + "/" + name;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0) return "<none>";
+    QByteArray out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, n);
+    ::close(fd);
+    return out;
+}
+
+// The caption the list shows for a row.
+QString shownName(const ProgramFixture& p, int row)
+{
+    return p.form->ListModel->data(p.form->ListModel->index(row, 0), Qt::DisplayRole).toString();
+}
+
+int rowShowing(const ProgramFixture& p, const QString& shown)
+{
+    for (int r = 0; r < p.form->ListModel->rowCount(); ++r)
+        if (shownName(p, r) == shown) return r;
+    return -1;
 }
 
 } // namespace
@@ -167,6 +230,238 @@ TEST(MemoCommands, DeleteRules)
     }
 }
 
+TEST(MemoCommands, AMemoNamedFromALineWithANulKeepsWorking)
+{
+    ProgramFixture p;
+    prepare(p, {"m.txt", "other.txt"}, "m.txt");
+    writeBytes(p.usr() + "/m.txt", QByteArray("x\0y\r\nbody", 9));
+    p.start();
+    p.boxes.clear();
+    p.form->action("actRenameFirstLine")->trigger();
+    EXPECT_TRUE(p.boxes.empty()) << boxTexts(p).join("|").toStdString();
+    const QString name = QStringLiteral("x　y.txt");
+    EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/" + name);
+    EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{name.toUtf8(), "other.txt"}));
+    EXPECT_FALSE(p.dm->S.CurFile.contains(QChar(0)));
+    p.editor().setCaretOffset(0);
+    p.editor().replaceSelectedMemoText("saved ");
+    p.form->selectRow(p.rowOf("other.txt"));
+    EXPECT_TRUE(p.boxes.empty()) << boxTexts(p).join("|").toStdString();
+    EXPECT_EQ(readBytes(p.usr() + "/" + name), QByteArray("saved x\0y\r\nbody\r\n", 17));
+    // The next start finds it again.
+    p.form->selectRow(p.rowOf(name));
+    ASSERT_TRUE(p.close());
+    p.stop();
+    p.boxes.clear();
+    p.start();
+    EXPECT_TRUE(p.boxes.empty()) << boxTexts(p).join("|").toStdString();
+    EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/" + name);
+    EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{name.toUtf8(), "other.txt"}));
+}
+
+TEST(MemoCommands, DeletingWithNoRowSelectedStillRemovesTheRow)
+{
+    ProgramFixture p;
+    prepare(p, {"a.txt", "b.txt", "c.txt"}, "b.txt");
+    p.start();
+    // What a click on the empty area below the rows does: no row is selected any more.
+    p.form->ListView1->selectionModel()->clearSelection();
+    ASSERT_EQ(p.form->selectedRow(), -1);
+    p.answers = {MsgResult::Yes};
+    p.form->action("actDelFile")->trigger();
+    EXPECT_FALSE(QFileInfo::exists(p.usr() + "/b.txt"));
+    EXPECT_EQ(p.rowNames(), (QStringList{"a.txt", "c.txt"}));
+    EXPECT_EQ(p.dm->FileNames.size(), 2);
+    EXPECT_FALSE(p.dm->FileNames.contains("b.txt"));
+    EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/a.txt");
+    // Every row leads to its own memo.
+    for (const char* n : {"c.txt", "a.txt"}) {
+        const QString name = QString::fromLatin1(n);
+        p.form->selectRow(p.rowOf(name));
+        EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/" + name);
+        EXPECT_EQ(p.editor().memoText(), name.toUtf8() + "\r\n");
+    }
+    EXPECT_FALSE(QFileInfo::exists(p.usr() + "/b.txt"));
+}
+
+TEST(MemoCommands, NamesThatDifferInLetterCaseAreDifferentMemos)
+{
+    // Each case is run for both names, so whichever the folder lists first, a look-up that
+    // ignores case picks the wrong one in one of the two runs.
+    for (const char* target : {"a.txt", "A.txt"}) {
+        const QString other = QString::fromLatin1(target) == "a.txt" ? "A.txt" : "a.txt";
+        {
+            SCOPED_TRACE(std::string("delete ") + target);
+            ProgramFixture p;
+            prepare(p, {"a.txt", "A.txt", "b.txt"}, target);
+            p.start();
+            p.answers = {MsgResult::Yes};
+            p.form->action("actDelFile")->trigger();
+            EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{other.toUtf8(), "b.txt"}));
+            p.form->selectRow(p.rowOf(other));
+            EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/" + other);
+            EXPECT_EQ(p.editor().memoText(), other.toUtf8() + "\r\n");
+            EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{other.toUtf8(), "b.txt"}));
+            EXPECT_EQ(p.dm->FileNames.indexOf(other),
+                      p.dm->FilePaths.indexOf(p.usr() + "/" + other));
+        }
+        {
+            SCOPED_TRACE(std::string("rename ") + target);
+            ProgramFixture p;
+            prepare(p, {"a.txt", "A.txt", "b.txt"}, target);
+            p.start();
+            p.boxes.clear();
+            editName(p, "c.txt");
+            EXPECT_TRUE(p.boxes.empty());
+            EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{other.toUtf8(), "b.txt", "c.txt"}));
+            EXPECT_EQ(p.dm->FileNames.indexOf("c.txt"),
+                      p.dm->FilePaths.indexOf(p.usr() + "/c.txt"));
+            EXPECT_EQ(p.dm->FileNames.indexOf(other),
+                      p.dm->FilePaths.indexOf(p.usr() + "/" + other));
+            p.form->selectRow(p.rowOf(other));
+            EXPECT_EQ(p.editor().memoText(), other.toUtf8() + "\r\n");
+        }
+    }
+    {
+        SCOPED_TRACE("a name free but for its letter case is free");
+        ProgramFixture p;
+        prepare(p, {"a.txt", "b.txt"}, "b.txt");
+        p.start();
+        editName(p, "A.TXT");
+        EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/A.TXT");
+        EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{"a.txt", "A.TXT"}));
+    }
+    {
+        SCOPED_TRACE("each memo has its own caret");
+        ProgramFixture p;
+        prepare(p, {"a.txt", "A.txt"}, "a.txt");
+        p.start();
+        p.editor().setCaretOffset(3);
+        p.form->selectRow(p.rowOf("A.txt"));
+        EXPECT_EQ(p.editor().caretOffset(), 0);
+        p.form->selectRow(p.rowOf("a.txt"));
+        EXPECT_EQ(p.editor().caretOffset(), 3);
+    }
+}
+
+TEST(MemoCommands, ANameThatIsNotUtf8IsShownAsCodePage932AndUsedByItsBytes)
+{
+    ProgramFixture p;
+    prepare(p, {"a.txt"}, "a.txt");
+    ASSERT_TRUE(writeRaw(p.usr(), kSjisMemo, "sjis"));
+    const std::set<QByteArray> before = namesIn(p.usr());
+    p.start();
+    const int row = rowShowing(p, QStringLiteral("メモ.txt"));
+    ASSERT_GE(row, 0) << shownName(p, 0).toStdString() << " " << shownName(p, 1).toStdString();
+
+    // Opening it reads it and creates nothing.
+    p.form->selectRow(row);
+    EXPECT_TRUE(p.boxes.empty());
+    EXPECT_EQ(p.editor().memoText(), "sjis\r\n");
+    EXPECT_EQ(namesIn(p.usr()), before);
+    EXPECT_EQ(p.form->Label1->text(), " " + p.usr() + QStringLiteral("/メモ.txt\n"));
+
+    // Saving writes it, and only it.
+    p.editor().setCaretOffset(0);
+    p.editor().replaceSelectedMemoText("edit ");
+    p.form->selectRow(p.rowOf("a.txt"));
+    EXPECT_EQ(readRaw(p.usr(), kSjisMemo), "edit sjis\r\n");
+    EXPECT_EQ(namesIn(p.usr()), before);
+
+    // Committing the caption unchanged renames nothing; a new name renames the real file.
+    p.form->selectRow(rowShowing(p, QStringLiteral("メモ.txt")));
+    editName(p, QStringLiteral("メモ.txt"));
+    EXPECT_EQ(namesIn(p.usr()), before);
+    editName(p, QStringLiteral("新.txt"));
+    EXPECT_TRUE(p.boxes.empty());
+    EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{"a.txt", QByteArray("新.txt")}));
+    EXPECT_EQ(readBytes(p.usr() + QStringLiteral("/新.txt")), "edit sjis\r\n");
+}
+
+TEST(MemoCommands, DeletingAndAddingUseTheRealBytesOfTheName)
+{
+    {
+        SCOPED_TRACE("delete");
+        ProgramFixture p;
+        prepare(p, {"a.txt"}, "a.txt");
+        // A name a lossy decoding would confuse with kSjisMemo.
+        const QByteArray twin("\x83\x82\x83\x81.txt");
+        ASSERT_TRUE(writeRaw(p.usr(), kSjisMemo, "sjis"));
+        ASSERT_TRUE(writeRaw(p.usr(), twin, "twin"));
+        p.start();
+        p.form->selectRow(rowShowing(p, QStringLiteral("メモ.txt")));
+        p.answers = {MsgResult::Yes};
+        p.form->action("actDelFile")->trigger();
+        ASSERT_FALSE(p.boxes.empty());
+        EXPECT_EQ(p.boxes[0].text, p.usr() + QStringLiteral("/メモ.txt") +
+                                       QStringLiteral("を削除してもよろしいですか？"));
+        EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{"a.txt", twin}));
+        EXPECT_EQ(readRaw(p.usr(), twin), "twin");
+        EXPECT_EQ(p.form->ListModel->rowCount(), 2);
+    }
+    {
+        SCOPED_TRACE("add");
+        ProgramFixture p;
+        prepare(p, {"a.txt"}, "a.txt");
+        const QString out = p.dir + "outside";
+        QDir().mkpath(out);
+        ASSERT_TRUE(writeRaw(out, kSjisMemo, "one\ntwo"));
+        p.start();
+        p.boxes.clear();
+        // Dropped file URLs carry the name's bytes percent-encoded.
+        QMimeData mime;
+        mime.setUrls(
+            {QUrl(QStringLiteral("file://") +
+                  QString::fromLatin1(
+                      (QFile::encodeName(out) + "/" + kSjisMemo).toPercentEncoding("/")))});
+        p.dm->DroppedFiles = droppedLocalFiles(&mime);
+        p.form->action("actAddFile")->trigger();
+        EXPECT_TRUE(p.boxes.empty()) << boxTexts(p).join("|").toStdString();
+        EXPECT_EQ(readRaw(p.usr(), kSjisMemo), "one\r\ntwo\r\n");
+        EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{"a.txt", kSjisMemo}));
+        EXPECT_GE(rowShowing(p, QStringLiteral("メモ.txt")), 0);
+    }
+}
+
+TEST(MemoCommands, AwkwardNamesWorkLikeAnyOther)
+{
+    const struct {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"line break", "new\nline.txt"},
+        {"leading dash", "-rf.txt"},
+        {"255 bytes", QByteArray(251, 'n') + ".txt"},
+        {"not UTF-8", kSjisMemo},
+        {"tab and blanks", " a\tb .txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFixture p;
+        prepare(p, {"a.txt"}, "a.txt");
+        ASSERT_TRUE(writeRaw(p.usr(), c.file, "odd"));
+        p.start();
+        ASSERT_EQ(p.form->ListModel->rowCount(), 2);
+        const int row = p.rowOf("a.txt") == 0 ? 1 : 0;
+        p.form->selectRow(row);
+        EXPECT_TRUE(p.boxes.empty()) << boxTexts(p).join("|").toStdString();
+        EXPECT_EQ(p.editor().memoText(), "odd\r\n");
+        p.editor().setCaretOffset(0);
+        p.editor().replaceSelectedMemoText("1");
+        p.form->selectRow(p.rowOf("a.txt"));
+        EXPECT_EQ(readRaw(p.usr(), c.file), "1odd\r\n");
+        EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{"a.txt", c.file}));
+        p.form->selectRow(p.rowOf("a.txt") == 0 ? 1 : 0);
+        editName(p, "renamed.txt");
+        EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{"a.txt", "renamed.txt"}));
+        EXPECT_EQ(readRaw(p.usr(), "renamed.txt"), "1odd\r\n");
+        p.answers = {MsgResult::Yes};
+        p.form->action("actDelFile")->trigger();
+        EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{"a.txt"}));
+        EXPECT_EQ(p.rowNames(), QStringList{"a.txt"});
+    }
+}
+
 TEST(MemoCommands, DeleteKeyAndFocusRule)
 {
     ProgramFixture p;
@@ -285,6 +580,11 @@ TEST(MemoCommands, UnsafeCharactersBecomeFullWidth)
         {"a run takes one pass per character", "a??b", QStringLiteral("a？？b")},
         {"all eleven", "\\/:,;*?\"<>|", QStringLiteral("￥／：，；＊？”＜＞｜")},
         {"double-byte 0x5C trail kept", QStringLiteral("表示ソ"), QStringLiteral("表示ソ")},
+        {"control characters", QString::fromLatin1("a\0b\tc\x1f\x7f", 7),
+         QStringLiteral("a　b　c　　")},
+        {"4,000 in a row", QString(4000, u'?'), QString(4000, u'？')},
+        {"4,000 between others", QStringLiteral("表:").repeated(2000),
+         QStringLiteral("表：").repeated(2000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,6 +622,8 @@ TEST(MemoCommands, RenameFromFirstLine)
         {"full-width blanks are a name", "\x81\x40\x81\x40", ".txt,.dat", {},
          QStringLiteral("　　.txt"), {}},
         {"hyo and so kept", "\x95\x5c\x83\x5c", ".txt,.dat", {}, QStringLiteral("表ソ.txt"), {}},
+        {"nul inside", QByteArray("a\0b", 3), ".txt,.dat", {}, QStringLiteral("a　b.txt"), {}},
+        {"tab inside", "a\tb", ".txt,.dat", {}, QStringLiteral("a　b.txt"), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

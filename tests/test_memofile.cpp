@@ -16,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -68,20 +69,29 @@ QStringList entries(const QString& dir)
 }
 
 enum class ChildLock { Taken, Busy, Error };
+// The kinds of lock other programs take: fcntl open-file-description locks, fcntl record
+// locks (lockf and most editors that lock at all) and flock (the flock tool, many scripts).
+enum class LockKind { Ofd, Posix, Flock };
 
-// Another process opening the file on its own and asking for the same kind of lock.
-ChildLock lockFromChild(const QString& path)
+// Another process opening the file on its own and asking for a lock of the given kind.
+ChildLock lockFromChild(const QString& path, LockKind kind = LockKind::Ofd)
 {
     const QByteArray native = QFile::encodeName(path);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::open(native.constData(), O_RDWR);
         if (fd < 0) ::_exit(2);
-        struct flock fl = {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) ::_exit(0);
-        ::_exit(errno == EAGAIN || errno == EACCES ? 1 : 2);
+        int rc;
+        if (kind == LockKind::Flock) {
+            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        } else {
+            struct flock fl = {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            rc = ::fcntl(fd, kind == LockKind::Ofd ? F_OFD_SETLK : F_SETLK, &fl);
+        }
+        if (rc == 0) ::_exit(0);
+        ::_exit(errno == EAGAIN || errno == EACCES || errno == EWOULDBLOCK ? 1 : 2);
     }
     if (pid < 0) return ChildLock::Error;
     int status = 0;
@@ -168,11 +178,16 @@ TEST_F(MemoFileTest, OpenRefusesWhatCannotBeAMemo)
              return p;
          }},
         {"device", [] { return QStringLiteral("/dev/null"); }},
-        {"symbolic link to a memo",
+        {"symbolic link to nothing",
          [&] {
-             writeFile(at(QStringLiteral("real.txt")), "real");
-             QFile::link(at(QStringLiteral("real.txt")), at(QStringLiteral("link.txt")));
-             return at(QStringLiteral("link.txt"));
+             QFile::link(at(QStringLiteral("gone.txt")), at(QStringLiteral("dangling.txt")));
+             return at(QStringLiteral("dangling.txt"));
+         }},
+        {"symbolic link to a folder",
+         [&] {
+             QDir(tmp.path()).mkdir(QStringLiteral("sub"));
+             QFile::link(at(QStringLiteral("sub")), at(QStringLiteral("folder.txt")));
+             return at(QStringLiteral("folder.txt"));
          }},
         {"locked by another MemoFile",
          [&] {
@@ -219,6 +234,77 @@ TEST_F(MemoFileTest, LockKeepsOtherOpenersOutUntilClosed)
     EXPECT_EQ(lockFromChild(path), ChildLock::Busy);
     second.close();
     EXPECT_EQ(lockFromChild(path), ChildLock::Taken);
+}
+
+TEST_F(MemoFileTest, EveryKindOfLockIsShutOutAndShutsUsOut)
+{
+    const QString path = at(QStringLiteral("memo.txt"));
+    ASSERT_TRUE(writeFile(path, "text"));
+    for (const LockKind kind : {LockKind::Ofd, LockKind::Posix, LockKind::Flock}) {
+        SCOPED_TRACE(int(kind));
+        ASSERT_EQ(lockFromChild(path, kind), ChildLock::Taken) << "the file starts unlocked";
+        MemoFile memo;
+        ASSERT_TRUE(memo.open(path, nullptr));
+        EXPECT_EQ(lockFromChild(path, kind), ChildLock::Busy);
+        // The file a save puts in its place is locked the same way.
+        ASSERT_TRUE(memo.save("saved", nullptr));
+        EXPECT_EQ(lockFromChild(path, kind), ChildLock::Busy);
+        memo.close();
+        EXPECT_EQ(lockFromChild(path, kind), ChildLock::Taken);
+    }
+    // A program holding a flock keeps us out as well.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    MemoFile memo;
+    QString error;
+    EXPECT_FALSE(memo.open(path, &error));
+    EXPECT_FALSE(error.isEmpty());
+    ::close(fd);
+    EXPECT_TRUE(memo.open(path, nullptr));
+}
+
+TEST_F(MemoFileTest, ALinkOpensAndSavesThroughToItsTarget)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString target = other.filePath(QStringLiteral("target.txt"));
+    const QString link = at(QStringLiteral("link.txt"));
+    ASSERT_TRUE(writeFile(target, "target"));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
+              0);
+    // A second link, relative and through the first, ends at the same file.
+    ASSERT_EQ(::symlink("link.txt", QFile::encodeName(at(QStringLiteral("chain.txt"))).constData()),
+              0);
+
+    for (const QString& name : {QStringLiteral("link.txt"), QStringLiteral("chain.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(writeFile(target, "target"));
+        MemoFile memo;
+        QString error;
+        ASSERT_TRUE(memo.open(at(name), &error)) << error.toStdString();
+        EXPECT_EQ(memo.path(), at(name));
+        EXPECT_EQ(memo.readAll(), std::optional<QByteArray>("target"));
+        EXPECT_FALSE(openableBySecond(target)) << "the target is locked";
+
+        ASSERT_TRUE(memo.save("saved via " + name.toUtf8(), &error)) << error.toStdString();
+        EXPECT_EQ(fileBytes(target), std::optional<QByteArray>("saved via " + name.toUtf8()));
+        EXPECT_EQ(memo.readAll(), std::optional<QByteArray>("saved via " + name.toUtf8()));
+        EXPECT_TRUE(S_ISLNK(lstatOf(link).st_mode));
+        EXPECT_TRUE(S_ISLNK(lstatOf(at(name)).st_mode));
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+        EXPECT_EQ(entries(other.path()), QStringList{QStringLiteral("target.txt")});
+        EXPECT_EQ(entries(tmp.path()),
+                  (QStringList{QStringLiteral("chain.txt"), QStringLiteral("link.txt")}));
+        EXPECT_FALSE(openableBySecond(target)) << "the saved target is locked";
+        EXPECT_EQ(lockFromChild(target), ChildLock::Busy);
+
+        // The target deleted by another program: the save writes it anew, still through the link.
+        ASSERT_TRUE(QFile::remove(target));
+        ASSERT_TRUE(memo.save("anew", &error)) << error.toStdString();
+        EXPECT_EQ(fileBytes(target), std::optional<QByteArray>("anew"));
+        EXPECT_TRUE(S_ISLNK(lstatOf(link).st_mode));
+    }
 }
 
 TEST_F(MemoFileTest, OpeningAnotherMemoReleasesThePrevious)

@@ -7,12 +7,18 @@
 #include "settings/inifile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QToolTip>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTableView>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qn;
 using namespace qn::test;
@@ -268,25 +274,158 @@ TEST(MemoStore, FailedSaveKeepsTheTextAndTheCurrentMemo)
     EXPECT_TRUE(p.form->close());
 }
 
-TEST(MemoStore, MemoLockedByAnotherHolderEndsTheProgramWithTheMessage)
+TEST(MemoStore, AMemoThatCannotBeOpenedLeavesTheOpenOneCurrent)
 {
     ProgramFixture p;
     prepareThreeMemos(p, "a", "b", "c");
     MemoFile other;
     ASSERT_TRUE(other.open(p.usr() + "/b.txt"));
     p.start();
+    p.editor().setCaretOffset(1);
+    p.editor().replaceSelectedMemoText("!");
     p.boxes.clear();
     p.form->selectRow(p.rowOf("b.txt"));
     ASSERT_EQ(p.boxes.size(), 1u);
-    EXPECT_EQ(p.boxes[0].text, QStringLiteral("以下のファイルをオープンできません。\n"
-                                              "別のアプリケーションで使用されていないか確認して下さい。\n") +
-                                   p.usr() + "/b.txt");
-    EXPECT_TRUE(p.dm->terminated());
-    // Ending this way skips the closing sequence: nothing is written.
-    const QByteArray iniBefore = readBytes(p.ini());
+    EXPECT_EQ(p.boxes[0].text,
+              QStringLiteral("以下のファイルをオープンできません。\n"
+                             "別のアプリケーションで使用されていないか確認して下さい。\n") +
+                  p.usr() + "/b.txt");
+    EXPECT_FALSE(p.dm->terminated());
+    // The memo being left was saved and stays open, current and selected.
+    EXPECT_EQ(readBytes(p.usr() + "/a.txt"), "a!\r\n");
+    EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/a.txt");
+    EXPECT_EQ(p.selectedName(), "a.txt");
+    EXPECT_EQ(p.editor().memoText(), "a!\r\n");
+    EXPECT_TRUE(p.dm->MemoStream.isOpen());
+    EXPECT_EQ(p.dm->MemoStream.path(), p.usr() + "/a.txt");
+    EXPECT_TRUE(p.form->Label1->text().startsWith(" " + p.usr() + "/a.txt"));
+    // The program goes on as usual: other memos open and closing writes everything.
+    p.form->selectRow(p.rowOf("c.txt"));
+    EXPECT_EQ(p.editor().memoText(), "c\r\n");
+    p.editor().replaceSelectedMemoText("more ");
     EXPECT_TRUE(p.close());
-    EXPECT_EQ(readBytes(p.ini()), iniBefore);
+    EXPECT_EQ(readBytes(p.usr() + "/c.txt"), "more c\r\n");
+    EXPECT_EQ(iniValue(p.ini(), "CurFile"), (p.usr() + "/c.txt").toUtf8());
     EXPECT_EQ(readBytes(p.usr() + "/b.txt"), "b");
+}
+
+TEST(MemoStore, AtStartUpAMemoThatCannotBeOpenedGivesWayToOneThatCan)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "a", "b", "c");
+    MemoFile other;
+    ASSERT_TRUE(other.open(p.usr() + "/a.txt"));
+    p.start();
+    ASSERT_FALSE(p.boxes.empty());
+    EXPECT_TRUE(p.boxes[0].text.startsWith(QStringLiteral("以下のファイルをオープンできません。")));
+    EXPECT_FALSE(p.dm->terminated());
+    EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/b.txt");
+    EXPECT_EQ(p.selectedName(), "b.txt");
+    EXPECT_EQ(p.editor().memoText(), "b\r\n");
+    EXPECT_EQ(p.dm->MemoStream.path(), p.usr() + "/b.txt");
+    EXPECT_EQ(QDir(p.usr()).entryList(QDir::Files).size(), 3);
+}
+
+TEST(MemoStore, AMemoThatIsALinkSavesThroughToItsTarget)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "a", "b", "c");
+    const QString elsewhere = p.dir + "elsewhere";
+    QDir().mkpath(elsewhere);
+    writeBytes(elsewhere + "/target.txt", "linked");
+    ASSERT_EQ(
+        ::symlink("../elsewhere/target.txt", QFile::encodeName(p.usr() + "/link.txt").constData()),
+        0);
+    p.start();
+    p.boxes.clear();
+    p.form->selectRow(p.rowOf("link.txt"));
+    EXPECT_TRUE(p.boxes.empty());
+    EXPECT_FALSE(p.dm->terminated());
+    EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/link.txt");
+    EXPECT_EQ(p.editor().memoText(), "linked\r\n");
+    p.editor().replaceSelectedMemoText("via ");
+    p.form->selectRow(p.rowOf("a.txt"));
+    EXPECT_TRUE(p.boxes.empty());
+    EXPECT_EQ(readBytes(elsewhere + "/target.txt"), "via linked\r\n");
+    EXPECT_TRUE(QFileInfo(p.usr() + "/link.txt").isSymLink());
+    EXPECT_EQ(QFileInfo(p.usr() + "/link.txt").symLinkTarget(), elsewhere + "/target.txt");
+    // The new file was made beside the target and renamed over it: nothing is left behind.
+    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(elsewhere).entryList(all), QStringList{"target.txt"});
+    EXPECT_EQ(QDir(p.usr()).entryList(all, QDir::Name),
+              (QStringList{"a.txt", "b.txt", "c.txt", "link.txt"}));
+    // Closing while the link is open saves through it as well.
+    p.form->selectRow(p.rowOf("link.txt"));
+    p.editor().setCaretOffset(0);
+    p.editor().replaceSelectedMemoText("again ");
+    EXPECT_TRUE(p.close());
+    EXPECT_EQ(readBytes(elsewhere + "/target.txt"), "again via linked\r\n");
+    EXPECT_TRUE(QFileInfo(p.usr() + "/link.txt").isSymLink());
+}
+
+TEST(MemoStore, LinksToNothingOrToAFolderAreNotListed)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "a", "b", "c");
+    QDir().mkpath(p.usr() + "/sub");
+    ASSERT_EQ(::symlink("gone.txt", QFile::encodeName(p.usr() + "/dangling.txt").constData()), 0);
+    ASSERT_EQ(::symlink("sub", QFile::encodeName(p.usr() + "/folder.txt").constData()), 0);
+    QByteArray ini = readBytes(p.ini());
+    writeBytes(p.ini(), ini + "NoPermitAttr=0\r\n");
+    p.start();
+    EXPECT_EQ(p.rowNames(), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_FALSE(QFileInfo::exists(p.usr() + "/gone.txt"));
+}
+
+TEST(MemoStore, MemosDeletedByAnotherProgram)
+{
+    {
+        SCOPED_TRACE("the open memo is written anew with what the editor holds");
+        ProgramFixture p;
+        prepareThreeMemos(p, "a", "b", "c");
+        p.start();
+        ASSERT_TRUE(QFile::remove(p.usr() + "/a.txt"));
+        p.editor().replaceSelectedMemoText("kept ");
+        p.form->selectRow(p.rowOf("b.txt"));
+        EXPECT_FALSE(p.dm->terminated());
+        EXPECT_EQ(readBytes(p.usr() + "/a.txt"), "kept a\r\n");
+    }
+    {
+        SCOPED_TRACE("a listed memo that vanished is reported, not made again");
+        ProgramFixture p;
+        prepareThreeMemos(p, "a", "b", "c");
+        p.start();
+        ASSERT_TRUE(QFile::remove(p.usr() + "/b.txt"));
+        p.boxes.clear();
+        p.form->selectRow(p.rowOf("b.txt"));
+        ASSERT_EQ(p.boxes.size(), 1u);
+        EXPECT_TRUE(p.boxes[0].text.endsWith(p.usr() + "/b.txt"));
+        EXPECT_FALSE(p.dm->terminated());
+        EXPECT_FALSE(QFileInfo::exists(p.usr() + "/b.txt"));
+        EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/a.txt");
+        EXPECT_EQ(p.selectedName(), "a.txt");
+        EXPECT_TRUE(p.close());
+        EXPECT_FALSE(QFileInfo::exists(p.usr() + "/b.txt"));
+    }
+}
+
+TEST(MemoStore, StartUpRemovesStaleSaveFilesOnly)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "a", "b", "c");
+    const QString stale = p.usr() + "/.a.txt.qnsave-Ab12Cd";
+    const QString mine = p.usr() + "/.a.txt.Ab12Cd";
+    writeBytes(stale, "half");
+    writeBytes(mine, "a user's hidden file");
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& f : {stale, mine}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+    }
+    p.start();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_EQ(readBytes(mine), "a user's hidden file");
 }
 
 TEST(MemoStore, BrokenSettingsFilesStartWithDefaults)
@@ -330,4 +469,71 @@ TEST(MemoStore, ColumnClicksSortAndKeepTheSelection)
     EXPECT_EQ(p.rowNames(), (QStringList{"a.txt", "b.txt", "c.txt"}));
     EXPECT_EQ(p.selectedName(), "a.txt");
     EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/a.txt");
+}
+
+TEST(FileList, HomeAndEndGoToTheFirstAndLastRow)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "alpha", "beta", "gamma");
+    p.start();
+    p.form->show();
+    p.form->ListView1->setFocus();
+    p.form->selectRow(p.rowOf("b.txt"));
+    const struct {
+        Qt::Key key;
+        const char* name;
+    } rows[] = {{Qt::Key_End, "c.txt"}, {Qt::Key_Home, "a.txt"}, {Qt::Key_End, "c.txt"}};
+    for (const auto& r : rows) {
+        QKeyEvent press(QEvent::KeyPress, r.key, Qt::NoModifier);
+        QApplication::sendEvent(p.form->ListView1, &press);
+        EXPECT_EQ(p.selectedName(), r.name);
+        EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/" + r.name) << "the memo of the row is open";
+    }
+    EXPECT_EQ(p.editor().memoText(), "gamma\r\n");
+}
+
+TEST(FileList, SortedColumnShowsTheArrow)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "alpha", "beta", "gamma");
+    p.start();
+    QHeaderView* header = p.form->ListView1->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    const struct {
+        int click; // -1: none
+        int section;
+        Qt::SortOrder order;
+    } rows[] = {
+        {-1, 0, Qt::AscendingOrder}, {2, 2, Qt::AscendingOrder}, {2, 2, Qt::DescendingOrder},
+        {1, 1, Qt::AscendingOrder},  {0, 0, Qt::AscendingOrder}, {0, 0, Qt::DescendingOrder},
+    };
+    for (const auto& r : rows) {
+        if (r.click >= 0) p.form->ListView1ColumnClick(r.click);
+        EXPECT_EQ(header->sortIndicatorSection(), r.section) << "click " << r.click;
+        EXPECT_EQ(header->sortIndicatorOrder(), r.order) << "click " << r.click;
+    }
+}
+
+TEST(FileList, NameCutOffByItsColumnShowsWholeInATooltip)
+{
+    ProgramFixture p;
+    prepareThreeMemos(p, "alpha", "beta", "gamma");
+    const QString longName = QStringLiteral("とても長い名前のメモで列に入りきらない.txt");
+    writeBytes(p.usr() + "/" + longName, "x");
+    p.start();
+    p.form->resize(800, 600);
+    p.form->show();
+    QTableView* list = p.form->ListView1;
+    list->setColumnWidth(0, 600);
+    const auto tipAt = [list](int row) {
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        list->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(p.rowOf(longName)), QString()) << "the whole name fits";
+    list->setColumnWidth(0, 60);
+    EXPECT_EQ(tipAt(p.rowOf(longName)), longName);
+    QToolTip::hideText();
 }

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QGridLayout>
@@ -27,6 +28,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -200,6 +202,31 @@ TEST(PrintLayoutRows, PagesHoldWholeRows)
         EXPECT_EQ(r.layout->rowsPerPage, c.rowsPerPage);
         EXPECT_EQ(r.layout->pageCount(), c.pages);
         EXPECT_EQ(r.layout->pageRows(c.pages), c.lastPage);
+    }
+}
+
+TEST(PrintLayoutRows, TrailingEmptyLineNeverStartsAPage)
+{
+    const struct {
+        const char* name;
+        QStringList lines;
+        int pages;
+        size_t rows;
+    } cases[] = {
+        {"one full page and the editor's empty last line", {"a", "b", "c", ""}, 1, 3},
+        {"the empty last line on a page with rows is kept", {"a", "b", ""}, 1, 3},
+        {"an empty line the user left before it still prints", {"a", "b", "c", "", ""}, 2, 5},
+        {"a memo of one empty line is one page", {""}, 1, 1},
+        {"an empty line that is not the last starts a page", {"a", "b", "c", "", "d"}, 2, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharWidths widths(fakeWidth);
+        LayoutResult r =
+            layoutRows(c.lines, 4, widths, PageFrame{QRectF(0, 0, 100, 30), 0, 10}, true);
+        ASSERT_TRUE(r.layout);
+        EXPECT_EQ(r.layout->pageCount(), c.pages);
+        EXPECT_EQ(r.layout->rows.size(), c.rows);
     }
 }
 
@@ -426,6 +453,153 @@ TEST(PrintPdf, PrintCommandWritesWholeCopiesBesideTheMemo)
         for (int page = 0; page < perCopy; ++page)
             EXPECT_EQ(pages[copy * perCopy + page], pages[page]) << "copy " << copy << " page " << page;
     EXPECT_TRUE(pages[perCopy].contains(QStringLiteral("メモ行 001")));
+}
+
+// The memo line numbers printed on each page of a PDF ("メモ行 001" gives 1).
+QList<QList<int>> memoLinesPerPage(const QStringList& pages)
+{
+    QList<QList<int>> out;
+    QRegularExpression row(QStringLiteral("メモ行 (\\d{3})"));
+    for (const QString& page : pages) {
+        QList<int> lines;
+        for (auto it = row.globalMatch(page); it.hasNext();)
+            lines << it.next().captured(1).toInt();
+        out << lines;
+    }
+    return out;
+}
+
+TEST(PrintPdf, PageRangeAndOrderAreHonoured)
+{
+    PrintProgram t;
+    t.setMemo(numberedMemo(250));
+    const QList<QList<int>> all = memoLinesPerPage(pdfPages(t.printPdf("all.pdf")));
+    ASSERT_GE(all.size(), 4);
+    const struct {
+        const char* name;
+        int from, to; // 0: all pages
+        bool reverse;
+        QList<int> pages;
+    } cases[] = {
+        {"pages 2 to 3", 2, 3, false, {2, 3}},
+        {"pages 2 to 3, last first", 2, 3, true, {3, 2}},
+        {"all pages, last first", 0, 0, true, {}},
+        {"one page", 4, 4, false, {4}},
+        {"a range beyond the end stops at the last page", 3, 99, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<int> expected = c.pages;
+        if (expected.isEmpty()) {
+            for (int p = c.from ? c.from : 1; p <= all.size(); ++p)
+                expected << p;
+            if (c.reverse)
+                std::reverse(expected.begin(), expected.end());
+        }
+        QPrinter& pr = t.pc->printer();
+        pr.setPrintRange(c.from ? QPrinter::PageRange : QPrinter::AllPages);
+        pr.setFromTo(c.from, c.to);
+        pr.setPageOrder(c.reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+        const QList<QList<int>> got = memoLinesPerPage(pdfPages(t.printPdf("range.pdf")));
+        ASSERT_EQ(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i], all[expected[i] - 1]) << "printed page " << i + 1;
+    }
+}
+
+TEST(PrintPdf, PrintDialogRangeAndReverseOrderReachTheJob)
+{
+    PrintProgram t;
+    t.setMemo(numberedMemo(250));
+    t.showWindow();
+    t.p.form->action("actPrintPreview")->trigger();
+    const int previewPages = t.pc->pageCount();
+    ASSERT_GE(previewPages, 4);
+    t.p.form->action("actPreviewClose")->trigger();
+    QString offered;
+    ModalGuard guard([&](QDialog& d) {
+        if (!qobject_cast<QPrintDialog*>(&d))
+            return int(QDialog::Rejected);
+        d.show();
+        if (auto* file = d.findChild<QLineEdit*>(QStringLiteral("filename")))
+            offered = file->text();
+        // The range is a text ("2-5") or a pair of numbers, as the Qt version has it.
+        auto* range = d.findChild<QRadioButton*>(QStringLiteral("printRange"));
+        auto* pages = d.findChild<QLineEdit*>(QStringLiteral("pageRange"));
+        auto* from = d.findChild<QSpinBox*>(QStringLiteral("from"));
+        auto* to = d.findChild<QSpinBox*>(QStringLiteral("to"));
+        auto* reverse = d.findChild<QCheckBox*>(QStringLiteral("reverse"));
+        EXPECT_TRUE(range && (pages || (from && to)) && reverse);
+        if (!range || !(pages || (from && to)) || !reverse)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(range->isEnabled());
+        range->setChecked(true);
+        if (pages) {
+            pages->setText(QStringLiteral("2-%1").arg(previewPages - 1));
+        } else {
+            EXPECT_EQ(to->maximum(), previewPages);
+            from->setValue(2);
+            to->setValue(previewPages - 1);
+        }
+        reverse->setChecked(true);
+        d.accept();
+        return d.result();
+    });
+    t.p.form->action("actPrint")->trigger();
+    ASSERT_FALSE(offered.isEmpty());
+    const QList<QList<int>> got = memoLinesPerPage(pdfPages(offered));
+    ASSERT_EQ(got.size(), previewPages - 2);
+    // The last chosen page comes first: it ends with the lines just before the last page.
+    ASSERT_FALSE(got.first().isEmpty());
+    ASSERT_FALSE(got.last().isEmpty());
+    EXPECT_GT(got.first().first(), got.last().last());
+    EXPECT_NE(got.last().first(), 1);
+}
+
+TEST(PrintPdf, AMemoOfOnePageWithItsLastLineBreakPrintsOnePage)
+{
+    PrintProgram t;
+    t.setMemo(numberedMemo(10));
+    t.printPdf("probe.pdf"); // the rows of a page of the PDF printer
+    ASSERT_TRUE(t.pc->SynEditPrint1.layout());
+    const int perPage = t.pc->SynEditPrint1.layout()->rowsPerPage;
+    t.setMemo(numberedMemo(perPage) + QStringLiteral("\r\n"));
+    const QStringList pages = pdfPages(t.printPdf("onepage.pdf"));
+    EXPECT_EQ(pages.size(), 1);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("メモ行 %1").arg(perPage, 3, 10, QLatin1Char('0'))))
+        << pages[0].right(300).toStdString();
+    t.showWindow();
+    t.p.form->action("actPrintPreview")->trigger();
+    EXPECT_EQ(t.pc->pageCount(), 1);
+}
+
+TEST(PrintPreview, PrinterSetupHasItsOwnCaptionAndNoMarginsOfItsOwn)
+{
+    PrintProgram t;
+    t.setMemo(QStringLiteral("設定"));
+    QString caption;
+    QStringList shownSpinBoxes;
+    ModalGuard guard([&](QDialog& d) {
+        if (!qobject_cast<QPageSetupDialog*>(&d))
+            return int(QDialog::Rejected);
+        caption = d.windowTitle();
+        d.show();
+        int found = 0;
+        for (const char* name : {"topMargin", "bottomMargin", "leftMargin", "rightMargin"})
+            if (auto* box = d.findChild<QDoubleSpinBox*>(QLatin1String(name))) {
+                ++found;
+                if (box->isVisible())
+                    shownSpinBoxes << box->objectName();
+            }
+        EXPECT_EQ(found, 4) << "the dialog's margin fields were not found";
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    t.p.form->action("actPrintSetting")->trigger();
+    EXPECT_EQ(caption, QStringLiteral("プリンタ設定"));
+    EXPECT_NE(caption, t.pc->PageSettingDlg->windowTitle());
+    EXPECT_TRUE(shownSpinBoxes.isEmpty()) << shownSpinBoxes.join(' ').toStdString();
 }
 
 TEST(PrintPdf, CancelledPrintDialogPrintsNothing)

@@ -99,12 +99,25 @@ TEST(PzConv, SJisToJisCases)
          kToKanji + "\x25\x22" + kToAscii + "a"},
         {"trail byte in kana range is not kana", qn::ktZenWithDaku, "\x8A\xBF\xDE",
          kToKanji + kan + "\x21\x2B" + kToAscii},
-        {"lone lead byte at the end pairs with zero", qn::ktZenWithDaku, "a\x8A",
-         "a" + kToKanji + "\x33\xE1" + kToAscii},
-        {"lead byte pairs with a line break", qn::ktZenWithDaku, QByteArray("\x8A\nb"),
-         kToKanji + "\x33\xEB" + kToAscii + "b"},
-        {"user-defined code goes through the arithmetic", qn::ktZenWithDaku, "\xF0\x40",
-         kToKanji + "\x7F\x21" + kToAscii},
+        {"lone lead byte at the end is a question mark", qn::ktZenWithDaku, "a\x8A", "a?"},
+        {"lead byte before a line break is a question mark", qn::ktZenWithDaku,
+         QByteArray("\x8A\nb"), "?\nb"},
+        {"user-defined lead byte before a line break", qn::ktZenWithDaku,
+         QByteArray("\xF0\n\x83\x41"), "?\n" + kToKanji + "\x25\x22" + kToAscii},
+        {"user-defined code has no ISO-2022-JP form", qn::ktZenWithDaku, "\xF0\x40", "?"},
+        {"lead byte whose pair is no character leaves the next byte alone", qn::ktZenWithDaku,
+         "\x85\x40x", "?@x"},
+        {"fullwidth I is a pair", qn::ktZenWithDaku, "\x82\x68", kToKanji + "\x23\x49" + kToAscii},
+        {"ESC in the memo cannot switch the mode", qn::ktZenWithDaku, "a\x1B$Bb", "a?$Bb"},
+        {"shift bytes are no text", qn::ktZenWithDaku, "\x0E\x0F", "??"},
+        {"8-bit single bytes that are no character", qn::ktNone, "\x80\xA0\xFD\xFE\xFF", "?????"},
+        {"NEC row 13 keeps its code", qn::ktZenWithDaku, "\x87\x40",
+         kToKanji + "\x2D\x21" + kToAscii},
+        {"IBM extension goes as its NEC-selected code", qn::ktZenWithDaku, "\xFA\x5C",
+         kToKanji + "\x79\x21" + kToAscii},
+        {"IBM small roman one", qn::ktZenWithDaku, "\xFA\x40", kToKanji + "\x7C\x71" + kToAscii},
+        {"IBM not sign is the JIS X 0208 one", qn::ktZenWithDaku, "\xFA\x54",
+         kToKanji + "\x22\x4C" + kToAscii},
         {"NUL survives", qn::ktZenWithDaku, QByteArray("\0\x8A\xBF\0", 4),
          QByteArray("\0", 1) + kToKanji + kan + kToAscii + QByteArray("\0", 1)},
     };
@@ -131,8 +144,11 @@ TEST(PzConv, SJisToEucCases)
         {"ga in mode 1", qn::ktZenWithDaku, "\xB6\xDE", "\xA5\xAC"},
         {"ga in mode 2", qn::ktZenSepaDaku, "\xB6\xDE", "\xA5\xAB\xA1\xAB"},
         {"trail byte in kana range in mode 0", qn::ktNone, "\x8A\xBF", "\xB4\xC1"},
-        {"lone lead byte at the end", qn::ktNone, "\x8A", "\xB3\x61"},
-        {"8-bit single bytes pass", qn::ktNone, "\x80\xA0\xFD", "\x80\xA0\xFD"},
+        {"lone lead byte at the end", qn::ktNone, "a\x8A", "a?"},
+        {"lead byte before a line break", qn::ktNone, QByteArray("\xF0\nb"), "?\nb"},
+        {"user-defined code", qn::ktNone, "\xF0\x40", "?"},
+        {"8-bit single bytes that are no character", qn::ktNone, "\x80\xA0\xFD", "???"},
+        {"IBM extension as its NEC-selected code", qn::ktNone, "\xFA\x5C", "\xF9\xA1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,9 +160,10 @@ TEST(PzConv, KanaStepModes)
 {
     const QByteArray text = "\xB6\xDE\xCA\xDF"
                             "a\x8A\xBF\xB1\x8A";
-    EXPECT_EQ(show(converter(qn::ktNone).kanaStep(text)), show(text));
-    EXPECT_EQ(show(TPzConv::HanToZen(text)), show(sj("ガパa漢ア") + "\x8A"));
-    EXPECT_EQ(show(TPzConv::HanToZen2(text)), show(sj("カ゛ハ゜a漢ア") + "\x8A"));
+    // The lone lead byte at the end is no character: "?" in every mode.
+    EXPECT_EQ(show(converter(qn::ktNone).kanaStep(text)), show(text.chopped(1) + "?"));
+    EXPECT_EQ(show(TPzConv::HanToZen(text)), show(sj("ガパa漢ア") + "?"));
+    EXPECT_EQ(show(TPzConv::HanToZen2(text)), show(sj("カ゛ハ゜a漢ア") + "?"));
     EXPECT_EQ(show(converter(qn::ktZenSepaDaku).kanaStep(text)), show(TPzConv::HanToZen2(text)));
 }
 
@@ -185,6 +202,72 @@ TEST(PzConv, MarksMergeWhereAComposedCharacterExists)
     EXPECT_EQ(merged, 15 + 5 + 5 + 1); // ガ..ド, バ..ボ, パ..ポ, ヴ
 }
 
+// Each IBM extension code stands for the same character as the code it is sent as.
+TEST(PzConv, IbmExtensionCodesGoAsTheirEquivalents)
+{
+    int checked = 0;
+    for (int s1 = 0xFA; s1 <= 0xFC; ++s1) {
+        for (int s2 = 0x40; s2 <= 0xFC; ++s2) {
+            const QByteArray ibm = QByteArray(1, char(s1)) + char(s2);
+            const auto text = iconvConvert("UTF-8", "CP932", ibm);
+            if (s2 == 0x7F || !text) continue;
+            SCOPED_TRACE(show(ibm));
+            const QByteArray euc = converter(qn::ktNone).SJisToEuc(ibm);
+            ASSERT_EQ(euc.size(), 2);
+            // Back from EUC to a code page 932 pair by the same arithmetic, reversed.
+            const unsigned j1 = uchar(euc[0]) - 0x80, j2 = uchar(euc[1]) - 0x80;
+            const unsigned t1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
+            const unsigned t2 = j2 + ((j1 & 1) ? (j2 < 0x60 ? 0x1F : 0x20) : 0x7E);
+            const QByteArray sent = QByteArray(1, char(t1)) + char(t2);
+            EXPECT_NE(sent, ibm);
+            EXPECT_EQ(iconvConvert("UTF-8", "CP932", sent), text) << show(sent);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 388);
+}
+
+// Whatever the bytes, the ISO-2022-JP road gives 7-bit text whose only escapes are the two
+// it writes itself (half-width katakana aside, which mode 0 leaves as they are), and neither
+// road reads past the text.
+TEST(PzConv, AnyBytesGiveCleanIso2022Jp)
+{
+    std::mt19937 rng(1468);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray text;
+        const int length = int(rng() % 64);
+        for (int i = 0; i < length; ++i)
+            text.append(char(rng() % 4 == 0 ? 0x1B : rng() % 256));
+        for (auto mode : {qn::ktNone, qn::ktZenWithDaku, qn::ktZenSepaDaku}) {
+            SCOPED_TRACE(show(text));
+            // The bytes left after the text would be taken for a trail byte if read.
+            const QByteArray padded = text + "\x40\x40";
+            const QByteArrayView view(padded.constData(), text.size());
+            const QByteArray jis = converter(mode).SJisToJis(view);
+            bool kanji = false;
+            for (qsizetype i = 0; i < jis.size(); ++i) {
+                const auto b = uchar(jis[i]);
+                if (b == 0x1B) {
+                    const QByteArray esc = jis.mid(i, 3);
+                    ASSERT_TRUE(esc == kToKanji || esc == kToAscii) << show(jis);
+                    kanji = esc == kToKanji;
+                    i += 2;
+                    continue;
+                }
+                if (kanji) {
+                    ASSERT_TRUE(b >= 0x21 && b <= 0x7E) << show(jis);
+                } else if (b >= 0x80) {
+                    ASSERT_TRUE(mode == qn::ktNone && b >= 0xA1 && b <= 0xDF) << show(jis);
+                } else {
+                    ASSERT_TRUE(b != 0x0E && b != 0x0F) << show(jis);
+                }
+            }
+            EXPECT_FALSE(kanji) << "the text ends in kanji mode: " << show(jis);
+            EXPECT_EQ(converter(mode).SJisToEuc(view), converter(mode).SJisToEuc(text));
+        }
+    }
+}
+
 TEST(PzConv, SJisJisArithmetic)
 {
     const struct {
@@ -216,7 +299,8 @@ TEST(PzConv, AgreesWithIconvOnJisX0208Text)
         const unsigned j1 = 0x21 + rng() % 0x5E, j2 = 0x21 + rng() % 0x5E;
         const unsigned s1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
         const unsigned s2 = j2 + ((j1 & 1) ? (j2 < 0x60 ? 0x1F : 0x20) : 0x7E);
-        const QByteArray ch{char(s1), char(s2)};
+        // Two bytes; braces would pick the (size, byte) constructor.
+        const QByteArray ch = QByteArray(1, char(s1)) + char(s2);
         if (!iconvConvert("UTF-8", "SHIFT_JIS", ch)) continue; // an unassigned code
         text.append(ch);
         ++kept;
@@ -229,7 +313,7 @@ TEST(PzConv, AgreesWithIconvOnJisX0208Text)
         EXPECT_TRUE(converter(mode).SJisToEuc(text) == *euc) << mode;
     }
     // Half-width katakana, which EUC-JP carries with single shift 2.
-    const QByteArray kana = text + "\xB1\xB6\xDE\xDF" + text.left(100);
+    const QByteArray kana = text + "\xB1\xB6\xDE\xDF" + text;
     const auto eucKana = iconvConvert("EUC-JP", "SHIFT_JIS", kana);
     ASSERT_TRUE(eucKana);
     EXPECT_TRUE(converter(qn::ktNone).SJisToEuc(kana) == *eucKana);

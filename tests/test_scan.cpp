@@ -1,11 +1,14 @@
 #include "store/scan.h"
 
+#include "platform/filename.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,10 +127,38 @@ TEST_F(ScanFolder, SymlinksAndSpecialFiles)
     EXPECT_FALSE(withMask15.contains(dir + "/pipe.txt"));
 
     const QStringList withMask0 = scan({".txt"}, 0);
-    EXPECT_TRUE(withMask0.contains(dir + "/dangling.txt"));
+    EXPECT_FALSE(withMask0.contains(dir + "/dangling.txt")) << "a link to nothing is no memo";
     EXPECT_TRUE(withMask0.contains(dir + "/pipe.txt"));
     EXPECT_FALSE(withMask0.contains(dir + "/subdir.txt")) << "a link to a folder is a folder";
     EXPECT_FALSE(withMask0.contains(dir + "/folder.txt"));
+}
+
+TEST_F(ScanFolder, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    // "メモ.txt" and "モメ.txt" in code page 932; a lossy decoding makes one name of both.
+    const QByteArray names[] = {"\x83\x81\x83\x82.txt", "\x83\x82\x83\x81.txt"};
+    for (const QByteArray& n : names) {
+        const QByteArray path = QFile::encodeName(dir) + "/" + n;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "12345", 5), 5);
+        ::close(fd);
+    }
+    const QStringList out = scan({".txt"}, 15);
+    for (const QByteArray& n : names) {
+        SCOPED_TRACE(n.toHex().constData());
+        QString found;
+        for (const QString& p : out)
+            if (fileNameBytes(p) == QFile::encodeName(dir) + "/" + n) found = p;
+        ASSERT_FALSE(found.isEmpty());
+        const auto row = rowTextsFor(found);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->size, "1KB");
+        EXPECT_EQ(fileNameBytes(row->name), n);
+        QStringList names;
+        MakeNameList(names, {found});
+        EXPECT_EQ(names, QStringList{row->name});
+    }
 }
 
 TEST_F(ScanFolder, AttributeBits)

@@ -1,5 +1,6 @@
 #include "platform/shell.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -287,7 +288,59 @@ TEST_F(RealLauncherTest, MissingTargetsStartNothing)
 TEST_F(RealLauncherTest, WithoutXdgOpenNothingHandlesDocuments)
 {
     EnvGuard path("PATH", QFile::encodeName(dir + "sub"));
+    int reports = 0;
+    setNoHandlerReport([&reports] { ++reports; });
     EXPECT_EQ(ShellOpen(dir + "memo.txt"), kNoAssociation);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(ShellOpen(dir + "memo.txt", NoHandler::Quiet), kNoAssociation);
+    EXPECT_EQ(reports, 1);
+    setNoHandlerReport({});
+}
+
+TEST_F(RealLauncherTest, OpenerThatFindsNoHandlerIsReportedWhenItEnds)
+{
+    // xdg-open exits 3 when it knows no way to open the target, 4 when the desktop's own
+    // opener failed (which is how those answer a type nothing handles).
+    struct Row {
+        const char* name;
+        int exitCode;
+        NoHandler mode;
+        int reports;
+    };
+    const Row rows[] = {
+        {"opened", 0, NoHandler::Report, 0},
+        {"file vanished meanwhile", 2, NoHandler::Report, 0},
+        {"no method", 3, NoHandler::Report, 1},
+        {"desktop opener failed", 4, NoHandler::Report, 1},
+        {"no method, quiet", 3, NoHandler::Quiet, 0},
+    };
+    ASSERT_TRUE(QDir().mkpath(dir + "nohandler"));
+    EnvGuard path("PATH", QFile::encodeName(dir + "nohandler"));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QFile::remove(dir + "ended");
+        ASSERT_TRUE(writeFile(dir + "nohandler/xdg-open",
+                              "#!/bin/sh\ntouch '" + QFile::encodeName(dir) + "ended'\nexit " +
+                                  QByteArray::number(r.exitCode) + "\n",
+                              kExecutable));
+        int reports = 0;
+        setNoHandlerReport([&reports] { ++reports; });
+        EXPECT_EQ(ShellOpenUrl("http://h/", r.mode), kStarted);
+        EXPECT_EQ(reports, 0) << "nothing is known before the opener ends";
+        // The report comes through the event loop once the opener has ended.
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && (reports < r.reports || !QFile::exists(dir + "ended"))) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        QDeadlineTimer settle(300);
+        while (!settle.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        EXPECT_EQ(reports, r.reports);
+        setNoHandlerReport({});
+    }
 }
 
 TEST_F(RealLauncherTest, FileThatExecRefusesIsNoExecutable)

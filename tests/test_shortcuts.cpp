@@ -1,6 +1,7 @@
 // Launchers on the desktop and in the applications menu, the hot key rules and words, and the
 // page that drives them; every launcher is written under a temporary home.
 
+#include "platform/home.h"
 #include "platform/seams.h"
 #include "platform/shortcuts.h"
 #include "settings/hotkeyedit.h"
@@ -714,4 +715,53 @@ TEST(StartupPage, FailedDesktopEntryIsReportedThoughTheMenuFollows)
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, QStringLiteral("ショートカットの作成に失敗しました"));
     EXPECT_EQ(rec.boxes[0].caption, QStringLiteral("エラー"));
+}
+
+// --- Launchers of an installed program ---------------------------------------------------------
+
+TEST(Shortcuts, InstalledProgramLaunchersCarryItsIcon)
+{
+    TempHome h;
+    ASSERT_TRUE(h.makeDesktop());
+    const QString id = QStringLiteral(QN_APP_ID);
+    const QString prefix = h.home + QStringLiteral("/prefix");
+    const QString installed = prefix + QStringLiteral("/bin/Quellnote2");
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/bin")));
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps")));
+    ASSERT_TRUE(writeFile(installed, "#!/bin/sh\n"));
+    ASSERT_TRUE(writeFile(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/") + id +
+                              QStringLiteral(".svg"),
+                          "<svg/>"));
+    EXPECT_EQ(InstalledIconName(installed), id);
+
+    ASSERT_EQ(CreateShortcut(installed, kLink, 0, QString(), kShortcutDesktop), kCreateOk);
+    ASSERT_EQ(CreateShortcut(installed, kLink, 0, kFolder, kShortcutPrograms), kCreateOk);
+    for (const QString& entry : {h.desktopEntry, h.menuEntry}) {
+        const QStringList lines = QString::fromUtf8(readAll(entry)).split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Exec=\"") + installed + QLatin1Char('"')))
+            << entry.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Icon=") + id)) << entry.toStdString();
+    }
+
+    // No working folder for an installed program: its relative paths do not depend on it.
+    EXPECT_FALSE(readAll(h.desktopEntry).contains("\nPath="));
+
+    // A program run from a folder without an install tree around it names no icon and starts
+    // in its own folder.
+    const QString portable = h.home + QStringLiteral("/build/Quellnote2");
+    EXPECT_EQ(InstalledIconName(portable), QString());
+    ASSERT_EQ(CreateShortcut(portable, kLink, 0, QString(), kShortcutDesktop), kCreateOk);
+    EXPECT_FALSE(readAll(h.desktopEntry).contains("Icon="));
+    EXPECT_TRUE(readAll(h.desktopEntry).contains("\nPath=" + h.home.toUtf8() + "/build\n"));
+}
+
+TEST(DesktopEntry, IconLine)
+{
+    EXPECT_EQ(DesktopEntryText(QStringLiteral("Quellnote2"), QStringLiteral("/usr/bin/Quellnote2"),
+                               0, QStringLiteral("io.example.Q")),
+              QByteArray("[Desktop Entry]\n"
+                         "Type=Application\n"
+                         "Name=Quellnote2\n"
+                         "Exec=\"/usr/bin/Quellnote2\"\n"
+                         "Icon=io.example.Q\n"));
 }

@@ -187,6 +187,35 @@ TEST_F(StatusBarTest, ClockPanelIsNeverNarrowerThanItsText)
         EXPECT_GT(status.panel(i + 1)->x(), status.panel(i)->geometry().right()) << "panel " << i;
 }
 
+TEST_F(StatusBarTest, FixedPanelsFollowAFontChangeAtOnce)
+{
+    editor.setMemoText("x");
+    refresh(201);
+    const auto fits = [this](int panel) {
+        QLabel* l = status.panel(panel);
+        return l->width() >= l->fontMetrics().horizontalAdvance(l->text());
+    };
+    for (const int size : {24, 10}) {
+        SCOPED_TRACE(size);
+        QFont f = bar.font();
+        f.setPointSize(size);
+        bar.setFont(f); // no refresh: the texts stay the same
+        for (int i = kPanelCaret; i <= kPanelFileCount; ++i)
+            EXPECT_TRUE(fits(i)) << "panel " << i << " " << text(i).toStdString() << " "
+                                 << status.panel(i)->width();
+        for (int i = 0; i + 1 < kStatusPanelCount; ++i)
+            EXPECT_GT(status.panel(i + 1)->x(), status.panel(i)->geometry().right())
+                << "panel " << i;
+    }
+    // Back at the first size, the panels are no wider than the text or their first widths
+    // need.
+    EXPECT_EQ(
+        status.panel(kPanelInsMode)->width(),
+        std::max(35,
+                 status.panel(kPanelInsMode)->fontMetrics().horizontalAdvance(text(kPanelInsMode)) +
+                     8));
+}
+
 TEST_F(StatusBarTest, CaretLineAndByteColumn)
 {
     editor.setMemoText(sjis("abc\r\nあいう\r\nx"));

@@ -5,6 +5,7 @@
 #include "app/mainform.h"
 #include "core/datamodule.h"
 #include "edit/synedit.h"
+#include "edit/urihighlighter.h"
 #include "mail/pzconv.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -296,20 +298,56 @@ TEST_F(EditorTest, WebSearchWithoutSelectionWarnsAndOpensNothing)
     EXPECT_EQ(rec.boxes[0].buttons, MsgButtons::Ok);
 }
 
-TEST_F(EditorTest, WebSearchOutsideTheTableAndFailedOpenAreSilent)
+TEST_F(EditorTest, WebSearchOutsideTheTableIsSilent)
 {
     select("abc");
-    {
-        Recorder rec;
-        for (int row : {-2, -1, 39, 1000})
-            WebSearch(editor, row, converterFor(0));
-        EXPECT_TRUE(rec.launches.empty());
-        EXPECT_TRUE(rec.boxes.empty());
+    Recorder rec;
+    for (int row : {-2, -1, 39, 1000})
+        WebSearch(editor, row, converterFor(0));
+    EXPECT_TRUE(rec.launches.empty());
+    EXPECT_TRUE(rec.boxes.empty());
+}
+
+TEST_F(EditorTest, OpensThatFindNoHandlerSaySo)
+{
+    // Without xdg-open the open fails at once; with it, xdg-open tells later that it found no
+    // program. Either way the user sees the code-31 message once, never nothing.
+    const QString noHandler =
+        QStringLiteral("指定されたファイル拡張子に関連付けられた\nアプリケーションがありません。");
+    installNoHandlerReport();
+    struct Row {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Row rows[] = {
+        {"web search", [this] { WebSearch(editor, 37, converterFor(0)); }},
+        {"link",
+         [this] {
+             editor.setMemoText("see https://example.org/x here");
+             editor.SynURISyn1->styleText(0,
+                                          int(editor.SendScintilla(QsciScintilla::SCI_GETLENGTH)));
+             Q_EMIT editor.SCN_HOTSPOTRELEASECLICK(8, 0);
+         }},
+        {"selection", [this] { OpenWithShell("http://example.org/"); }},
+    };
+    for (const Row& r : rows) {
+        for (const bool atOnce : {true, false}) {
+            SCOPED_TRACE(std::string(r.name) + (atOnce ? ", no opener" : ", opener finds none"));
+            select("abc");
+            Recorder rec(!atOnce);
+            r.open();
+            ASSERT_EQ(rec.launches.size(), 1u);
+            if (!atOnce) {
+                EXPECT_TRUE(rec.boxes.empty()) << "nothing is known before the opener ends";
+                ASSERT_TRUE(rec.launches[0].noHandler);
+                rec.launches[0].noHandler();
+            }
+            ASSERT_EQ(rec.boxes.size(), 1u);
+            EXPECT_EQ(rec.boxes[0].text, noHandler);
+            EXPECT_EQ(rec.boxes[0].caption, QStringLiteral("エラー"));
+        }
     }
-    Recorder failing(false);
-    WebSearch(editor, 37, converterFor(0));
-    EXPECT_EQ(failing.launches.size(), 1u);
-    EXPECT_TRUE(failing.boxes.empty());
+    setNoHandlerReport({});
 }
 
 // ---- OpenWithShell, actOpenPath, actHelp ----
@@ -323,8 +361,13 @@ protected:
         dir = QFileInfo(tmp.path()).canonicalFilePath() + QLatin1Char('/');
         ASSERT_TRUE(writeFile(dir + QString::fromUtf8("メモ.txt"), "x"));
         m_oldExeDir = setExeDirOverride(dir);
+        installNoHandlerReport();
     }
-    void TearDown() override { setExeDirOverride(m_oldExeDir); }
+    void TearDown() override
+    {
+        setExeDirOverride(m_oldExeDir);
+        setNoHandlerReport({});
+    }
     QByteArray cp932Path(const QString& name) const { return cp932::encode(dir + name); }
 
     QTemporaryDir tmp;
@@ -439,8 +482,9 @@ TEST_F(ShellCommandTest, HelpOpensTheChmBesideTheExecutableAndNeverComplains)
     }
     Recorder failing(false);
     actHelpExecute();
-    EXPECT_EQ(failing.launches.size(), 1u);
+    ASSERT_EQ(failing.launches.size(), 1u);
     EXPECT_TRUE(failing.boxes.empty());
+    EXPECT_FALSE(failing.launches[0].noHandler) << "help never reports a missing handler";
 }
 
 // ---- wired into the real window ----

@@ -1,5 +1,6 @@
 # Test executables, one line each.
 qn_test(test_scan test_scan.cpp)
+qn_test(test_filename test_filename.cpp)
 qn_test(test_memofile test_memofile.cpp)
 qn_test(test_guard test_guard.cpp)
 qn_test(test_cp932 test_cp932.cpp)
@@ -26,6 +27,7 @@ target_compile_definitions(test_mail_dialogs PRIVATE QN_MAIL_FIXTURES="${CMAKE_C
 qn_test(test_apply test_apply.cpp apphelpers.h)
 qn_test(test_settingsdlg test_settingsdlg.cpp apphelpers.h)
 qn_test(test_shortcuts test_shortcuts.cpp)
+qn_test(test_home test_home.cpp apphelpers.h unprivileged.h)
 find_package(Qt6 REQUIRED COMPONENTS Test)
 qn_test(test_edittools test_edittools.cpp apphelpers.h)
 target_link_libraries(test_edittools PRIVATE Qt6::Test)

@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
+#include "platform/home.h"
 #include "platform/seams.h"
 #include "platform/shell.h"
 
@@ -70,7 +71,8 @@ int OpenWithShell(const QString& text)
         return -1;
     }
     const int code = ShellOpen(text);
-    const QString message = shellErrorMessage(code);
+    // A missing handler is told by the opener itself (it may learn so only later).
+    const QString message = code == shellcode::kNoAssociation ? QString() : shellErrorMessage(code);
     if (!message.isEmpty()) MessageBox(message, kCaptionError);
     return code;
 }
@@ -86,11 +88,18 @@ void actOpenPathExecute(TSynEdit& editor)
 
 void actHelpExecute()
 {
-    ShellOpen(ExeDir() + QStringLiteral("Quellnote2.chm"));
+    ShellOpen(Home().helpDir + QStringLiteral("Quellnote2.chm"), NoHandler::Quiet);
+}
+
+void installNoHandlerReport()
+{
+    setNoHandlerReport(
+        [] { MessageBox(shellErrorMessage(shellcode::kNoAssociation), kCaptionError); });
 }
 
 void installOpenPathAndHelp(TMainForm& form)
 {
+    installNoHandlerReport();
     TMainForm* f = &form;
     if (QAction* a = form.action("actOpenPath"))
         QObject::connect(a, &QAction::triggered, f, [f] {

@@ -14,8 +14,9 @@ class TSynEdit;
 QString shellErrorMessage(int code);
 
 // Opens code page 932 text as a path, command name or URL, exactly as given (line breaks and
-// surrounding blanks included), and shows the message of the failure, if any. Returns the
-// code of the open, or -1 when the text was empty and only the warning was shown.
+// surrounding blanks included), and shows the message of the failure, if any (a missing
+// handler through the handler that installOpenPathAndHelp sets). Returns the code of the
+// open, or -1 when the text was empty and only the warning was shown.
 int OpenWithShell(const QByteArray& text);
 int OpenWithShell(const QString& text);
 
@@ -25,7 +26,11 @@ void actOpenPathExecute(TSynEdit& editor);
 // Opens Quellnote2.chm beside the executable; reports nothing whatever happens.
 void actHelpExecute();
 
-// Connects actOpenPath and actHelp of the window.
+// Web searches, links and the launch command say when nothing on the desktop opens what they
+// hand over (the code-31 message), instead of doing nothing.
+void installNoHandlerReport();
+
+// Connects actOpenPath and actHelp of the window, and installs the report above.
 void installOpenPathAndHelp(TMainForm& form);
 
 } // namespace qn

@@ -37,7 +37,7 @@ void WebSearch(TSynEdit& editor, int row, const TPzConv& conv)
     if (row < 0 || row >= kSearchEngineCount) return;
     const QByteArray url =
         searchUrlForText(searchEngineTable()[size_t(row)], editor.selectedText(), conv);
-    ShellOpenUrl(url); // the browser's fate is not ours to report
+    ShellOpenUrl(url); // only a missing browser is reported, by the opener
 }
 
 void WebSearch(TDataModule1& dm, int index)

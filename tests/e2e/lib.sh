@@ -20,6 +20,7 @@ e2e_setup() {
 
 e2e_cleanup() {
   pkill -f "$work/Quellnote2" 2>/dev/null || true
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -55,4 +56,31 @@ wait_exit() {
     fi
     sleep 0.1
   done
+}
+
+# Starts openbox on the test's display: focus and window ownership need a window manager.
+e2e_start_wm() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start"
+}
+
+# wait_active id: waits up to 10 s until the window manager has made that window active.
+wait_active() {
+  for _ in $(seq 1 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The window a window is transient for (its owner), in decimal; empty when none.
+owner_of() {
+  local hex
+  hex=$(xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+  [ -n "$hex" ] && printf '%d\n' "$hex"
 }

@@ -268,4 +268,24 @@ private:
     QTemporaryDir m_dir;
 };
 
+// One of the misbehaving servers of hostile.py: a POP3 server that answers each command late
+// or greets with a line that never ends, an SMTP server that goes silent or hangs up after
+// the data, or greets endlessly.
+class HostileServer : public ServerProcess
+{
+public:
+    QString start(const QString& mode, double delaySeconds = 0)
+    {
+        const QString python = SmtpStore::python();
+        if (python.isEmpty()) return QStringLiteral("no python3");
+        port = freeLoopbackPort();
+        return launch(python,
+                      {QStringLiteral(QN_MAIL_FIXTURES "/hostile.py"), QString::number(port), mode,
+                       QString::number(delaySeconds)},
+                      port);
+    }
+
+    int port = 0;
+};
+
 } // namespace qn::test

@@ -1,0 +1,202 @@
+#include "platform/files.h"
+
+#include "platform/filename.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qn::fs
+{
+
+namespace
+{
+
+constexpr char kSaveMarker[] = ".qnsave-";
+constexpr int kSaveMarkerLen = sizeof kSaveMarker - 1;
+constexpr int kRandomLen = 6; // the XXXXXX of mkostemp
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(std::min<qsizetype>(left, 1 << 30)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+bool isRandomChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+} // namespace
+
+std::optional<QByteArray> nativePath(const QString& path)
+{
+    QByteArray bytes = fileNameBytes(path);
+    if (bytes.isEmpty() || bytes.contains('\0')) return std::nullopt;
+    return bytes;
+}
+
+bool exists(const QString& path)
+{
+    const auto p = nativePath(path);
+    struct stat st;
+    return p && ::lstat(p->constData(), &st) == 0;
+}
+
+bool isDirectory(const QString& path)
+{
+    const auto p = nativePath(path);
+    struct stat st;
+    return p && ::stat(p->constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool makeDirectory(const QString& path)
+{
+    const auto p = nativePath(path);
+    return p && ::mkdir(p->constData(), 0777) == 0;
+}
+
+bool removeFile(const QString& path)
+{
+    const auto p = nativePath(path);
+    return p && ::unlink(p->constData()) == 0;
+}
+
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    const auto a = nativePath(from);
+    const auto b = nativePath(to);
+    if (!a || !b) return false;
+    if (::renameat2(AT_FDCWD, a->constData(), AT_FDCWD, b->constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace flag. The target may only "exist" as the file
+    // itself, on a file system that folds letter case.
+    struct stat sa, sb;
+    if (::lstat(b->constData(), &sb) == 0) {
+        if (::lstat(a->constData(), &sa) != 0 || sa.st_dev != sb.st_dev || sa.st_ino != sb.st_ino)
+            return false;
+    }
+    return ::rename(a->constData(), b->constData()) == 0;
+}
+
+std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes)
+{
+    const auto p = nativePath(path);
+    if (!p) return std::nullopt;
+    const int fd = ::open(p->constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (maxBytes >= 0 && st.st_size > maxBytes)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray data;
+    data.resize(static_cast<qsizetype>(st.st_size) + 1);
+    qsizetype len = 0;
+    for (;;) {
+        if (len == data.size()) data.resize(data.size() * 2);
+        const ssize_t n = ::read(fd, data.data() + len, static_cast<size_t>(data.size() - len));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        len += n;
+    }
+    ::close(fd);
+    data.truncate(len);
+    return data;
+}
+
+bool createFile(const QString& path, const QByteArray& bytes)
+{
+    const auto p = nativePath(path);
+    if (!p) return false;
+    QByteArray tmp = saveFileTemplate(*p);
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    // mkostemp makes the file 0600; a new memo gets the mode any new file would.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    (void)::fchmod(fd, 0666 & ~mask);
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) {
+        if (::renameat2(AT_FDCWD, tmp.constData(), AT_FDCWD, p->constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        // Without the no-replace flag, a hard link refuses an existing target just as well.
+        if ((errno == EINVAL || errno == ENOSYS) && ::link(tmp.constData(), p->constData()) == 0) {
+            ::unlink(tmp.constData());
+            return true;
+        }
+    }
+    ::unlink(tmp.constData());
+    return false;
+}
+
+QByteArray saveFileTemplate(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray dir = target.left(slash + 1);
+    const QByteArray base = target.mid(slash + 1);
+    if (1 + base.size() + kSaveMarkerLen + kRandomLen > NAME_MAX)
+        return dir + QByteArray(kSaveMarker) + "XXXXXX";
+    return dir + '.' + base + kSaveMarker + "XXXXXX";
+}
+
+bool isSaveFileName(const QByteArray& name)
+{
+    const qsizetype tail = kSaveMarkerLen + kRandomLen;
+    if (name.size() < tail || !name.startsWith('.')) return false;
+    for (qsizetype i = name.size() - kRandomLen; i < name.size(); ++i)
+        if (!isRandomChar(name[i])) return false;
+    const qsizetype marker = name.size() - tail;
+    if (QByteArrayView(name).sliced(marker, kSaveMarkerLen) != QByteArrayView(kSaveMarker))
+        return false;
+    // Either the marker alone (a memo name too long to repeat) or "." + the memo's name before it.
+    return marker == 0 || marker >= 2;
+}
+
+int removeStaleSaveFiles(const QString& folder, qint64 before)
+{
+    const auto p = nativePath(folder);
+    if (!p) return 0;
+    DIR* dir = ::opendir(p->constData());
+    if (!dir) return 0;
+    const int dfd = ::dirfd(dir);
+    const uid_t me = ::geteuid();
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (!isSaveFileName(name)) continue;
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != me || st.st_mtime >= before) continue;
+        if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+} // namespace qn::fs

@@ -1,0 +1,44 @@
+#pragma once
+// File operations on path strings (platform/filename.h). Each acts on the path's real bytes,
+// so a name that is not valid UTF-8 is the file it names and no other; a path holding a NUL,
+// which no file name can, is refused rather than cut short.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace qn::fs
+{
+
+// The C string of a path; nothing when the path holds a NUL.
+std::optional<QByteArray> nativePath(const QString& path);
+
+// Anything at all at the path, a dangling symbolic link included.
+bool exists(const QString& path);
+// A folder, or a link to one.
+bool isDirectory(const QString& path);
+// Makes that one folder; its parent must exist.
+bool makeDirectory(const QString& path);
+// Removes a file (a link itself, not its target); never a folder.
+bool removeFile(const QString& path);
+// Moves a file without ever replacing another one.
+bool renameNoReplace(const QString& from, const QString& to);
+// The whole file (following links); nothing for a folder, an unreadable file, or a file of
+// more than maxBytes when that is not negative.
+std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = -1);
+// Makes a new file holding exactly `bytes`, written beside it and moved into place only when
+// complete; never replaces anything already at the path.
+bool createFile(const QString& path, const QByteArray& bytes);
+
+// The template (for mkostemp) of the file a save writes beside `target` before moving it over:
+// hidden, and with a marker that nothing else names a file with.
+QByteArray saveFileTemplate(const QByteArray& target);
+// True for a file name that saveFileTemplate's template can give.
+bool isSaveFileName(const QByteArray& name);
+// Removes from the folder the save files an interrupted save left there: regular files of
+// the save file pattern, owned by this user, last written before `before` (seconds since the
+// epoch). Nothing else is touched. Returns how many were removed.
+int removeStaleSaveFiles(const QString& folder, qint64 before);
+
+} // namespace qn::fs
