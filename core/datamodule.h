@@ -4,6 +4,7 @@
 
 #include "mail/pzconv.h"
 #include "platform/fileidentity.h"
+#include "platform/memoencoding.h"
 #include "platform/memofile.h"
 #include "settings/settings.h"
 #include "store/memolines.h"
@@ -33,6 +34,8 @@ public:
     QStringList FilePaths;
     QStringList FileNames;
     TMemoLines MemoLines;
+    // The encoding the editor wrote the bytes of MemoLines in, for the memo index.
+    MemoEncoding MemoLinesEncoding = MemoEncoding::Cp932;
     MemoFile MemoStream;
     // The open memo's file as this program last loaded or saved it.
     FileIdentity CurIdentity;

@@ -93,6 +93,7 @@ bool TDataModule1::SaveEditorMemo(TSynEdit& editor)
         }
     }
     MemoLines.setBytes(editor.memoFileBytes());
+    MemoLinesEncoding = editor.memoEncoding();
     if (!SaveCurFile()) return false;
     editor.markSaved(MemoLines.text());
     return true;
@@ -196,7 +197,7 @@ bool TDataModule1::SaveCurFile()
         MemoStream.open(S.CurFile);
     if (MemoStream.isOpen() && MemoStream.save(MemoLines.text(), &why)) {
         if (MemoIndex)
-            MemoIndex->updateMemo(S.CurFile, MemoLines.text());
+            MemoIndex->updateMemo(S.CurFile, MemoLines.text(), foldKindOf(MemoLinesEncoding));
         CurIdentity = identityOfFd(MemoStream.handle());
         CurFileGone = false;
         removeRecoveryCopy(S.CurFile);

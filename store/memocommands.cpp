@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/seams.h"
 #include "store/filelistmodel.h"
+#include "store/memoindex.h"
 #include "store/memolines.h"
 #include "store/recovery.h"
 #include "store/scan.h"
@@ -337,6 +338,10 @@ void TMemoCommands::reopenAs(MemoEncoding encoding)
     const int line = ed.caretLine();
     if (!m_dm.LoadCurFile() || m_dm.terminated()) return;
     ed.loadMemoFile(m_dm.MemoLines.text(), encoding);
+    // The filter matches the memo as the editor now reads it.
+    if (m_dm.MemoIndex)
+        m_dm.MemoIndex->updateMemo(m_dm.S.CurFile, m_dm.MemoLines.text(),
+                                   foldKindOf(ed.memoEncoding()));
     ed.setCursorPosition(std::min(line, std::max(0, ed.lines() - 1)), 0);
     m_form.UpdateHeader();
 }
