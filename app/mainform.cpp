@@ -476,6 +476,9 @@ void TMainForm::SwitchMemo(int row)
     if (!m_dm || row < 0 || row >= ListModel->rowCount())
         return;
     const QString previous = m_dm->S.CurFile;
+    // The memo is chosen by its name: a box the save raises runs the event loop, and the folder
+    // watch may add or remove rows above it meanwhile.
+    const QString chosen = ListModel->row(row).name;
     if (SynEdit1->memoModified()) {
         if (!m_dm->SaveEditorMemo(*SynEdit1)) {
             // The text typed since the last save stays in the editor; the memo being left
@@ -484,9 +487,16 @@ void TMainForm::SwitchMemo(int row)
             setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
             return;
         }
+        row = ListModel->findCaption(chosen, Qt::CaseSensitive);
+        if (row < 0) {
+            // The chosen memo went while the box was open: stay on the one just saved.
+            stayOnAWorkingMemo(-1);
+            return;
+        }
+        setSelectedRowQuietly(row);
     }
     StoreCaretPos();
-    const int i = indexOfName(m_dm->FileNames, ListModel->row(row).name);
+    const int i = indexOfName(m_dm->FileNames, chosen);
     if (i < 0 || i >= m_dm->FilePaths.size())
         return;
     m_dm->S.CurFile = m_dm->FilePaths[i];

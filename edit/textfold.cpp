@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -308,36 +309,35 @@ inline bool markFollows(const unsigned char* h, qsizetype n, qsizetype e, FoldKi
     return e + 2 < n && h[e] == 0xEF && h[e + 1] == 0xBE && (h[e + 2] == 0x9E || h[e + 2] == 0x9F);
 }
 
-// Folded offset of the character boundary at or after pos of the unfolded text.
-qsizetype foldedOffsetOf(QByteArrayView text, qsizetype pos, FoldKind kind)
+// Folds the text one character at a time while more(unfolded, folded) holds for the offsets
+// reached so far; gives both offsets where it stopped.
+template <class More>
+std::pair<qsizetype, qsizetype> walkFolded(QByteArrayView text, FoldKind kind, More more)
 {
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = begin + text.size();
     const unsigned char* p = begin;
     unsigned char buf[8];
     qsizetype f = 0;
-    while (p < end && p - begin < pos) {
+    while (p < end && more(p - begin, f)) {
         int fl = 0;
         p += foldOne(kind, p, end, buf, fl);
         f += fl;
     }
-    return f;
+    return {p - begin, f};
+}
+
+// Folded offset of the character boundary at or after pos of the unfolded text.
+qsizetype foldedOffsetOf(QByteArrayView text, qsizetype pos, FoldKind kind)
+{
+    return walkFolded(text, kind, [pos](qsizetype u, qsizetype) { return u < pos; }).second;
 }
 
 // The unfolded offset just after the character that produced folded byte foldedEnd - 1.
 qsizetype unfoldedEnd(QByteArrayView text, qsizetype foldedEnd, FoldKind kind)
 {
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = begin + text.size();
-    const unsigned char* p = begin;
-    unsigned char buf[8];
-    qsizetype f = 0;
-    while (p < end && f < foldedEnd) {
-        int fl = 0;
-        p += foldOne(kind, p, end, buf, fl);
-        f += fl;
-    }
-    return p - begin;
+    return walkFolded(text, kind, [foldedEnd](qsizetype, qsizetype f) { return f < foldedEnd; })
+        .first;
 }
 
 struct FoldedHit {

@@ -21,6 +21,13 @@ constexpr char kSaveMarker[] = ".qnsave-";
 constexpr int kSaveMarkerLen = sizeof kSaveMarker - 1;
 constexpr int kRandomLen = 6; // the XXXXXX of mkostemp
 
+bool isRandomChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+} // namespace
+
 bool writeAll(int fd, const QByteArray& bytes)
 {
     const char* p = bytes.constData();
@@ -31,7 +38,7 @@ bool writeAll(int fd, const QByteArray& bytes)
             if (errno == EINTR) continue;
             return false;
         }
-        if (n == 0) {
+        if (n == 0) { // a file system that accepts nothing more without saying why
             errno = ENOSPC;
             return false;
         }
@@ -40,13 +47,6 @@ bool writeAll(int fd, const QByteArray& bytes)
     }
     return true;
 }
-
-bool isRandomChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-} // namespace
 
 std::optional<QByteArray> nativePath(const QString& path)
 {

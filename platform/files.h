@@ -31,6 +31,10 @@ std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = -1);
 // complete; never replaces anything already at the path.
 bool createFile(const QString& path, const QByteArray& bytes);
 
+// Writes all of `bytes` to the descriptor, going on after short writes and interruptions;
+// false with errno set when it cannot (a write that takes nothing counts as a full disk).
+bool writeAll(int fd, const QByteArray& bytes);
+
 // The template (for mkostemp) of the file a save writes beside `target` before moving it over:
 // hidden, and with a marker that nothing else names a file with.
 QByteArray saveFileTemplate(const QByteArray& target);

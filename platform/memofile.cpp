@@ -51,25 +51,6 @@ bool lockWhole(int fd)
     return false;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(std::min<qsizetype>(left, 1 << 30)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) { // a file system that accepts nothing more without saying why
-            errno = ENOSPC;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
 
 // 0 when nothing is at `path`, -1 with errno on error, else the type bits of what is there.
 int typeAt(const QByteArray& path)
@@ -257,7 +238,7 @@ bool MemoFile::save(const QByteArray& bytes, QString* error)
 
     // Locking before the rename leaves no moment in which the new memo is open but unlocked.
     if (!lockWhole(tfd)) return discard(QStringLiteral("lock"));
-    if (!writeAll(tfd, bytes)) return discard(QStringLiteral("write"));
+    if (!fs::writeAll(tfd, bytes)) return discard(QStringLiteral("write"));
     if (::fsync(tfd) != 0) return discard(QStringLiteral("sync"));
 
     const int now = typeAt(native);

@@ -3,6 +3,7 @@
 #include "edit/synedit.h"
 #include "edit/urihighlighter.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageRanges>
 #include <QPainter>
@@ -16,6 +17,9 @@ namespace {
 
 // Settings fonts sized in pixels mean pixels of a 96 dpi screen.
 constexpr qreal kScreenDpi = 96.0;
+// Header and footer: smaller than the text and grey, so that they do not read as part of it.
+constexpr qreal kMarginFontScale = 0.8;
+const QColor kMarginGrey(0x80, 0x80, 0x80);
 
 QFont printable(QFont f)
 {
@@ -98,6 +102,12 @@ const PrintLayout& TMemoPrint::paginate(QPrinter& printer)
         Margins.LineNumbers ? (decimalDigits(int(m_source.lines.size())) + 1) * m_digitWidth : 0;
     frame.lineHeight = lineHeight;
 
+    m_marginFont = base;
+    if (base.pointSizeF() > 0)
+        m_marginFont.setPointSizeF(base.pointSizeF() * kMarginFontScale);
+    m_marginLines = marginLineRects(paper, dpi, Margins,
+                                    QFontMetricsF(m_marginFont, &printer).lineSpacing());
+
     CharWidths widths([&fm](const QString& s) { return fm.horizontalAdvance(s); });
     LayoutResult r = layoutRows(m_source.lines, m_source.tabWidth, widths, frame, Wrap);
     if (!r.layout)
@@ -118,6 +128,7 @@ void TMemoPrint::paintPage(QPainter& p, int page) const
         return fm.horizontalAdvance(s);
     });
 
+    paintMarginLines(p, page);
     p.save();
     p.setClipRect(body);
     const auto [first, last] = lay.pageRows(page);
@@ -166,6 +177,33 @@ void TMemoPrint::paintPage(QPainter& p, int page) const
             p.drawText(QPointF(x0, baseline), line.mid(i, stop - i));
             i = stop;
         }
+    }
+    p.restore();
+}
+
+void TMemoPrint::paintMarginLines(QPainter& p, int page) const
+{
+    const QFontMetricsF fm(m_marginFont, p.device());
+    p.save();
+    p.setFont(m_marginFont);
+    p.setPen(kMarginGrey);
+    if (const QRectF r = m_marginLines.header; !r.isEmpty()) {
+        p.setClipRect(r);
+        const qreal baseline = r.top() + fm.ascent();
+        const qreal dateWidth = fm.horizontalAdvance(PrintDate);
+        p.drawText(QPointF(r.right() - dateWidth, baseline), PrintDate);
+        // A name too long for the room left of the date loses its middle.
+        const qreal gap = PrintDate.isEmpty() ? 0 : fm.horizontalAdvance(QChar(0x3000));
+        const qreal room = r.width() - dateWidth - gap;
+        const QString name = QFileInfo(Title).fileName();
+        if (room > 0 && !name.isEmpty())
+            p.drawText(QPointF(r.left(), baseline), fm.elidedText(name, Qt::ElideMiddle, room));
+    }
+    if (const QRectF r = m_marginLines.footer; !r.isEmpty()) {
+        p.setClipRect(r);
+        const QString text = pageNumberText(page, m_layout->pageCount());
+        p.drawText(QPointF(r.center().x() - fm.horizontalAdvance(text) / 2, r.top() + fm.ascent()),
+                   text);
     }
     p.restore();
 }

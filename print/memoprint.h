@@ -26,6 +26,7 @@ public:
     int Copies = 1;
     QString Title;
     QString DocTitle; // the print job's name
+    QString PrintDate; // shown at the right of the header
 
     // Hands over the editor's text and looks; later edits are not seen until the next link.
     void linkTo(TSynEdit& editor) { m_source = sourceFromEditor(editor); }
@@ -38,7 +39,8 @@ public:
     const PrintLayout* layout() const { return m_layout ? &*m_layout : nullptr; }
 
     // Paints a 1-based page of the last pagination with the painter's origin at the paper's
-    // corner.
+    // corner: its rows, and the header (the file name of Title at the left, PrintDate at the
+    // right) and footer (page of pages) in grey, in the text font at 80 % of its size.
     void paintPage(QPainter& painter, int page) const;
 
     // Paginates and prints the pages the printer's range chooses (all by default), in its page
@@ -51,6 +53,10 @@ private:
     std::optional<PrintLayout> m_layout;
     qreal m_ascent = 0;
     qreal m_digitWidth = 0;
+    QFont m_marginFont;
+    MarginLines m_marginLines;
+
+    void paintMarginLines(QPainter& painter, int page) const;
 };
 
 } // namespace qn

@@ -41,6 +41,10 @@ TPageSettingDlg::TPageSettingDlg(QWidget* parent) : QDialog(parent)
 
     CheckBox1 = new QCheckBox(QStringLiteral("行番号を印刷(&N)"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox2 = new QCheckBox(QStringLiteral("ヘッダーを印刷(&H)"), this);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox3 = new QCheckBox(QStringLiteral("フッターを印刷(&F)"), this);
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
     Button1 = new QPushButton(QStringLiteral("フォント(&F)"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAutoDefault(false);
@@ -50,10 +54,14 @@ TPageSettingDlg::TPageSettingDlg(QWidget* parent) : QDialog(parent)
     Button4->setObjectName(QStringLiteral("Button4"));
     Button4->setAutoDefault(false);
 
+    auto* switches = new QVBoxLayout;
+    switches->addWidget(CheckBox1);
+    switches->addWidget(CheckBox2);
+    switches->addWidget(CheckBox3);
     auto* options = new QHBoxLayout;
-    options->addWidget(CheckBox1);
+    options->addLayout(switches);
     options->addStretch(1);
-    options->addWidget(Button1);
+    options->addWidget(Button1, 0, Qt::AlignTop);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Button3);
@@ -79,6 +87,8 @@ void TPageSettingDlg::load(const TPrintSettings& s, const FontSpec& editorFont)
     UpDown5->setValue(s.Header);
     UpDown6->setValue(s.Footer);
     CheckBox1->setChecked(s.LineNumbers);
+    CheckBox2->setChecked(s.PrintHeader);
+    CheckBox3->setChecked(s.PrintFooter);
     Button3->setDefault(true);
     m_editorFont = editorFont;
     m_choice = editorFont;
@@ -94,6 +104,8 @@ TPrintSettings TPageSettingDlg::settings() const
     s.Header = UpDown5->value();
     s.Footer = UpDown6->value();
     s.LineNumbers = CheckBox1->isChecked();
+    s.PrintHeader = CheckBox2->isChecked();
+    s.PrintFooter = CheckBox3->isChecked();
     return s;
 }
 

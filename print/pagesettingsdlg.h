@@ -1,6 +1,6 @@
 #pragma once
-// The page settings dialog ("ページ設定"): six margins in whole millimetres, the line-number
-// switch and the print font, which is the editor font.
+// The page settings dialog ("ページ設定"): six margins in whole millimetres, the switches of
+// line numbers, header and footer, and the print font, which is the editor font.
 
 #include "print/printlayout.h"
 #include "settings/settings.h"
@@ -18,10 +18,10 @@ class TPageSettingDlg : public QDialog {
 public:
     explicit TPageSettingDlg(QWidget* parent = nullptr);
 
-    // Fills the controls: margins cut to whole millimetres, the switch, and the font choice
+    // Fills the controls: margins cut to whole millimetres, the switches, and the font choice
     // reset to the editor font.
     void load(const TPrintSettings& settings, const FontSpec& editorFont);
-    // Margins and switch as the controls hold them.
+    // Margins and switches as the controls hold them.
     TPrintSettings settings() const;
     const FontSpec& fontChoice() const { return m_choice; }
 
@@ -35,7 +35,9 @@ public:
     QSpinBox* UpDown4; // right
     QSpinBox* UpDown5; // header
     QSpinBox* UpDown6; // footer
-    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox1; // line numbers
+    QCheckBox* CheckBox2; // header
+    QCheckBox* CheckBox3; // footer
     QPushButton* Button1; // font
     QPushButton* Button3; // OK
     QPushButton* Button4; // cancel

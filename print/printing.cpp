@@ -2,9 +2,11 @@
 
 #include "app/mainform.h"
 #include "core/datamodule.h"
+#include "datetime/datetimeformat.h"
 #include "edit/synedit.h"
 #include "edit/urihighlighter.h"
 #include "platform/filename.h"
+#include "platform/home.h"
 #include "platform/seams.h"
 #include "print/pagesettingsdlg.h"
 #include "settings/apply.h"
@@ -13,10 +15,12 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QGraphicsView>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPageSetupDialog>
@@ -24,6 +28,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -34,7 +39,8 @@
 #include <Qsci/qscilexer.h>
 #include <stdexcept>
 
-namespace qn {
+namespace qn
+{
 
 void setEditorDisplayFont(TSynEdit& editor, const QFont& font)
 {
@@ -65,8 +71,7 @@ TPrintController::TPrintController(TMainForm& form, TDataModule1& dm)
     PageSettingDlg = new TPageSettingDlg(&form);
 
     const auto on = [this](const char* name, void (TPrintController::*handler)()) {
-        if (QAction* a = m_form.action(name))
-            connect(a, &QAction::triggered, this, handler);
+        if (QAction* a = m_form.action(name)) connect(a, &QAction::triggered, this, handler);
     };
     on("actPrint", &TPrintController::actPrintExecute);
     on("actPrintPreview", &TPrintController::actPrintPreviewExecute);
@@ -83,8 +88,7 @@ TPrintController::TPrintController(TMainForm& form, TDataModule1& dm)
     // Update handlers run when the program falls idle, as the window's own do.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] {
-                if (m_form.isVisible() && m_form.isEnabled())
-                    idleUpdate();
+                if (m_form.isVisible() && m_form.isEnabled()) idleUpdate();
             });
     m_form.installEventFilter(this);
 }
@@ -110,10 +114,16 @@ void TPrintController::buildPreviewControls()
         const char* action;
         int row, column;
     } cells[] = {
-        {"actPrint", 0, 0},         {"actPrintSetting", 0, 1}, {"actNextPrintPrevPage", 0, 2},
-        {"actZoomIn", 0, 3},        {"actRange", 0, 4},        {"actPreviewClose", 0, 5},
-        {"actPageSetting", 1, 1},   {"actPreviewPrintPrevPage", 1, 2},
-        {"actZoomOut", 1, 3},       {"actWhole", 1, 4},
+        {"actPrint", 0, 0},
+        {"actPrintSetting", 0, 1},
+        {"actNextPrintPrevPage", 0, 2},
+        {"actZoomIn", 0, 3},
+        {"actRange", 0, 4},
+        {"actPreviewClose", 0, 5},
+        {"actPageSetting", 1, 1},
+        {"actPreviewPrintPrevPage", 1, 2},
+        {"actZoomOut", 1, 3},
+        {"actWhole", 1, 4},
     };
     for (const auto& c : cells) {
         QAction* a = m_form.action(c.action);
@@ -147,8 +157,7 @@ void TPrintController::buildPreviewControls()
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), Panel3);
     esc->setContext(Qt::WindowShortcut);
     connect(esc, &QShortcut::activated, this, [this] {
-        if (QAction* a = m_form.action("actPreviewClose"))
-            a->trigger();
+        if (QAction* a = m_form.action("actPreviewClose")) a->trigger();
     });
     Panel3->hide();
 
@@ -161,17 +170,15 @@ void TPrintController::buildPreviewControls()
     SynEditPrintPreview1->setObjectName(QStringLiteral("SynEditPrintPreview1"));
     SynEditPrintPreview1->fitToWidth();
     fill->addWidget(SynEditPrintPreview1);
-    connect(SynEditPrintPreview1, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* pr) {
-                QPainter p(pr);
-                const PrintLayout* lay = SynEditPrint1.layout();
-                const int pages = lay ? lay->pageCount() : 1;
-                for (int page = 1; page <= pages; ++page) {
-                    if (page > 1)
-                        pr->newPage();
-                    SynEditPrint1.paintPage(p, page);
-                }
-            });
+    connect(SynEditPrintPreview1, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* pr) {
+        QPainter p(pr);
+        const PrintLayout* lay = SynEditPrint1.layout();
+        const int pages = lay ? lay->pageCount() : 1;
+        for (int page = 1; page <= pages; ++page) {
+            if (page > 1) pr->newPage();
+            SynEditPrint1.paintPage(p, page);
+        }
+    });
     if (QGraphicsView* view = SynEditPrintPreview1->findChild<QGraphicsView*>())
         view->viewport()->installEventFilter(this);
     Panel4->hide();
@@ -197,8 +204,7 @@ void TPrintController::buildPreviewControls()
 QPushButton* TPrintController::button(const char* actionName) const
 {
     for (const auto& [name, b] : m_buttons)
-        if (name == actionName)
-            return b;
+        if (name == actionName) return b;
     return nullptr;
 }
 
@@ -208,9 +214,15 @@ bool TPrintController::inPreview() const
            !Panel4->isHidden();
 }
 
-int TPrintController::currentPage() const { return SynEditPrintPreview1->currentPage(); }
+int TPrintController::currentPage() const
+{
+    return SynEditPrintPreview1->currentPage();
+}
 
-int TPrintController::pageCount() const { return SynEditPrintPreview1->pageCount(); }
+int TPrintController::pageCount() const
+{
+    return SynEditPrintPreview1->pageCount();
+}
 
 QScrollBar* TPrintController::previewScrollBar() const
 {
@@ -224,6 +236,7 @@ void TPrintController::linkEditor()
     SynEditPrint1.linkTo(*m_form.SynEdit1);
     SynEditPrint1.Title = displayFileName(m_dm.S.CurFile);
     SynEditPrint1.DocTitle = displayFileName(m_dm.S.CurFile);
+    SynEditPrint1.PrintDate = FormatDateTime(BuildInsertDateFormat(m_dm.S), Now());
 }
 
 void TPrintController::refreshOnce()
@@ -274,14 +287,10 @@ void TPrintController::actPrintPreviewExecute()
         bar->hide();
         m_form.Panel2->hide();
     }
-    if (!m_form.Panel1->isHidden())
-        m_form.Panel1->hide();
-    if (!m_form.Splitter2->isHidden())
-        m_form.Splitter2->hide();
-    if (Panel3->isHidden())
-        Panel3->show();
-    if (Panel4->isHidden())
-        Panel4->show();
+    if (!m_form.Panel1->isHidden()) m_form.Panel1->hide();
+    if (!m_form.Splitter2->isHidden()) m_form.Splitter2->hide();
+    if (Panel3->isHidden()) Panel3->show();
+    if (Panel4->isHidden()) Panel4->show();
     if (StatusBar2->isHidden()) {
         m_form.StatusBar1->hide();
         StatusBar2->show();
@@ -316,13 +325,25 @@ void TPrintController::prepareJob()
 {
     m_printer->setDocName(displayFileName(m_dm.S.CurFile));
     // Without a printer the dialog offers a PDF file whose default name it would build from
-    // the job name, the memo's full path, below the home folder. Offer the memo's own folder.
+    // the job name, the memo's full path, below the home folder. Offer the memo's name in the
+    // folder last chosen for a PDF, at first the documents folder; not the memo folder, which
+    // lists what it holds.
     if (m_printer->outputFormat() == QPrinter::PdfFormat) {
         // Qt names the PDF as UTF-8: a memo name that is not becomes the name as shown.
-        const QString pdf = defaultPdfPath(displayFileName(m_dm.S.CurFile));
-        if (!pdf.isEmpty())
-            m_printer->setOutputFileName(pdf);
+        const QString pdf = defaultPdfPath(displayFileName(m_dm.S.CurFile), pdfFolder());
+        if (!pdf.isEmpty()) m_printer->setOutputFileName(pdf);
     }
+}
+
+QString TPrintController::pdfFolder() const
+{
+    if (!m_lastPdfFolder.isEmpty() && QFileInfo(m_lastPdfFolder).isDir()) return m_lastPdfFolder;
+    // The dialog refuses a file in a folder that is not there; fall back to one that is.
+    const QString documents = XdgDocumentsDir(QProcessEnvironment::systemEnvironment());
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    const QString home = QDir::homePath();
+    const QString homeDocuments = home + QStringLiteral("/Documents");
+    return QFileInfo(homeDocuments).isDir() ? homeDocuments : home;
 }
 
 int TPrintController::countPages()
@@ -348,8 +369,9 @@ void TPrintController::actPrintExecute()
                       QAbstractPrintDialog::PrintCollateCopies |
                       QAbstractPrintDialog::PrintPageRange);
     dialog.setMinMax(1, pages);
-    if (RunModal(dialog) != QDialog::Accepted)
-        return;
+    if (RunModal(dialog) != QDialog::Accepted) return;
+    if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty())
+        m_lastPdfFolder = QFileInfo(m_printer->outputFileName()).absolutePath();
     PrintJob();
 }
 
@@ -379,8 +401,7 @@ void TPrintController::actPrintSettingExecute()
                 box->hide();
         }
     }
-    if (RunModal(dialog) == QDialog::Accepted && inPreview())
-        RefreshPreview();
+    if (RunModal(dialog) == QDialog::Accepted && inPreview()) RefreshPreview();
 }
 
 void TPrintController::actNextPrintPrevPageExecute()
@@ -420,8 +441,7 @@ void TPrintController::actWholeExecute()
 void TPrintController::actPageSettingExecute()
 {
     PageSettingDlg->load(SynEditPrint1.Margins, m_dm.S.EditorFont);
-    if (RunModal(*PageSettingDlg) != QDialog::Accepted)
-        return;
+    if (RunModal(*PageSettingDlg) != QDialog::Accepted) return;
     m_dm.S.EditorFont = PageSettingDlg->fontChoice();
     setEditorDisplayFont(*m_form.SynEdit1, toQFont(m_dm.S.EditorFont));
     SynEditPrint1.Margins = PageSettingDlg->settings();
@@ -435,22 +455,19 @@ void TPrintController::idleUpdate()
     const int count = pageCount();
     const auto enable = [this](const char* name, bool on) {
         QAction* a = m_form.action(name);
-        if (a && a->isEnabled() != on)
-            a->setEnabled(on);
+        if (a && a->isEnabled() != on) a->setEnabled(on);
     };
     enable("actNextPrintPrevPage", nextPageEnabled(cur, count));
     enable("actPreviewPrintPrevPage", previousPageEnabled(cur, count));
     if (StatusBar2->isVisible() && inPreview()) {
         const QString line = previewStatusText(cur, count);
-        if (StatusPanel0->text() != line)
-            StatusPanel0->setText(line);
+        if (StatusPanel0->text() != line) StatusPanel0->setText(line);
     }
 }
 
 void TPrintController::FormMouseWheel(int delta)
 {
-    if (!inPreview())
-        return;
+    if (!inPreview()) return;
     if (QScrollBar* bar = previewScrollBar())
         bar->triggerAction(delta > 0 ? QAbstractSlider::SliderSingleStepSub
                                      : QAbstractSlider::SliderSingleStepAdd);
@@ -464,8 +481,7 @@ void TPrintController::pressEnter()
         focused->click();
         return;
     }
-    if (QAction* a = m_form.action("actPrint"))
-        a->trigger();
+    if (QAction* a = m_form.action("actPrint")) a->trigger();
 }
 
 bool TPrintController::eventFilter(QObject* watched, QEvent* event)
@@ -485,8 +501,7 @@ bool TPrintController::eventFilter(QObject* watched, QEvent* event)
 
 TPrintController* installPrinting(TMainForm& form, TDataModule1& dm)
 {
-    if (auto* existing =
-            form.findChild<TPrintController*>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto* existing = form.findChild<TPrintController*>(QString(), Qt::FindDirectChildrenOnly))
         return existing;
     return new TPrintController(form, dm);
 }

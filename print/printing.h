@@ -19,7 +19,8 @@ class QScrollBar;
 class QStatusBar;
 class QWidget;
 
-namespace qn {
+namespace qn
+{
 
 class TDataModule1;
 class TMainForm;
@@ -29,7 +30,8 @@ class TSynEdit;
 // Puts a font into the editor's display, keeping each style's bold, italic and underline.
 void setEditorDisplayFont(TSynEdit& editor, const QFont& font);
 
-class TPrintController : public QObject {
+class TPrintController : public QObject
+{
     Q_OBJECT
 public:
     TPrintController(TMainForm& form, TDataModule1& dm);
@@ -90,6 +92,8 @@ private:
     // Pages of the memo on the printer as it stands, as the preview counts them.
     int countPages();
     void pressEnter();
+    // Where the print dialog offers to write a PDF.
+    QString pdfFolder() const;
 
     TMainForm& m_form;
     TDataModule1& m_dm;
@@ -97,6 +101,7 @@ private:
     QList<QPair<QByteArray, QPushButton*>> m_buttons;
     QList<int> m_splitterSizes;
     QPointer<QWidget> m_previewHolder;
+    QString m_lastPdfFolder; // the folder of the last PDF printed, for this run
 };
 
 // Connects the print, preview, printer setup and page settings commands of the window and

@@ -3,12 +3,18 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
-namespace qn {
+namespace qn
+{
 
-namespace {
+namespace
+{
 
 constexpr qreal kMillimetresPerInch = 25.4;
+// Room kept above and below a header or footer line, and its indent from the side margins.
+constexpr qreal kMarginLineSpare = 0.5;
+constexpr qreal kMarginLineIndent = 2.0;
 // Widths are sums of fractions; a row that overshoots by less than this still fits.
 constexpr qreal kFitSlack = 1e-6;
 
@@ -19,6 +25,63 @@ std::pair<char32_t, int> codePointAt(QStringView s, qsizetype i)
     if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
         return {QChar::surrogateToUcs4(c, s[i + 1]), 2};
     return {c.unicode(), 1};
+}
+
+// Characters a row must not start with: closing brackets and quotes, small kana, the prolonged
+// sound mark, full stops, commas, middle dots, exclamation and question marks, full and half
+// width.
+bool noRowStart(char32_t c)
+{
+    static constexpr std::u32string_view marks =
+        U")]}!?\u00BB\u2019\u201D"
+        U"、。〉》」』】〕〗〙〛〟"
+        U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ・ー"
+        U"！），．：；？］｝｠｡｣､･ｰ";
+    // Small katakana for Ainu, and the half-width small kana ｧ to ｯ.
+    return marks.find(c) != std::u32string_view::npos || (c >= 0x31F0 && c <= 0x31FF) ||
+           (c >= 0xFF67 && c <= 0xFF6F);
+}
+
+// Opening brackets and quotes: a row must not end with one.
+bool noRowEnd(char32_t c)
+{
+    static constexpr std::u32string_view brackets =
+        U"([{\u00AB\u2018\u201C〈《「『【〔〖〘〚〝（［｛｟｢";
+    return brackets.find(c) != std::u32string_view::npos;
+}
+
+// Letters, digits and signs of Latin (Greek, Cyrillic) text: a run of them is a word that
+// moves to the next row whole when the row has a space to break at.
+bool inLatinWord(char32_t c)
+{
+    return (c > 0x20 && c < 0x7F) || (c >= 0xA1 && c < 0x0530) || (c >= 0x1E00 && c < 0x2000) ||
+           c == 0x2019;
+}
+
+// Whether a row may end before index b and the next begin there; with words, Latin words are
+// kept whole as well.
+bool mayBreakAt(QStringView s, int b, bool words)
+{
+    const QChar at = s[b];
+    if (at.isLowSurrogate() && s[b - 1].isHighSurrogate()) return false; // inside a character
+    const char32_t next = codePointAt(s, b).first;
+    const QChar last = s[b - 1];
+    const char32_t prev = last.isLowSurrogate() && b >= 2 && s[b - 2].isHighSurrogate()
+                              ? QChar::surrogateToUcs4(s[b - 2], last)
+                              : char32_t(last.unicode());
+    if (noRowStart(next) || noRowEnd(prev)) return false;
+    return !words || !(inLatinWord(prev) && inLatinWord(next));
+}
+
+// The start of the next row when the character at i no longer fits the row begun at
+// rowStart: the last place in the row that keeps every rule, else the last that keeps the
+// line-start and line-end rules, else i itself (a row of nothing but such characters).
+int breakBefore(QStringView s, int rowStart, int i)
+{
+    for (const bool words : {true, false})
+        for (int b = i; b > rowStart; --b)
+            if (mayBreakAt(s, b, words)) return b;
+    return i;
 }
 
 qreal tabStop(int tabWidth, CharWidths& widths)
@@ -37,6 +100,32 @@ QRectF bodyRect(const QSizeF& paper, qreal dotsPerInch, const TPrintSettings& s)
                   paper.height() - top - px(s.Bottom));
 }
 
+MarginLines marginLineRects(const QSizeF& paper, qreal dotsPerInch, const TPrintSettings& s,
+                            qreal lineHeight)
+{
+    const auto px = [dotsPerInch](qreal mm) { return mm * dotsPerInch / kMillimetresPerInch; };
+    const qreal spare = px(kMarginLineSpare);
+    const qreal left = px(s.Left) + px(kMarginLineIndent);
+    const qreal right = paper.width() - px(s.Right) - px(kMarginLineIndent);
+    MarginLines out;
+    if (right <= left || lineHeight <= 0) return out;
+    const auto place = [&](qreal bandTop, qreal bandHeight) {
+        if (bandHeight < lineHeight + 2 * spare) return QRectF();
+        return QRectF(left, bandTop + (bandHeight - lineHeight) / 2, right - left, lineHeight);
+    };
+    if (s.PrintHeader) out.header = place(0, px(std::min(s.Header, s.Top)));
+    if (s.PrintFooter) {
+        const qreal band = px(std::min(s.Footer, s.Bottom));
+        out.footer = place(paper.height() - band, band);
+    }
+    return out;
+}
+
+QString pageNumberText(int page, int count)
+{
+    return QStringLiteral("%1 / %2").arg(page).arg(count);
+}
+
 CharWidths::CharWidths(std::function<qreal(const QString&)> measure)
     : m_measure(std::move(measure)), m_bmp(0x10000, -1.0)
 {
@@ -46,8 +135,7 @@ qreal CharWidths::of(char32_t c)
 {
     if (c < 0x10000) {
         qreal& w = m_bmp[c];
-        if (w < 0)
-            w = m_measure(QString(QChar(char16_t(c))));
+        if (w < 0) w = m_measure(QString(QChar(char16_t(c))));
         return w;
     }
     const char32_t one[] = {c};
@@ -98,8 +186,7 @@ LayoutResult layoutRows(const QStringList& lines, int tabWidth, CharWidths& widt
 {
     const qreal width = frame.body.width() - frame.numberWidth;
     if (width <= 0 || frame.lineHeight <= 0 || frame.body.height() < frame.lineHeight)
-        return {std::nullopt,
-                QStringLiteral("余白が大きすぎて、ページに文字を配置できません。")};
+        return {std::nullopt, QStringLiteral("余白が大きすぎて、ページに文字を配置できません。")};
 
     PrintLayout out;
     out.frame = frame;
@@ -128,12 +215,16 @@ LayoutResult layoutRows(const QStringList& lines, int tabWidth, CharWidths& widt
                     return {std::nullopt,
                             QStringLiteral("印刷する幅が狭すぎて、行を折り返せません。")};
             }
-            if (i > rowStart && x + w > width + kFitSlack) {
-                out.rows.push_back({li, rowStart, i});
-                rowStart = i;
+            // Blanks at the end of a row may run past the margin: they print nothing, and
+            // the next row then starts with the word after them.
+            if (i > rowStart && x + w > width + kFitSlack && c != U' ') {
+                const int b = breakBefore(line, rowStart, i);
+                out.rows.push_back({li, rowStart, b});
+                rowStart = b;
+                // The characters carried over are measured again from the row's start.
+                i = b;
                 x = 0;
-                if (c == U'\t')
-                    w = stop;
+                continue;
             }
             x += w;
             i += n;
@@ -161,8 +252,7 @@ void PreviewScale::zoomOut()
     mode = ScaleMode::User;
 }
 
-std::vector<int> pagesToPrint(int pageCount, const QList<std::pair<int, int>>& ranges,
-                              bool reverse)
+std::vector<int> pagesToPrint(int pageCount, const QList<std::pair<int, int>>& ranges, bool reverse)
 {
     std::vector<int> pages;
     if (ranges.isEmpty()) {
@@ -174,32 +264,37 @@ std::vector<int> pagesToPrint(int pageCount, const QList<std::pair<int, int>>& r
             for (int p = std::max(1, from); p <= std::min(to, pageCount); ++p)
                 chosen[size_t(p)] = true;
         for (int p = 1; p <= pageCount; ++p)
-            if (chosen[size_t(p)])
-                pages.push_back(p);
+            if (chosen[size_t(p)]) pages.push_back(p);
     }
-    if (reverse)
-        std::reverse(pages.begin(), pages.end());
+    if (reverse) std::reverse(pages.begin(), pages.end());
     return pages;
 }
 
-bool nextPageEnabled(int current, int count) { return current != count; }
+bool nextPageEnabled(int current, int count)
+{
+    return current != count;
+}
 
-bool previousPageEnabled(int current, int) { return current != 1; }
+bool previousPageEnabled(int current, int)
+{
+    return current != 1;
+}
 
 QString previewStatusText(int current, int count)
 {
     return QStringLiteral("ページ ： %1 / %2").arg(current).arg(count);
 }
 
-QString defaultPdfPath(const QString& curFile)
+QString defaultPdfPath(const QString& curFile, const QString& folder)
 {
-    if (curFile.isEmpty())
-        return {};
+    if (curFile.isEmpty()) return {};
     const QFileInfo fi(curFile);
     QString base = fi.completeBaseName();
     if (base.isEmpty()) // ".memo": the dot starts the name, not an extension
         base = fi.fileName();
-    return fi.path() + QLatin1Char('/') + base + QStringLiteral(".pdf");
+    QString dir = folder;
+    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+    return dir + base + QStringLiteral(".pdf");
 }
 
 } // namespace qn

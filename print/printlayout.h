@@ -13,7 +13,8 @@
 #include <optional>
 #include <vector>
 
-namespace qn {
+namespace qn
+{
 
 // Margins in millimetres and the line-number switch. They live for one run only: every start
 // begins again from these values.
@@ -25,6 +26,9 @@ struct TPrintSettings {
     int Header = 15;
     int Footer = 15;
     bool LineNumbers = false;
+    // The header (file name and date) and the footer (page numbers).
+    bool PrintHeader = true;
+    bool PrintFooter = true;
 };
 
 inline constexpr int kMinMargin = 0;
@@ -62,17 +66,35 @@ struct TextRow {
 
 // Where things go on a page, in device pixels of the paper.
 struct PageFrame {
-    QRectF body;        // the text, line numbers included
-    qreal numberWidth;  // the line-number column at the body's left, 0 without numbers
+    QRectF body;       // the text, line numbers included
+    qreal numberWidth; // the line-number column at the body's left, 0 without numbers
     qreal lineHeight;
 };
 
 // Margins in device pixels on a paper of that size; the body lies inside left, top, right
-// and bottom. The header and footer carry no lines, so their margins place nothing.
+// and bottom. The header and footer lie inside the top and bottom margins and do not move it.
 QRectF bodyRect(const QSizeF& paper, qreal dotsPerInch, const TPrintSettings& settings);
 
+// Where the header and footer lines go, in device pixels; an empty rectangle for a line that
+// is switched off or has no room.
+struct MarginLines {
+    QRectF header;
+    QRectF footer;
+};
+// The header line stands in the band from the paper's top edge down to the header margin, but
+// never lower than the top margin, so that it stays off the text; it is centred in the band
+// with half a millimetre to spare above and below, and a band too low for it leaves it out.
+// The footer likewise between the footer margin (or the bottom margin) and the bottom edge.
+// Both run from 2 mm inside the left margin to 2 mm inside the right margin.
+MarginLines marginLineRects(const QSizeF& paper, qreal dotsPerInch, const TPrintSettings& settings,
+                            qreal lineHeight);
+
+// The footer's page line: "2 / 5".
+QString pageNumberText(int page, int count);
+
 // Advance widths of characters, cached; tabs are handled by the layout.
-class CharWidths {
+class CharWidths
+{
 public:
     explicit CharWidths(std::function<qreal(const QString&)> measure);
     qreal of(char32_t c);
@@ -141,8 +163,8 @@ bool previousPageEnabled(int current, int count);
 // "ページ ： 2 / 5"
 QString previewStatusText(int current, int count);
 
-// The file a print into PDF writes by default: the memo's folder and name with ".pdf" in place
-// of its extension; empty when there is no memo.
-QString defaultPdfPath(const QString& curFile);
+// The file a print into PDF writes by default: the memo's name with ".pdf" in place of its
+// extension, in folder; empty when there is no memo.
+QString defaultPdfPath(const QString& curFile, const QString& folder);
 
 } // namespace qn

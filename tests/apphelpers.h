@@ -7,6 +7,7 @@
 #include "edit/synedit.h"
 #include "platform/seams.h"
 #include "store/filelistmodel.h"
+#include "testsupport.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,17 +18,6 @@
 
 namespace qn::test {
 
-inline QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 class ProgramFixture {
 public:
@@ -38,20 +28,10 @@ public:
         // Recovery copies of typed text stay inside the test's folder too.
         qputenv("XDG_STATE_HOME", (dir + QStringLiteral(".state")).toLocal8Bit());
         m_oldExeDir = setExeDirOverride(dir);
-        m_oldBox = setMessageBoxHandler([this](const MessageBoxRequest& r) {
-            boxes.push_back(r);
-            if (!answers.empty()) {
-                const MsgResult a = answers.front();
-                answers.pop_front();
-                return a;
-            }
-            return r.buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
-        });
     }
     ~ProgramFixture()
     {
         stop();
-        setMessageBoxHandler(m_oldBox);
         setExeDirOverride(m_oldExeDir);
     }
 
@@ -90,16 +70,20 @@ public:
         return r < 0 ? QString() : form->ListModel->row(r).name;
     }
 
+private:
+    // Yes to a yes/no box unless the test answers otherwise.
+    BoxRecorder m_recorder{true};
+
+public:
     QTemporaryDir tmp;
     QString dir;
-    std::vector<MessageBoxRequest> boxes;
-    std::deque<MsgResult> answers;
+    std::vector<MessageBoxRequest>& boxes = m_recorder.boxes;
+    std::deque<MsgResult>& answers = m_recorder.answers;
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<TDataModule1> dm;
 
 private:
     QString m_oldExeDir;
-    MessageBoxHandler m_oldBox;
 };
 
 } // namespace qn::test

@@ -1,5 +1,6 @@
 #include "mail/addrbook.h"
 #include "platform/cp932.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,15 +9,12 @@
 
 #include <random>
 
+using namespace qn::test;
+
 namespace
 {
 
 using qn::AddressEntry;
-
-QByteArray sj(const char* utf8)
-{
-    return qn::cp932::fromUtf8(utf8);
-}
 
 std::string show(const QList<AddressEntry>& entries)
 {

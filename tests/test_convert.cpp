@@ -2,35 +2,19 @@
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
+using namespace qn::test;
+
 namespace
 {
 
 using namespace qn;
-
-// Text written in UTF-8 in the test, as code page 932 bytes.
-QByteArray sj(const char* utf8)
-{
-    return cp932::fromUtf8(QByteArrayView(utf8));
-}
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
-
-std::string show(const QByteArray& b)
-{
-    return b.toHex(' ').toStdString();
-}
 
 struct MapCase {
     const char* name;
@@ -175,23 +159,6 @@ TEST(MapJapaneseText, LengthsOnRandomBytes)
 
 // ---- the commands on a real editor ----
 
-class MessageLog
-{
-public:
-    MessageLog()
-    {
-        m_previous = setMessageBoxHandler([this](const MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return MsgResult::Ok;
-        });
-    }
-    ~MessageLog() { setMessageBoxHandler(m_previous); }
-    std::vector<MessageBoxRequest> boxes;
-
-private:
-    MessageBoxHandler m_previous;
-};
-
 struct CommandCase {
     const char* name;
     TextConversion conversion;
@@ -214,7 +181,7 @@ TEST(ConvertSelection, ReplacesSelectionAsOneUndoStep)
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
-        MessageLog log;
+        BoxRecorder log;
         TSynEdit edit;
         edit.setMemoText(c.memo);
         edit.setSelection(c.selStart, c.selLength);
@@ -242,7 +209,7 @@ TEST(ConvertSelection, WarnsWithoutSelection)
                                   TextConversion::ToUpper,    TextConversion::ToLower};
     for (TextConversion conv : all) {
         SCOPED_TRACE(int(conv));
-        MessageLog log;
+        BoxRecorder log;
         TSynEdit edit;
         edit.setMemoText(sj("abc あいう"));
         edit.setCaretOffset(3);

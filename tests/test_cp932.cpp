@@ -1,17 +1,20 @@
 #include "platform/cp932.h"
+#include "testsupport.h"
 
 #include <QList>
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <optional>
 #include <random>
 #include <string>
 
+using namespace qn::test;
+
 namespace
 {
 
 using namespace qn::cp932;
+using qn::test::show; // beside the overload for code points below
 
 std::u32string ucs4(const QString& s)
 {
@@ -32,36 +35,6 @@ std::string show(const std::u32string& s)
     for (char32_t c : s)
         out +=
             QStringLiteral("U+%1 ").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper().toStdString();
-    return out;
-}
-
-std::string show(const QByteArray& b)
-{
-    return b.toHex(' ').toStdString();
-}
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
-
-// glibc's CP932 converter: an implementation of its own to hold ours against.
-std::optional<QByteArray> iconvConvert(const char* to, const char* from, const QByteArray& in)
-{
-    iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1)) return std::nullopt;
-    QByteArray out(in.size() * 4 + 16, '\0');
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = size_t(in.size());
-    char* dst = out.data();
-    size_t dstLeft = size_t(out.size());
-    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    if (r == size_t(-1) || srcLeft != 0) return std::nullopt;
-    out.resize(out.size() - qsizetype(dstLeft));
     return out;
 }
 

@@ -75,58 +75,8 @@ void runCommands(Program& pr, const char* commands)
 
 QByteArray builtInFileBytes()
 {
-    // The built-in list as users know it, written out here independently of the program.
-    const char* const entries[] = {
-        ".ne.jp",
-        ".co.jp",
-        ".com",
-        ".or.jp",
-        "http://",
-        "ありがとうございます",
-        "おはようございます",
-        "お疲れ様です",
-        "お久しぶりです",
-        "こんにちは",
-        "こんばんは",
-        "おやすみなさい",
-        "Happy barthday!",
-        "A HAPPY NEW YEAR!",
-        "Merry Christmas!",
-        "連絡ください",
-        "携帯電話",
-        "電話して",
-        "メールして",
-        "あとで電話するね",
-        "またメールするね",
-        "遅れます",
-        "すぐ行きます",
-        "待ってます",
-        "迎えに来て！",
-        "がんばって！",
-        "Thank you!",
-        "ありがとう",
-        "ごめんなさい",
-        "OK!",
-        "NG!",
-        "了解！",
-        "ゴメン！",
-        "大丈夫！",
-        "もう少し待ってて！",
-        "いつもお世話になっております",
-        "至急連絡ください",
-        "電車遅延のため、遅れます",
-        "よろしくお願い致します",
-        "もうしわけありません",
-        "後ほどご連絡いたします",
-        "変更します",
-        "中止します",
-        "延期します",
-        "申し訳ありません",
-    };
-    QByteArray bytes;
-    for (const char* e : entries)
-        bytes += cp932::encode(QString::fromUtf8(e)) + "\r\n";
-    return bytes;
+    // The built-in list as users know it, kept as a reference file beside the tests.
+    return readBytes(QStringLiteral(QN_TEST_DATA "/Complist.dat"));
 }
 
 QMimeData* fileDrag(const QStringList& paths)

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace qn::test;
+
 using namespace qn;
 using namespace qn::test;
 
@@ -31,11 +33,6 @@ QT_END_NAMESPACE
 
 namespace
 {
-
-QByteArray sj(const char* utf8)
-{
-    return cp932::fromUtf8(QByteArrayView(utf8));
-}
 
 class FilterBoxTest : public ::testing::Test
 {

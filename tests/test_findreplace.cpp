@@ -2,6 +2,7 @@
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,15 +12,12 @@
 
 #include <vector>
 
+using namespace qn::test;
+
 namespace
 {
 
 using namespace qn;
-
-QByteArray sj(const char* utf8)
-{
-    return cp932::fromUtf8(QByteArrayView(utf8));
-}
 
 struct FindCase {
     const char* name;
@@ -74,30 +72,6 @@ TEST(FindInText, FindsByTable)
     }
 }
 
-class MessageLog
-{
-public:
-    MessageLog()
-    {
-        m_previous = setMessageBoxHandler([this](const MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return MsgResult::Ok;
-        });
-    }
-    ~MessageLog() { setMessageBoxHandler(m_previous); }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const auto& b : boxes)
-            out << b.text;
-        return out;
-    }
-    std::vector<MessageBoxRequest> boxes;
-
-private:
-    MessageBoxHandler m_previous;
-};
-
 QString notFoundDown(const QString& s)
 {
     return QStringLiteral("後方(↓)に文字列\"") + s + QStringLiteral("\"が1つも見つかりません。");
@@ -146,7 +120,7 @@ struct Fixture {
         fr.ReplaceDialog1()->ReplaceEdit->setText(replacement);
     }
 
-    MessageLog log;
+    BoxRecorder log;
     QWidget window;
     TSynEdit edit{&window};
     QAction appStatus{&window};

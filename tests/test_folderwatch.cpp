@@ -298,6 +298,33 @@ TEST(OpenMemoChanged, KeptEditsGoToANewMemoBesideTheChangedOne)
     EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\nmine\r\n");
 }
 
+TEST(OpenMemoChanged, SwitchGoesToTheChosenMemoWhenTheListChangesUnderTheBox)
+{
+    Watched w({"b.txt", "c.txt"});
+    QTest::qWait(50);
+    w.p.editor().setCaretOffset(0);
+    w.p.editor().replaceSelectedMemoText("mine");
+    runOther("printf 'theirs\\r\\n' > b.txt", w.p.usr());
+    w.p.answers.push_back(MsgResult::No); // keep the edits
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.p.boxes.size() == 1; }, 5000));
+    // A real box runs the event loop while it is open: the folder watch adds the new memo's
+    // row above the one the user chose.
+    const MessageBoxHandler recorder = setMessageBoxHandler([&](const MessageBoxRequest& r) {
+        w.p.boxes.push_back(r);
+        EXPECT_TRUE(w.waitRows([](const QStringList& rows) {
+            return rows == QStringList{"b(1).txt", "b.txt", "c.txt"};
+        }));
+        return MsgResult::Ok;
+    });
+    w.p.form->selectRow(w.p.rowOf("c.txt"));
+    setMessageBoxHandler(recorder);
+    ASSERT_EQ(w.p.boxes.size(), 2u);
+    EXPECT_EQ(readBytes(w.p.usr() + "/b(1).txt"), "mineb.txt\r\n");
+    EXPECT_EQ(w.p.dm->S.CurFile, w.p.usr() + "/c.txt");
+    EXPECT_EQ(w.p.editor().memoText(), "c.txt\r\n");
+    EXPECT_EQ(w.p.form->selectedRow(), w.p.rowOf("c.txt"));
+}
+
 TEST(OpenMemoChanged, ChangeMissedByTheWatcherIsCaughtBeforeTheSave)
 {
     OpenMemo m;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "processhelpers.h"
+#include "testsupport.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace qn::test;
 
 extern char** environ;
 
@@ -48,32 +51,6 @@ std::optional<bool> childGetsLock(const QString& path)
         return std::nullopt;
     return WEXITSTATUS(status) == 0;
 }
-
-// Sets an environment variable (or removes it for a null value) for the length of a scope.
-class EnvOverride
-{
-public:
-    EnvOverride(const char* name, const QByteArray& value, bool unset = false)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (unset)
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvOverride()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 class GuardTest : public ::testing::Test
 {
@@ -203,7 +180,7 @@ TEST_F(GuardTest, DefaultFolderIsTheRuntimeFolderElseTheTempFolder)
     const QString temp = QFileInfo(tmp.filePath(QStringLiteral("temp"))).canonicalFilePath();
     const QString inTemp = temp + QStringLiteral("/Quellnote2-") + QString::number(::geteuid()) +
                            QStringLiteral(".lock");
-    EnvOverride tmpdir("TMPDIR", QFile::encodeName(temp));
+    EnvGuard tmpdir("TMPDIR", QFile::encodeName(temp));
 
     const struct {
         const char* name;
@@ -218,7 +195,7 @@ TEST_F(GuardTest, DefaultFolderIsTheRuntimeFolderElseTheTempFolder)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EnvOverride xdg("XDG_RUNTIME_DIR", row.xdg ? QFile::encodeName(*row.xdg) : QByteArray(),
+        EnvGuard xdg("XDG_RUNTIME_DIR", row.xdg ? QFile::encodeName(*row.xdg) : QByteArray(),
                         !row.xdg);
         EXPECT_EQ(InstanceGuard::lockFilePath(QStringLiteral("Quellnote2")), row.expected);
         InstanceGuard first;

@@ -1,10 +1,13 @@
 #include "mail/mailmessage.h"
 #include "mail/mailtestutil.h"
 #include "platform/cp932.h"
+#include "testsupport.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+
+using namespace qn::test;
 
 namespace
 {
@@ -12,11 +15,6 @@ namespace
 using qn::test::decodeHeader;
 using qn::test::fromJis;
 using qn::test::parseMail;
-
-QByteArray sj(const char* utf8)
-{
-    return qn::cp932::fromUtf8(utf8);
-}
 
 const QDateTime kDate(QDate(2005, 10, 10), QTime(13, 30, 10), QTimeZone(9 * 3600));
 

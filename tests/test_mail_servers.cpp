@@ -10,6 +10,7 @@
 #include "platform/cp932.h"
 #include "platform/seams.h"
 #include "settings/settings.h"
+#include "testsupport.h"
 
 #include <QElapsedTimer>
 #include <QTimeZone>
@@ -17,16 +18,13 @@
 
 #include <memory>
 
+using namespace qn::test;
+
 namespace
 {
 
 using namespace qn;
 using namespace qn::test;
-
-QByteArray sj(const char* utf8)
-{
-    return cp932::fromUtf8(utf8);
-}
 
 const QByteArray kUser = "alice";
 // Distinctive, so that finding it in any text means it leaked.

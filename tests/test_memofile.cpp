@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "processhelpers.h"
+#include "testsupport.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +23,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace qn::test;
 
 extern char** environ;
 
@@ -40,12 +43,6 @@ QByteArray randomBytes(qsizetype size, unsigned seed)
     for (auto& c : out)
         c = static_cast<char>(gen() & 0xff);
     return out;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 std::optional<QByteArray> fileBytes(const QString& path)
@@ -140,7 +137,7 @@ TEST_F(MemoFileTest, ReadsEveryByteUnchanged)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QString path = at(QStringLiteral("memo.txt"));
-        ASSERT_TRUE(writeFile(path, row.bytes));
+        ASSERT_TRUE(writeBytes(path, row.bytes));
         MemoFile memo;
         QString error;
         ASSERT_TRUE(memo.open(path, &error)) << error.toStdString();
@@ -162,7 +159,7 @@ TEST_F(MemoFileTest, OpenRefusesWhatCannotBeAMemo)
         {"read-only file",
          [&] {
              const QString p = at(QStringLiteral("ro.txt"));
-             writeFile(p, "keep");
+             writeBytes(p, "keep");
              QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
              return p;
          }},
@@ -192,7 +189,7 @@ TEST_F(MemoFileTest, OpenRefusesWhatCannotBeAMemo)
         {"locked by another MemoFile",
          [&] {
              const QString p = at(QStringLiteral("held.txt"));
-             writeFile(p, "held");
+             writeBytes(p, "held");
              holder.emplace();
              holder->open(p, nullptr);
              return holder->isOpen() ? p : QString();
@@ -216,7 +213,7 @@ TEST_F(MemoFileTest, OpenRefusesWhatCannotBeAMemo)
 TEST_F(MemoFileTest, LockKeepsOtherOpenersOutUntilClosed)
 {
     const QString path = at(QStringLiteral("memo.txt"));
-    ASSERT_TRUE(writeFile(path, "text"));
+    ASSERT_TRUE(writeBytes(path, "text"));
     ASSERT_EQ(lockFromChild(path), ChildLock::Taken) << "the file starts unlocked";
 
     MemoFile first;
@@ -239,7 +236,7 @@ TEST_F(MemoFileTest, LockKeepsOtherOpenersOutUntilClosed)
 TEST_F(MemoFileTest, EveryKindOfLockIsShutOutAndShutsUsOut)
 {
     const QString path = at(QStringLiteral("memo.txt"));
-    ASSERT_TRUE(writeFile(path, "text"));
+    ASSERT_TRUE(writeBytes(path, "text"));
     for (const LockKind kind : {LockKind::Ofd, LockKind::Posix, LockKind::Flock}) {
         SCOPED_TRACE(int(kind));
         ASSERT_EQ(lockFromChild(path, kind), ChildLock::Taken) << "the file starts unlocked";
@@ -270,7 +267,7 @@ TEST_F(MemoFileTest, ALinkOpensAndSavesThroughToItsTarget)
     ASSERT_TRUE(other.isValid());
     const QString target = other.filePath(QStringLiteral("target.txt"));
     const QString link = at(QStringLiteral("link.txt"));
-    ASSERT_TRUE(writeFile(target, "target"));
+    ASSERT_TRUE(writeBytes(target, "target"));
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
               0);
     // A second link, relative and through the first, ends at the same file.
@@ -279,7 +276,7 @@ TEST_F(MemoFileTest, ALinkOpensAndSavesThroughToItsTarget)
 
     for (const QString& name : {QStringLiteral("link.txt"), QStringLiteral("chain.txt")}) {
         SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(writeFile(target, "target"));
+        ASSERT_TRUE(writeBytes(target, "target"));
         MemoFile memo;
         QString error;
         ASSERT_TRUE(memo.open(at(name), &error)) << error.toStdString();
@@ -311,8 +308,8 @@ TEST_F(MemoFileTest, OpeningAnotherMemoReleasesThePrevious)
 {
     const QString a = at(QStringLiteral("a.txt"));
     const QString b = at(QStringLiteral("b.txt"));
-    ASSERT_TRUE(writeFile(a, "a"));
-    ASSERT_TRUE(writeFile(b, "b"));
+    ASSERT_TRUE(writeBytes(a, "a"));
+    ASSERT_TRUE(writeBytes(b, "b"));
     MemoFile memo;
     ASSERT_TRUE(memo.open(a, nullptr));
     ASSERT_TRUE(memo.open(b, nullptr));
@@ -327,7 +324,7 @@ TEST_F(MemoFileTest, OpeningAnotherMemoReleasesThePrevious)
 TEST_F(MemoFileTest, MovingHandsOverTheLockAndDestructionReleasesIt)
 {
     const QString path = at(QStringLiteral("memo.txt"));
-    ASSERT_TRUE(writeFile(path, "moved"));
+    ASSERT_TRUE(writeBytes(path, "moved"));
     MemoFile a;
     ASSERT_TRUE(a.open(path, nullptr));
     MemoFile b(std::move(a));
@@ -349,7 +346,7 @@ TEST_F(MemoFileTest, MovingHandsOverTheLockAndDestructionReleasesIt)
 TEST_F(MemoFileTest, LockIsNotInheritedByStartedPrograms)
 {
     const QString path = at(QStringLiteral("memo.txt"));
-    ASSERT_TRUE(writeFile(path, "text"));
+    ASSERT_TRUE(writeBytes(path, "text"));
     MemoFile memo;
     ASSERT_TRUE(memo.open(path, nullptr));
 
@@ -366,7 +363,7 @@ TEST_F(MemoFileTest, LockIsNotInheritedByStartedPrograms)
 TEST_F(MemoFileTest, SaveReplacesTheFileAndKeepsItLocked)
 {
     const QString path = at(QStringLiteral("memo.txt"));
-    ASSERT_TRUE(writeFile(path, "the old contents, longer than some of the new ones\r\n"));
+    ASSERT_TRUE(writeBytes(path, "the old contents, longer than some of the new ones\r\n"));
     MemoFile memo;
     ASSERT_TRUE(memo.open(path, nullptr));
 
@@ -411,7 +408,7 @@ TEST_F(MemoFileTest, SaveKeepsPermissionsAndOwner)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QString path = at(QStringLiteral("memo.txt"));
-        ASSERT_TRUE(writeFile(path, "old"));
+        ASSERT_TRUE(writeBytes(path, "old"));
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), row.mode), 0);
         MemoFile memo;
         ASSERT_TRUE(memo.open(path, nullptr));
@@ -422,7 +419,7 @@ TEST_F(MemoFileTest, SaveKeepsPermissionsAndOwner)
 
     if (::geteuid() == 0) {
         const QString path = at(QStringLiteral("theirs.txt"));
-        ASSERT_TRUE(writeFile(path, "old"));
+        ASSERT_TRUE(writeBytes(path, "old"));
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         MemoFile memo;
         ASSERT_TRUE(memo.open(path, nullptr));
@@ -438,7 +435,7 @@ TEST_F(MemoFileTest, SaveIntoReadOnlyFolderFailsAndKeepsTheOldFile)
     ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("ro")));
     const QString path = dir + QStringLiteral("/memo.txt");
     const QByteArray old = randomBytes(5000, 3);
-    ASSERT_TRUE(writeFile(path, old));
+    ASSERT_TRUE(writeBytes(path, old));
     const ino_t inode = lstatOf(path).st_ino;
     MemoFile memo;
     ASSERT_TRUE(memo.open(path, nullptr));
@@ -489,7 +486,7 @@ TEST_F(MemoFileTest, SaveRefusesWhenThePathIsNoLongerARegularFile)
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("memo.txt"));
         const QString away = dir.filePath(QStringLiteral("away.txt"));
-        ASSERT_TRUE(writeFile(path, "old"));
+        ASSERT_TRUE(writeBytes(path, "old"));
         MemoFile memo;
         ASSERT_TRUE(memo.open(path, nullptr));
         // The open memo moves away and something else takes its name.
@@ -511,7 +508,7 @@ TEST_F(MemoFileTest, SaveRefusesWhenThePathIsNoLongerARegularFile)
 TEST_F(MemoFileTest, SaveWritesADeletedMemoAnew)
 {
     const QString path = at(QStringLiteral("memo.txt"));
-    ASSERT_TRUE(writeFile(path, "old"));
+    ASSERT_TRUE(writeBytes(path, "old"));
     MemoFile memo;
     ASSERT_TRUE(memo.open(path, nullptr));
     ASSERT_TRUE(QFile::remove(path));
@@ -592,7 +589,7 @@ TEST_F(MemoFileTest, SaveOnAFullDiskFailsAndKeepsTheOldFile)
         }
         const QString path = dir + QStringLiteral("/memo.txt");
         const QByteArray old = randomBytes(3000, 5);
-        ASSERT_TRUE(writeFile(path, old));
+        ASSERT_TRUE(writeBytes(path, old));
         const ino_t inode = lstatOf(path).st_ino;
         MemoFile memo;
         ASSERT_TRUE(memo.open(path, nullptr));
@@ -629,14 +626,14 @@ TEST_F(MemoFileTest, CreateEmptyNeverTruncates)
          QByteArray("")},
         {"existing memo keeps its bytes",
          [&] {
-             writeFile(at(QStringLiteral("old.txt")), "keep me");
+             writeBytes(at(QStringLiteral("old.txt")), "keep me");
              return at(QStringLiteral("old.txt"));
          },
          true, QByteArray("keep me")},
         {"read-only memo keeps its bytes",
          [&] {
              const QString p = at(QStringLiteral("ro.txt"));
-             writeFile(p, "ro");
+             writeBytes(p, "ro");
              QFile::setPermissions(p, QFile::ReadOwner);
              return p;
          },

@@ -4,6 +4,7 @@
 #include "edit/textfold.h"
 #include "platform/cp932.h"
 #include "store/memoindex.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,29 +12,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace qn::test;
+
 namespace
 {
 
 using namespace qn;
-
-QByteArray sj(const char* utf8)
-{
-    return cp932::fromUtf8(QByteArrayView(utf8));
-}
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
-
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
 
 // Whether a memo of this name and code page 932 text passes the filter box text.
 bool memoMatches(const QString& box, const QString& name, const QByteArray& text)
@@ -239,8 +223,8 @@ protected:
 
 TEST_F(MemoIndexTest, ReadsInTheBackgroundAndKeepsCurrent)
 {
-    ASSERT_TRUE(writeFile(path("a.txt"), sj("東京の天気")));
-    ASSERT_TRUE(writeFile(path("b.txt"), sj("大阪")));
+    ASSERT_TRUE(writeBytes(path("a.txt"), sj("東京の天気")));
+    ASSERT_TRUE(writeBytes(path("b.txt"), sj("大阪")));
     // A memo that cannot be read is matched by its name only.
     ASSERT_TRUE(QDir(tmp.path()).mkdir("c.txt"));
     TMemoIndex index;
@@ -265,7 +249,7 @@ TEST_F(MemoIndexTest, ReadsInTheBackgroundAndKeepsCurrent)
     index.updateMemo(path("b.txt"), sj("大阪と東京"));
     EXPECT_TRUE(index.matches(b, foldQuery("東京")));
     // A change on disk, read again.
-    ASSERT_TRUE(writeFile(path("a.txt"), sj("名古屋")));
+    ASSERT_TRUE(writeBytes(path("a.txt"), sj("名古屋")));
     index.memoChanged(path("a.txt"));
     index.waitUntilRead();
     EXPECT_FALSE(index.matches(a, foldQuery("東京")));
@@ -286,8 +270,8 @@ TEST_F(MemoIndexTest, ReadsInTheBackgroundAndKeepsCurrent)
 
 TEST_F(MemoIndexTest, Utf8MemosByTheGivenRule)
 {
-    ASSERT_TRUE(writeFile(path("u.txt"), "東京タワー"));
-    ASSERT_TRUE(writeFile(path("s.txt"), sj("東京タワー")));
+    ASSERT_TRUE(writeBytes(path("u.txt"), "東京タワー"));
+    ASSERT_TRUE(writeBytes(path("s.txt"), sj("東京タワー")));
     TMemoIndex index;
     index.setKindOf(
         [](QByteArrayView b) { return b.startsWith("\xe6") ? FoldKind::Utf8 : FoldKind::Cp932; });
@@ -316,7 +300,7 @@ TEST_F(MemoIndexTest, CostsAtMostTwiceTheMemos)
         while (text.size() < 5000)
             text += sentence;
         const QString p = tmp.path() + QStringLiteral("/m%1.txt").arg(i);
-        ASSERT_TRUE(writeFile(p, text));
+        ASSERT_TRUE(writeBytes(p, text));
         onDisk += text.size();
         paths << p;
     }

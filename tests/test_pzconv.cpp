@@ -1,48 +1,22 @@
 #include "mail/pzconv.h"
 #include "platform/cp932.h"
+#include "testsupport.h"
 
 #include <QString>
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <optional>
 #include <random>
+
+using namespace qn::test;
 
 namespace
 {
 
 using qn::TPzConv;
 
-std::string show(const QByteArray& b)
-{
-    return b.toHex(' ').toStdString();
-}
-
-QByteArray sj(const char* utf8)
-{
-    return qn::cp932::fromUtf8(utf8);
-}
-
 const QByteArray kToKanji("\x1B$B");
 const QByteArray kToAscii("\x1B(B");
-
-std::optional<QByteArray> iconvConvert(const char* to, const char* from, const QByteArray& in)
-{
-    iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1)) return std::nullopt;
-    QByteArray out(in.size() * 6 + 16, '\0');
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = size_t(in.size());
-    char* dst = out.data();
-    size_t dstLeft = size_t(out.size());
-    size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    if (r != size_t(-1))
-        r = iconv(cd, nullptr, nullptr, &dst, &dstLeft); // back to the initial shift state
-    iconv_close(cd);
-    if (r == size_t(-1) || srcLeft != 0) return std::nullopt;
-    out.resize(out.size() - qsizetype(dstLeft));
-    return out;
-}
 
 TPzConv converter(qn::TJisKanaConvType mode, qn::TJisByteCodeType single = qn::btAscii)
 {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "processhelpers.h"
+#include "testsupport.h"
 
 #include <cstring>
 #include <linux/capability.h>
@@ -17,6 +18,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
+
+using namespace qn::test;
 
 namespace
 {
@@ -38,29 +41,6 @@ bool writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions 
 const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                        QFile::ExeOther;
-
-// Puts one value into an environment variable for the scope of a test.
-class EnvGuard
-{
-public:
-    EnvGuard(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvGuard()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // Records what would have been started instead of starting it.
 class RecordLaunches

@@ -6,6 +6,7 @@
 #include "platform/shortcuts.h"
 #include "settings/hotkeyedit.h"
 #include "settings/startuppage.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using namespace qn::test;
+
 using namespace qn;
 
 namespace
@@ -26,18 +29,6 @@ namespace
 
 const QString kLink = QStringLiteral("Quellnote2.lnk");
 const QString kFolder = QStringLiteral("Quellnote2");
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // Points the desktop and the applications folder into a temporary home for one test.
 class TempHome
@@ -72,7 +63,7 @@ public:
     bool blockApplications() const
     {
         return QDir().mkpath(home + QStringLiteral("/.local")) &&
-               writeFile(home + QStringLiteral("/.local/share"), "not a folder");
+               writeBytes(home + QStringLiteral("/.local/share"), "not a folder");
     }
 
     QTemporaryDir tmp;
@@ -86,24 +77,6 @@ private:
         bool set;
     };
     std::vector<Saved> m_saved;
-};
-
-// Records the message boxes shown while it lives.
-class BoxRecorder
-{
-public:
-    BoxRecorder()
-    {
-        m_old = setMessageBoxHandler([this](const MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return MsgResult::Ok;
-        });
-    }
-    ~BoxRecorder() { setMessageBoxHandler(m_old); }
-    std::vector<MessageBoxRequest> boxes;
-
-private:
-    MessageBoxHandler m_old;
 };
 
 QKeyCombination combo(Qt::KeyboardModifiers mods, Qt::Key key)
@@ -322,7 +295,7 @@ TEST(Shortcuts, CreateDetectDeleteInBothPlaces)
     EXPECT_EQ(CreateShortcut(target, kLink, 0x064D, kFolder, kShortcutPrograms), kCreateOk);
 
     for (const QString& path : {h.desktopEntry, h.menuEntry}) {
-        const QByteArray text = readAll(path);
+        const QByteArray text = readBytes(path);
         EXPECT_TRUE(text.contains("\nExec=\"/opt/qn/Quellnote2\"\n")) << path.toStdString();
         EXPECT_TRUE(text.contains("\nX-KDE-Shortcuts=Ctrl+Alt+M\n")) << path.toStdString();
         EXPECT_TRUE(QFileInfo(path).permissions() & QFile::ExeOwner) << path.toStdString();
@@ -364,7 +337,7 @@ TEST(Shortcuts, DesktopEntryIsOverwrittenWithTheNewHotKey)
               kCreateOk);
     ASSERT_EQ(CreateShortcut(QStringLiteral("/b/q"), kLink, 0, QString(), kShortcutDesktop),
               kCreateOk);
-    const QByteArray text = readAll(h.desktopEntry);
+    const QByteArray text = readBytes(h.desktopEntry);
     EXPECT_TRUE(text.contains("Exec=\"/b/q\"")) << text.toStdString();
     EXPECT_FALSE(text.contains("X-KDE-Shortcuts")) << text.toStdString();
 }
@@ -384,14 +357,14 @@ TEST(Shortcuts, ExistingMenuFolderWritesNothing)
         TempHome h;
         ASSERT_TRUE(QDir().mkpath(h.menuFolder)) << r.name;
         if (!r.oldEntry.isEmpty()) {
-            ASSERT_TRUE(writeFile(h.menuEntry, r.oldEntry)) << r.name;
+            ASSERT_TRUE(writeBytes(h.menuEntry, r.oldEntry)) << r.name;
         }
         EXPECT_EQ(
             CreateShortcut(QStringLiteral("/new/q"), kLink, 0x064D, kFolder, kShortcutPrograms),
             kCreateOk)
             << r.name;
         EXPECT_EQ(QFileInfo::exists(h.menuEntry), !r.oldEntry.isEmpty()) << r.name;
-        EXPECT_EQ(readAll(h.menuEntry), r.oldEntry) << r.name;
+        EXPECT_EQ(readBytes(h.menuEntry), r.oldEntry) << r.name;
     }
 }
 
@@ -401,10 +374,10 @@ TEST(Shortcuts, MenuFolderWithOtherFilesStays)
     ASSERT_EQ(CreateShortcut(QStringLiteral("/a/q"), kLink, 0, kFolder, kShortcutPrograms),
               kCreateOk);
     const QString other = h.menuFolder + QStringLiteral("/readme.txt");
-    ASSERT_TRUE(writeFile(other, "keep"));
+    ASSERT_TRUE(writeBytes(other, "keep"));
     EXPECT_EQ(DeleteShortcut(kLink, kShortcutPrograms, kFolder), kDeleteProgramsFolderFailed);
     EXPECT_FALSE(QFileInfo::exists(h.menuEntry));
-    EXPECT_EQ(readAll(other), QByteArray("keep"));
+    EXPECT_EQ(readBytes(other), QByteArray("keep"));
 }
 
 TEST(Shortcuts, MenuFolderThatCannotBeMade)
@@ -434,7 +407,7 @@ TEST(Shortcuts, DesktopFolderFromUserDirsIsCreatedWhenMissing)
         TempHome h;
         if (!r.userDirs.isEmpty()) {
             ASSERT_TRUE(QDir().mkpath(h.home + QStringLiteral("/.config"))) << r.name;
-            ASSERT_TRUE(writeFile(h.home + QStringLiteral("/.config/user-dirs.dirs"), r.userDirs))
+            ASSERT_TRUE(writeBytes(h.home + QStringLiteral("/.config/user-dirs.dirs"), r.userDirs))
                 << r.name;
         }
         const QString entry =
@@ -443,7 +416,7 @@ TEST(Shortcuts, DesktopFolderFromUserDirsIsCreatedWhenMissing)
         EXPECT_EQ(CreateShortcut(QStringLiteral("/a/q"), kLink, 0, QString(), kShortcutDesktop),
                   kCreateOk)
             << r.name;
-        EXPECT_TRUE(readAll(entry).contains("\nExec=\"/a/q\"\n")) << r.name;
+        EXPECT_TRUE(readBytes(entry).contains("\nExec=\"/a/q\"\n")) << r.name;
         EXPECT_TRUE(ShortcutExists(kLink, kShortcutDesktop, QString())) << r.name;
     }
 }
@@ -462,7 +435,7 @@ TEST(Shortcuts, FailedDesktopWritesAreReported)
     for (const Row& r : rows) {
         TempHome h;
         if (r.blockFolder) {
-            ASSERT_TRUE(writeFile(h.desktop, "not a folder")) << r.name;
+            ASSERT_TRUE(writeBytes(h.desktop, "not a folder")) << r.name;
         } else {
             // Nothing can be renamed over a folder, whoever runs the test.
             ASSERT_TRUE(QDir().mkpath(h.desktopEntry)) << r.name;
@@ -614,7 +587,7 @@ TEST(StartupPage, ButtonWritesHotKeyAndRewritesWithoutIt)
     QCoreApplication::sendEvent(page.HotKey1, &m);
     page.Button2->click();
 
-    const QByteArray first = readAll(h.desktopEntry);
+    const QByteArray first = readBytes(h.desktopEntry);
     const QByteArray exec =
         "\nExec=" + DesktopExecArgument(QCoreApplication::applicationFilePath()).toUtf8() + "\n";
     EXPECT_TRUE(first.contains(exec)) << first.toStdString();
@@ -624,7 +597,7 @@ TEST(StartupPage, ButtonWritesHotKeyAndRewritesWithoutIt)
     // The next opening clears the box; pressing the button again drops the hot key.
     page.clearHotKey();
     page.Button2->click();
-    const QByteArray second = readAll(h.desktopEntry);
+    const QByteArray second = readBytes(h.desktopEntry);
     EXPECT_TRUE(second.contains(exec)) << second.toStdString();
     EXPECT_FALSE(second.contains("X-KDE-Shortcuts")) << second.toStdString();
     EXPECT_TRUE(rec.boxes.empty());
@@ -705,7 +678,7 @@ TEST(StartupPage, FailedMenuFolderShowsTheCreationError)
 TEST(StartupPage, FailedDesktopEntryIsReportedThoughTheMenuFollows)
 {
     TempHome h;
-    ASSERT_TRUE(writeFile(h.desktop, "not a folder"));
+    ASSERT_TRUE(writeBytes(h.desktop, "not a folder"));
     BoxRecorder rec;
     TStartupPage page;
     page.RadioGroup1->setItemIndex(0);
@@ -728,8 +701,8 @@ TEST(Shortcuts, InstalledProgramLaunchersCarryItsIcon)
     const QString installed = prefix + QStringLiteral("/bin/Quellnote2");
     ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/bin")));
     ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps")));
-    ASSERT_TRUE(writeFile(installed, "#!/bin/sh\n"));
-    ASSERT_TRUE(writeFile(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/") + id +
+    ASSERT_TRUE(writeBytes(installed, "#!/bin/sh\n"));
+    ASSERT_TRUE(writeBytes(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/") + id +
                               QStringLiteral(".svg"),
                           "<svg/>"));
     EXPECT_EQ(InstalledIconName(installed), id);
@@ -737,22 +710,22 @@ TEST(Shortcuts, InstalledProgramLaunchersCarryItsIcon)
     ASSERT_EQ(CreateShortcut(installed, kLink, 0, QString(), kShortcutDesktop), kCreateOk);
     ASSERT_EQ(CreateShortcut(installed, kLink, 0, kFolder, kShortcutPrograms), kCreateOk);
     for (const QString& entry : {h.desktopEntry, h.menuEntry}) {
-        const QStringList lines = QString::fromUtf8(readAll(entry)).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromUtf8(readBytes(entry)).split(QLatin1Char('\n'));
         EXPECT_TRUE(lines.contains(QStringLiteral("Exec=\"") + installed + QLatin1Char('"')))
             << entry.toStdString();
         EXPECT_TRUE(lines.contains(QStringLiteral("Icon=") + id)) << entry.toStdString();
     }
 
     // No working folder for an installed program: its relative paths do not depend on it.
-    EXPECT_FALSE(readAll(h.desktopEntry).contains("\nPath="));
+    EXPECT_FALSE(readBytes(h.desktopEntry).contains("\nPath="));
 
     // A program run from a folder without an install tree around it names no icon and starts
     // in its own folder.
     const QString portable = h.home + QStringLiteral("/build/Quellnote2");
     EXPECT_EQ(InstalledIconName(portable), QString());
     ASSERT_EQ(CreateShortcut(portable, kLink, 0, QString(), kShortcutDesktop), kCreateOk);
-    EXPECT_FALSE(readAll(h.desktopEntry).contains("Icon="));
-    EXPECT_TRUE(readAll(h.desktopEntry).contains("\nPath=" + h.home.toUtf8() + "/build\n"));
+    EXPECT_FALSE(readBytes(h.desktopEntry).contains("Icon="));
+    EXPECT_TRUE(readBytes(h.desktopEntry).contains("\nPath=" + h.home.toUtf8() + "/build\n"));
 }
 
 TEST(DesktopEntry, IconLine)

@@ -11,6 +11,7 @@
 #include "platform/seams.h"
 #include "settings/apply.h"
 #include "platform/shell.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,18 +27,14 @@
 #include <set>
 #include <vector>
 
+using namespace qn::test;
+
 namespace
 {
 
 using namespace qn;
 
 const QByteArray kHiraganaA = "\x82\xa0"; // あ in code page 932
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // Records launches and message boxes instead of starting programs and showing boxes.
 class Recorder
@@ -359,7 +356,7 @@ protected:
     {
         ASSERT_TRUE(tmp.isValid());
         dir = QFileInfo(tmp.path()).canonicalFilePath() + QLatin1Char('/');
-        ASSERT_TRUE(writeFile(dir + QString::fromUtf8("メモ.txt"), "x"));
+        ASSERT_TRUE(writeBytes(dir + QString::fromUtf8("メモ.txt"), "x"));
         m_oldExeDir = setExeDirOverride(dir);
         installNoHandlerReport();
     }
@@ -473,7 +470,7 @@ TEST_F(ShellCommandTest, HelpOpensTheChmBesideTheExecutableAndNeverComplains)
         EXPECT_TRUE(rec.launches.empty());
         EXPECT_TRUE(rec.boxes.empty());
     }
-    ASSERT_TRUE(writeFile(dir + "Quellnote2.chm", "ITSF"));
+    ASSERT_TRUE(writeBytes(dir + "Quellnote2.chm", "ITSF"));
     {
         Recorder rec;
         actHelpExecute();
@@ -570,7 +567,7 @@ TEST_F(ProgramTest, OpenPathAndHelpActionsAreConnected)
     ASSERT_EQ(rec->boxes.size(), 1u);
     EXPECT_EQ(rec->boxes[0].caption, QStringLiteral("エラー"));
 
-    ASSERT_TRUE(writeFile(dir + "Quellnote2.chm", "ITSF"));
+    ASSERT_TRUE(writeBytes(dir + "Quellnote2.chm", "ITSF"));
     QAction* help = form->action("actHelp");
     EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
     help->trigger();

@@ -31,6 +31,7 @@ qn_test(test_home test_home.cpp apphelpers.h unprivileged.h)
 find_package(Qt6 REQUIRED COMPONENTS Test)
 qn_test(test_edittools test_edittools.cpp apphelpers.h)
 target_link_libraries(test_edittools PRIVATE Qt6::Test)
+target_compile_definitions(test_edittools PRIVATE QN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
 qn_test(test_print test_print.cpp apphelpers.h)
 target_link_libraries(test_print PRIVATE Qt6::Test)
 
