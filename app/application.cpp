@@ -8,6 +8,7 @@
 #include "settings/inifile.h"
 #include "settings/settings.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -117,6 +118,11 @@ int RunProgram(int argc, char** argv)
         if (!dm->terminated()) {
             form->show();
             form->SynEdit1Focus();
+            // Start-up benchmarks time the program up to the first idle moment of its loop.
+            if (qEnvironmentVariableIsSet("QN_EXIT_WHEN_IDLE"))
+                QObject::connect(QAbstractEventDispatcher::instance(),
+                                 &QAbstractEventDispatcher::aboutToBlock, &app,
+                                 [] { QCoreApplication::exit(0); });
             exitCode = app.exec();
         } else {
             exitCode = dm->exitCode();

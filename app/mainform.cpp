@@ -346,15 +346,7 @@ void TMainForm::SelectCurFileRow()
 
 void TMainForm::RefreshRowTexts()
 {
-    const int n = std::min(int(m_dm->FilePaths.size()), ListModel->rowCount());
-    for (int r = 0; r < n; ++r) {
-        const QString& name = ListModel->row(r).name;
-        const int at = indexOfName(m_dm->FileNames, name);
-        if (at < 0 || at >= m_dm->FilePaths.size())
-            continue;
-        if (auto t = rowTextsFor(m_dm->FilePaths[at]))
-            ListModel->setRow(r, *t);
-    }
+    ListModel->refreshTexts(m_dm->FileNames, m_dm->FilePaths);
 }
 
 int TMainForm::selectedRow() const

@@ -62,34 +62,11 @@ QByteArray makeMemoText()
     return text;
 }
 
-double seconds(const std::function<void()>& work)
-{
-    const double start = threadSeconds();
-    work();
-    return threadSeconds() - start;
-}
-
-struct Timing {
-    double ours;
-    double iconv;
-};
-
-// Runs the two conversions in turns, so that a change in the machine's load hits both alike.
-Timing compare(const std::function<void()>& ours, const std::function<void()>& iconv)
-{
-    std::vector<double> oursTimes, iconvTimes;
-    for (int i = 0; i < kRuns; ++i) {
-        oursTimes.push_back(seconds(ours));
-        iconvTimes.push_back(seconds(iconv));
-    }
-    return {median(oursTimes), median(iconvTimes)};
-}
-
 void report(const char* what, qsizetype bytes, Timing t)
 {
     const double mb = double(bytes) / (1 << 20);
-    std::printf("%-8s %4.1fx iconv  (ours %6.1f MB/s, iconv %5.1f MB/s)\n", what, t.iconv / t.ours,
-                mb / t.ours, mb / t.iconv);
+    std::printf("%-8s %4.1fx iconv  (ours %6.1f MB/s, iconv %5.1f MB/s)\n", what,
+                t.baseline / t.ours, mb / t.ours, mb / t.baseline);
 }
 
 } // namespace
@@ -119,20 +96,22 @@ int main()
     qsizetype sink = 0;
     QByteArray iconvCp932(utf8.size(), Qt::Uninitialized);
     const Timing decode = compare([&] { sink += qn::cp932::toUtf8(cp932).size(); },
-                                  [&] { sink += toUtf8Iconv.convert(cp932, iconvUtf8); });
+                                  [&] { sink += toUtf8Iconv.convert(cp932, iconvUtf8); }, kRuns);
     const Timing encode = compare([&] { sink += qn::cp932::fromUtf8(utf8).size(); },
-                                  [&] { sink += fromUtf8Iconv.convert(utf8, iconvCp932); });
+                                  [&] { sink += fromUtf8Iconv.convert(utf8, iconvCp932); }, kRuns);
     report("decode:", cp932.size(), decode);
     report("encode:", cp932.size(), encode);
 
     // The QString forms and the length count, against the same iconv runs.
     const QString text = qn::cp932::decode(cp932);
-    const Timing decodeQString = compare([&] { sink += qn::cp932::decode(cp932).size(); },
-                                         [&] { sink += toUtf8Iconv.convert(cp932, iconvUtf8); });
-    const Timing encodeQString = compare([&] { sink += qn::cp932::encode(text).size(); },
-                                         [&] { sink += fromUtf8Iconv.convert(utf8, iconvCp932); });
+    const Timing decodeQString =
+        compare([&] { sink += qn::cp932::decode(cp932).size(); },
+                [&] { sink += toUtf8Iconv.convert(cp932, iconvUtf8); }, kRuns);
+    const Timing encodeQString =
+        compare([&] { sink += qn::cp932::encode(text).size(); },
+                [&] { sink += fromUtf8Iconv.convert(utf8, iconvCp932); }, kRuns);
     const Timing length = compare([&] { sink += qn::cp932::byteLengthOfUtf8(utf8); },
-                                  [&] { sink += fromUtf8Iconv.convert(utf8, iconvCp932); });
+                                  [&] { sink += fromUtf8Iconv.convert(utf8, iconvCp932); }, kRuns);
     report("decode to QString:", cp932.size(), decodeQString);
     report("encode from QString:", cp932.size(), encodeQString);
     report("byteLengthOfUtf8 (vs iconv encode):", cp932.size(), length);

@@ -1,9 +1,11 @@
 // Opening a 10 MB memo (read the file, decode code page 932 or take UTF-8, into the editor)
 // against the editor component's own setText of the same text already in UTF-8, for a code
-// page 932 memo and a UTF-8 memo. Prints both medians and
-// their ratio; the bar is 1.5x. Also prints, for scale, how long jumping to the end of the
-// freshly opened memo takes with word wrap on and off.
+// page 932 memo and a UTF-8 memo, undo collection off on both sides. The memos are made of
+// varied lines (lengths, words, blank lines, long lines), as real text is, not one line
+// repeated. Prints both medians and their ratio; the bar is 1.5x. Also prints, for scale, how
+// long jumping to the end of the freshly opened memo takes with word wrap on and off.
 
+#include "benchutil.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/memofile.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -34,15 +37,58 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-QByteArray memoOfTenMegabytes()
+// A small fixed generator, so every run measures the same text.
+struct Lcg {
+    std::uint64_t state = 0x2545F4914F6CDD1DULL;
+    unsigned next(unsigned bound)
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return unsigned((state >> 33) % bound);
+    }
+};
+
+// About 10 MB of UTF-8 lines of words drawn at random, with a line break given: short and long
+// lines, blank lines, now and then a line of several hundred characters.
+QByteArray variedText(const std::vector<QString>& words, const QString& lineBreak)
 {
-    const QByteArray line = qn::cp932::encode(
-        u"日本語のメモ、ｶﾀｶﾅ混じりのテキスト\tabc 1234 xyz http://example.jp/a?b=1\r\n");
-    QByteArray memo;
-    memo.reserve(10 << 20);
-    while (memo.size() < (10 << 20))
-        memo += line;
-    return memo;
+    Lcg rng;
+    QString text;
+    QByteArray out;
+    out.reserve((10 << 20) + 4096);
+    while (out.size() < (10 << 20)) {
+        text.clear();
+        for (int l = 0; l < 256; ++l) {
+            const unsigned kind = rng.next(20);
+            const unsigned count = kind == 0 ? 0 : kind == 1 ? 80 + rng.next(200) : 1 + rng.next(14);
+            for (unsigned w = 0; w < count; ++w) {
+                text += words[rng.next(unsigned(words.size()))];
+                if (rng.next(3) == 0) text += QLatin1Char(' ');
+            }
+            text += lineBreak;
+        }
+        out += text.toUtf8();
+    }
+    return out;
+}
+
+std::vector<QString> wordsOf(std::initializer_list<const char16_t*> list)
+{
+    std::vector<QString> v;
+    for (const char16_t* s : list)
+        v.push_back(QString::fromUtf16(s));
+    return v;
+}
+
+const std::vector<QString>& utf8Words()
+{
+    static const std::vector<QString> w = wordsOf(
+        {u"日本語", u"のメモ", u"、", u"。", u"ｶﾀｶﾅ", u"混じりの", u"テキスト", u"\t", u"abc",
+         u"1234", u"xyz", u"http://example.jp/a?b=1", u"会議", u"予定", u"明日", u"東京",
+         u"買い物", u"ＡＢＣ", u"①", u"Ⅲ", u"髙", u"ﾃﾞｰﾀ", u"The", u"quick", u"brown", u"fox",
+         u"(注)", u"「引用」", u"ー", u"漢字", u"ひらがな", u"-", u"2026/12/16",
+         // Text from the wider world that code page 932 lacks.
+         u"𠮷野家", u"—", u"–", u"😀", u"café", u"naïve", u"ß", u"€"});
+    return w;
 }
 
 struct Result {
@@ -60,6 +106,8 @@ Result measure(const QString& path, const QByteArray& memo, const QByteArray& sh
     QsciScintilla bare;
     bare.setUtf8(true);
     bare.resize(800, 600);
+    // The editor loads a memo with its undo collection off; so does the baseline.
+    bare.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
 
     const auto open = [&] {
         qn::MemoFile file;
@@ -91,7 +139,8 @@ Result measure(const QString& path, const QByteArray& memo, const QByteArray& sh
     Result r;
     r.ours = median(ours);
     r.theirs = median(theirs);
-    r.same = editor.memoText() == memoText && editor.memoFileBytes() == memo;
+    r.same = editor.memoText() == memoText && editor.memoFileBytes() == memo &&
+             bare.SendScintilla(QsciScintilla::SCI_GETLENGTH) == shownUtf8.size();
 
     // Once each: with wrapping on, the jump lays out the whole memo, which takes long.
     for (const bool wrap : {true, false}) {
@@ -103,17 +152,6 @@ Result measure(const QString& path, const QByteArray& memo, const QByteArray& sh
         (wrap ? r.wrapped : r.unwrapped) = millis(t0);
     }
     return r;
-}
-
-QByteArray utf8MemoOfTenMegabytes()
-{
-    const QByteArray line =
-        "日本語のメモ、ｶﾀｶﾅ混じりのテキスト\tabc 1234 xyz http://example.jp/a?b=1 𠮷—\n";
-    QByteArray memo;
-    memo.reserve(10 << 20);
-    while (memo.size() < (10 << 20))
-        memo += line;
-    return memo;
 }
 
 } // namespace
@@ -130,8 +168,8 @@ int main(int argc, char** argv)
         QByteArray shown;    // the editor's text, UTF-8
         QByteArray memoText; // what the editor gives back as the memo's text
     };
-    const QByteArray cp = memoOfTenMegabytes();
-    const QByteArray u8 = utf8MemoOfTenMegabytes();
+    const QByteArray cp = qn::bench::japaneseMemo(10 << 20);
+    const QByteArray u8 = variedText(utf8Words(), QStringLiteral("\n"));
     const Memo memos[] = {
         {"code page 932", cp, qn::cp932::toUtf8(cp), cp},
         {"UTF-8", u8, u8, u8},

@@ -63,17 +63,6 @@ QByteArray makeMemoText(bool halfKana)
     return text;
 }
 
-double medianSeconds(const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        const double start = threadSeconds();
-        work();
-        times.push_back(threadSeconds() - start);
-    }
-    return median(times);
-}
-
 } // namespace
 
 int main()
@@ -103,10 +92,13 @@ int main()
                 double(jisSize) / (1 << 20));
 
     qsizetype sink = 0;
-    const double jisOurs = medianSeconds([&] { sink += conv.SJisToJis(text).size(); });
-    const double jisIconv = medianSeconds([&] { sink += toJis.convert(text, iconvOut); });
-    const double eucOurs = medianSeconds([&] { sink += conv.SJisToEuc(text).size(); });
-    const double eucIconv = medianSeconds([&] { sink += toEuc.convert(text, iconvOut); });
+    // Each side in turn with iconv, as the code page 932 benchmark does.
+    const Timing jis = compare([&] { sink += conv.SJisToJis(text).size(); },
+                               [&] { sink += toJis.convert(text, iconvOut); }, kRuns);
+    const Timing euc = compare([&] { sink += conv.SJisToEuc(text).size(); },
+                               [&] { sink += toEuc.convert(text, iconvOut); }, kRuns);
+    const double jisOurs = jis.ours, jisIconv = jis.baseline;
+    const double eucOurs = euc.ours, eucIconv = euc.baseline;
 
     std::printf("SJisToJis: %5.1fx iconv SHIFT_JIS -> ISO-2022-JP  (ours %7.1f MB/s, iconv %6.1f "
                 "MB/s, medians of %d runs, thread CPU time)\n",
@@ -119,7 +111,13 @@ int main()
     const QByteArray kanaText = makeMemoText(true);
     for (auto mode : {qn::ktNone, qn::ktZenWithDaku, qn::ktZenSepaDaku}) {
         conv.JisKanaConvType = mode;
-        const double t = medianSeconds([&] { sink += conv.SJisToJis(kanaText).size(); });
+        std::vector<double> times;
+        for (int i = 0; i < kRuns; ++i) {
+            const double start = threadSeconds();
+            sink += conv.SJisToJis(kanaText).size();
+            times.push_back(threadSeconds() - start);
+        }
+        const double t = median(times);
         std::printf("SJisToJis with half-width katakana, mode %d: %7.1f MB/s\n", int(mode),
                     double(kanaText.size()) / (1 << 20) / t);
     }

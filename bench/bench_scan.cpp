@@ -1,6 +1,9 @@
-// Filling the file list for a folder of 10,000 memos against the least any listing must do:
-// readdir plus one stat per entry. Prints both medians and their ratio; the bar is 3x.
+// Listing a folder of 10,000 memos with Japanese names as start-up does it (scan, names, the
+// rows' texts, the sort by name, and the refresh of every row that the opening of the current
+// memo runs) against the least any listing must do: readdir plus one stat per entry. Prints
+// both medians and their ratio; the bar is 3x.
 
+#include "store/filelistmodel.h"
 #include "store/scan.h"
 
 #include <QFile>
@@ -44,10 +47,15 @@ void fillList(const QString& folder)
     QStringList paths, names;
     qn::ScanUserDir(paths, folder, {".txt", ".dat"}, 15);
     qn::MakeNameList(names, paths);
-    long long total = names.size();
+    std::vector<qn::RowTexts> rows;
+    rows.reserve(size_t(paths.size()));
     for (const QString& p : paths)
-        if (const auto row = qn::rowTextsFor(p)) total += row->size.size() + row->time.size();
-    sink = sink + total;
+        if (auto row = qn::rowTextsFor(p)) rows.push_back(std::move(*row));
+    qn::TFileListModel model;
+    model.setRows(std::move(rows));
+    model.sortRows(1);
+    model.refreshTexts(names, paths);
+    sink = sink + model.rowCount() + model.row(0).size.size();
 }
 
 template <typename F> double medianMs(F&& work)
@@ -73,7 +81,11 @@ int main()
     }
     const QString folder = tmp.path();
     for (int i = 0; i < kFiles; ++i) {
-        QFile f(QStringLiteral("%1/memo%2.%3").arg(folder).arg(i).arg(i % 2 ? "txt" : "dat"));
+        // Names in the order people make them, not in the order they sort.
+        QFile f(QStringLiteral("%1/%2の議事録メモ%3.%4")
+                    .arg(folder, i % 3 ? QStringLiteral("会議") : QStringLiteral("打ち合わせ"))
+                    .arg((i * 7919) % kFiles)
+                    .arg(i % 2 ? "txt" : "dat"));
         if (!f.open(QIODevice::WriteOnly)) {
             std::fprintf(stderr, "cannot create %s\n", qPrintable(f.fileName()));
             return 1;
@@ -95,8 +107,8 @@ int main()
     std::sort(bare.begin(), bare.end());
     std::sort(fill.begin(), fill.end());
     const double b = bare[1], f = fill[1];
-    std::printf("files: %d\nreaddir+stat loop: %.3f ms\nscan + names + row texts: %.3f ms\n"
-                "ratio: %.2fx (bar: 3x)\n",
+    std::printf("files: %d\nreaddir+stat loop: %.3f ms\nscan, names, row texts, sort, refresh: "
+                "%.3f ms\nlisting 10000 memos: ratio %.2fx (bar: 3x)\n",
                 kFiles, b, f, f / b);
     return f / b <= 3.0 ? 0 : 1;
 }

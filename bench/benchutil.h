@@ -2,12 +2,16 @@
 // Pieces the conversion benchmarks share: building code page 932 text, CPU time of this thread,
 // medians, and glibc iconv as the baseline.
 
+#include "platform/cp932.h"
+
 #include <QByteArray>
+#include <QString>
 
 #include <iconv.h>
 #include <time.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace qn::bench
@@ -31,6 +35,57 @@ inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+struct Timing {
+    double ours;
+    double baseline;
+};
+
+// Median thread CPU seconds of two pieces of work run in turns, so that a change in the
+// machine's load hits both alike.
+inline Timing compare(const std::function<void()>& ours, const std::function<void()>& baseline,
+                      int runs)
+{
+    std::vector<double> oursTimes, baselineTimes;
+    for (int i = 0; i < runs; ++i) {
+        double start = threadSeconds();
+        ours();
+        oursTimes.push_back(threadSeconds() - start);
+        start = threadSeconds();
+        baseline();
+        baselineTimes.push_back(threadSeconds() - start);
+    }
+    return {median(oursTimes), median(baselineTimes)};
+}
+
+// A memo of about the given size in code page 932: lines of differing lengths made of
+// Japanese words (kanji, kana, half-width katakana), some ASCII and now and then a link, as
+// people write them; no two neighbouring lines alike.
+inline QByteArray japaneseMemo(qsizetype bytes)
+{
+    static const char16_t* const words[] = {
+        u"今日は",       u"会議の",   u"資料を",   u"まとめた。", u"明日の予定：",
+        u"ｶﾀｶﾅ",         u"ﾒﾓ",       u"東京駅で", u"待ち合わせ", u"買い物リスト",
+        u"牛乳、卵、",   u"パン",     u"abc ",     u"1234 ",      u"http://example.jp/page?id=42 ",
+        u"メールを送る", u"「重要」", u"です。",   u"ます。",     u"漢字とかなの",
+        u"テキスト",     u"（注）",   u"…",        u"ＡＢＣ"};
+    std::vector<QByteArray> encoded;
+    for (const char16_t* w : words)
+        encoded.push_back(cp932::encode(QStringView(w)));
+    QByteArray memo;
+    memo.reserve(bytes + 512);
+    quint32 seed = 2024;
+    while (memo.size() < bytes) {
+        seed = seed * 1103515245u + 12345u;
+        const int count = 1 + int(seed >> 16) % 24;
+        for (int k = 0; k < count; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            memo += encoded[(seed >> 16) % encoded.size()];
+        }
+        memo += "\r\n";
+    }
+    return memo;
 }
 
 // One whole-buffer conversion with glibc iconv into a buffer made ready beforehand.

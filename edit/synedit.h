@@ -116,6 +116,10 @@ public:
     void setColumnSelect(bool on);
     bool columnSelect() const { return m_columnSelect; }
 
+    // Memos from this size of UTF-8 text on move the caret to the ends and by pages without
+    // waiting for the whole memo to be wrapped.
+    static constexpr long kLazyLayoutBytes = 256 * 1024;
+
     // Conversions between byte offsets and QScintilla positions.
     int sciPosFromOffset(int offset) const;
     int offsetFromSciPos(int pos) const;
@@ -141,6 +145,7 @@ private:
     MemoFormat m_format;
     QByteArray m_fileBytes; // the bytes the file holds; null when not known
     bool m_formatChanged = false;
+    bool moveWithoutFullLayout(QKeyEvent* e);
     void fitGutter(bool force);
     void trimEditedLine();
 

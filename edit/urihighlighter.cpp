@@ -8,10 +8,15 @@ namespace qn {
 
 namespace {
 
-constexpr int kStyleChunk = 256 * 1024;
+struct Scheme {
+    const char* text;
+    int length;
+};
 
-const char* const kSchemes[] = {"http://", "https://", "ftp://",   "file://", "mailto:",
-                                "news:",   "nntp://",  "telnet://", "gopher://", "www."};
+// Tried in this order; the first that matches wins.
+constexpr Scheme kSchemes[] = {{"http://", 7},   {"https://", 8}, {"ftp://", 6},  {"file://", 7},
+                               {"mailto:", 7},   {"news:", 5},    {"nntp://", 7}, {"telnet://", 9},
+                               {"gopher://", 9}, {"www.", 4}};
 
 bool isLinkByte(unsigned char c)
 {
@@ -21,10 +26,45 @@ bool isLinkByte(unsigned char c)
            c != '}' && c != '|' && c != '\\' && c != '^';
 }
 
-bool startsWithNoCase(QByteArrayView s, QByteArrayView prefix)
+unsigned char asciiLower(unsigned char c)
 {
-    return s.size() >= prefix.size() &&
-           QByteArrayView(s.data(), prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+// Whether a scheme could start with this byte; most bytes of a memo are ruled out by it.
+bool mayStartScheme(unsigned char c)
+{
+    switch (asciiLower(c)) {
+    case 'h':
+    case 'f':
+    case 'm':
+    case 'n':
+    case 't':
+    case 'g':
+    case 'w':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Length of the scheme that starts at p, 0 when none does.
+int schemeAt(const unsigned char* p, qsizetype left)
+{
+    for (const Scheme& s : kSchemes) {
+        if (left < s.length || asciiLower(p[0]) != uchar(s.text[0])) continue;
+        int k = 1;
+        while (k < s.length && asciiLower(p[k]) == uchar(s.text[k]))
+            ++k;
+        if (k == s.length) return s.length;
+    }
+    return 0;
+}
+
+// A link starts at the beginning or after a character that cannot be part of a word.
+bool startsWord(const unsigned char* p, qsizetype i)
+{
+    return i == 0 || !isLinkByte(p[i - 1]) || p[i - 1] == '(' || p[i - 1] == '\'';
 }
 
 } // namespace
@@ -32,30 +72,30 @@ bool startsWithNoCase(QByteArrayView s, QByteArrayView prefix)
 QList<QPair<int, int>> findLinks(QByteArrayView line)
 {
     QList<QPair<int, int>> out;
-    const int n = int(line.size());
-    for (int i = 0; i < n;) {
-        int schemeLen = 0;
-        // A link starts at the beginning or after a character that cannot be part of a word.
-        if (i == 0 || !isLinkByte(uchar(line[i - 1])) || line[i - 1] == '(' ||
-            line[i - 1] == '\'') {
-            for (const char* s : kSchemes)
-                if (startsWithNoCase(line.sliced(i), QByteArrayView(s))) {
-                    schemeLen = int(qstrlen(s));
-                    break;
-                }
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const qsizetype n = line.size();
+    // One pass: non-ASCII runs (most of a Japanese memo) are skipped byte by byte without
+    // looking at any scheme, since no link can start or run inside them.
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c >= 0x80) {
+            ++i;
+            while (i < n && p[i] >= 0x80)
+                ++i;
+            continue;
         }
+        const int schemeLen = mayStartScheme(c) && startsWord(p, i) ? schemeAt(p + i, n - i) : 0;
         if (schemeLen == 0) {
             ++i;
             continue;
         }
-        int j = i + schemeLen;
-        while (j < n && isLinkByte(uchar(line[j])))
+        qsizetype j = i + schemeLen;
+        while (j < n && isLinkByte(p[j]))
             ++j;
         // Sentence punctuation right after a link is not part of it.
-        while (j > i + schemeLen && QByteArrayView(".,;:!?)'").contains(line[j - 1]))
+        while (j > i + schemeLen && QByteArrayView(".,;:!?)'").contains(char(p[j - 1])))
             --j;
-        if (j > i + schemeLen)
-            out.append({i, j - i});
+        if (j > i + schemeLen) out.append({int(i), int(j - i)});
         i = std::max(j, i + 1);
     }
     return out;
@@ -80,21 +120,40 @@ QString TSynURISyn::description(int style) const
 void TSynURISyn::styleText(int start, int end)
 {
     QsciScintilla* ed = editor();
-    if (!ed || end <= start)
-        return;
-    // Restyle whole lines so a link cut by the range is seen whole.
-    const long firstLine = ed->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, start);
-    // Wrapping asks for styles a line at a time, and every styling call makes the editor drop
-    // its cached layouts; colouring a generous stretch at once keeps a big memo linear.
+    if (!ed) return;
     const int length = int(ed->SendScintilla(QsciScintilla::SCI_GETLENGTH));
-    end = std::min(length, std::max(end, start + kStyleChunk));
-    const long lastLine = ed->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, end);
-    start = int(ed->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, firstLine));
-    end = int(ed->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, lastLine));
-    const auto* text = reinterpret_cast<const char*>(
-        ed->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, start, end - start));
-    const QByteArrayView all(text, end - start);
-    // One styling call for the whole range rather than one per link, for the same reason.
+    start = std::clamp(start, 0, length);
+    end = std::clamp(end, start, length);
+    if (end <= start) return;
+    const auto range = [ed](int from, int to) {
+        return reinterpret_cast<const unsigned char*>(
+            ed->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, from, to - from));
+    };
+    // Only what was asked for is styled, widened to the nearest bytes no link can hold, so a
+    // link cut by the range is seen whole and the styles outside it cannot depend on it.
+    // Styling more (to the end of the memo after every key) is what made typing slow.
+    constexpr int kStep = 256;
+    while (start > 0) {
+        const int from = std::max(0, start - kStep);
+        const unsigned char* p = range(from, start);
+        int k = start - from;
+        while (k > 0 && isLinkByte(p[k - 1]))
+            --k;
+        start = from + k;
+        if (k > 0) break;
+    }
+    while (end < length) {
+        const int to = std::min(length, end + kStep);
+        const unsigned char* p = range(end, to);
+        int k = 0;
+        while (end + k < to && isLinkByte(p[k]))
+            ++k;
+        end += k;
+        if (end < to) break;
+    }
+    const QByteArrayView all(reinterpret_cast<const char*>(range(start, end)), end - start);
+    // One styling call for the whole range rather than one per link: every styling call makes
+    // the editor re-check its cached layouts.
     QByteArray styles(all.size(), char(Default));
     for (const auto& [at, len] : findLinks(all)) {
         const QByteArray url = all.sliced(at, len).toByteArray();

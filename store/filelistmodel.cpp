@@ -1,10 +1,14 @@
 #include "store/filelistmodel.h"
 
 #include "platform/filename.h"
+#include "store/nameindex.h"
 
+#include <QCollator>
 #include <QHash>
+
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 
 namespace qn {
 
@@ -103,13 +107,45 @@ void TFileListModel::setRow(int r, const RowTexts& texts)
     Q_EMIT dataChanged(index(r, 0), index(r, 2));
 }
 
+void TFileListModel::refreshTexts(const QStringList& names, const QStringList& paths)
+{
+    // One index of the names and one change report for the whole list: a search and a report
+    // per row made every memo switch quadratic in the size of the folder.
+    const NameIndex byName(names);
+    const size_t n = std::min(size_t(paths.size()), m_rows.size());
+    for (size_t r = 0; r < n; ++r) {
+        const int at = byName.indexOf(m_rows[r].name);
+        if (at < 0 || at >= paths.size()) continue;
+        if (auto t = rowTextsFor(paths[at])) m_rows[r] = std::move(*t);
+    }
+    if (n > 0) Q_EMIT dataChanged(index(0, 0), index(int(n) - 1, 2));
+}
+
 void TFileListModel::sortRows(int sortColumn)
 {
-    Q_EMIT layoutAboutToBeChanged();
-    std::stable_sort(m_rows.begin(), m_rows.end(), [sortColumn](const RowTexts& a,
-                                                                const RowTexts& b) {
-        return compareRows(a, b, sortColumn) < 0;
+    const int column = sortColumn < 0 ? -sortColumn : sortColumn;
+    std::vector<size_t> order(m_rows.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    // Names and times compare by the locale's rules, which are slow to apply to a pair of
+    // strings; a collation key made once per row compares the same way in a fraction of the
+    // time. Rows whose keys tie are compared by the rule itself.
+    std::vector<QCollatorSortKey> keys;
+    if (column == 1 || column == 2) {
+        keys.reserve(m_rows.size());
+        for (const RowTexts& r : m_rows)
+            keys.push_back(QCollator::defaultSortKey(column == 1 ? r.name : r.time));
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        int c = keys.empty() ? 0 : keys[a].compare(keys[b]);
+        if (c == 0) c = compareRows(m_rows[a], m_rows[b], column);
+        return (sortColumn < 0 ? -c : c) < 0;
     });
+    std::vector<RowTexts> sorted;
+    sorted.reserve(m_rows.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(m_rows[i]));
+    Q_EMIT layoutAboutToBeChanged();
+    m_rows = std::move(sorted);
     Q_EMIT layoutChanged();
 }
 

@@ -27,6 +27,11 @@ public:
 
     void setRows(std::vector<RowTexts> rows);
     const RowTexts& row(int r) const { return m_rows[size_t(r)]; }
+    const std::vector<RowTexts>& rows() const { return m_rows; }
+    // Reads every row's file again and rewrites its texts in place: the row's caption is
+    // looked up in names and its file is the entry of paths at that index. Rows whose file
+    // cannot be found or read keep their texts; the rows visited are at most paths' count.
+    void refreshTexts(const QStringList& names, const QStringList& paths);
     void setRow(int r, const RowTexts& texts);
     void setCaption(int r, const QString& name);
     void removeRowAt(int r);

@@ -1,6 +1,7 @@
 #include "settings/apply.h"
 
 #include "apphelpers.h"
+#include "edit/urihighlighter.h"
 #include "mail/pzconv.h"
 #include "settings/fontcolor.h"
 
@@ -222,3 +223,26 @@ TEST_F(Apply, CaretComesFromTheRecordWithinTheText)
 }
 
 } // namespace
+
+// Applying the same settings again leaves the editor's looks alone (each look set, even to
+// what it was, makes the editor lay out and wrap the whole memo again, seconds in a big memo),
+// while a changed look or tab width still takes effect.
+TEST_F(Apply, SameLooksAgainLeaveTheEditorAloneChangedOnesApply)
+{
+    apply();
+    int lookChanges = 0;
+    TSynURISyn* lexer = ed().SynURISyn1;
+    QObject::connect(lexer, &QsciLexer::colorChanged, [&lookChanges] { ++lookChanges; });
+    QObject::connect(lexer, &QsciLexer::fontChanged, [&lookChanges] { ++lookChanges; });
+    QObject::connect(lexer, &QsciLexer::paperChanged, [&lookChanges] { ++lookChanges; });
+
+    apply();
+    EXPECT_EQ(lookChanges, 0);
+
+    s().URIColor = 0x0000FF; // red
+    s().TabWidth = s().TabWidth + 3;
+    apply();
+    EXPECT_GT(lookChanges, 0);
+    EXPECT_EQ(lexer->color(TSynURISyn::Link), QColor(255, 0, 0));
+    EXPECT_EQ(ed().tabWidth(), s().TabWidth);
+}

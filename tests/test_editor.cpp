@@ -6,6 +6,7 @@
 #include "platform/shell.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -92,11 +93,141 @@ TEST(Editor, FindsLinks)
         {"scheme alone", "http:// ", {}},
         {"ends at non-ASCII", "http://a.jp\xe3\x81\x82", {{0, 11}}},
         {"in brackets", "(http://a.jp)", {{1, 11}}},
+        {"after Japanese", "\xe3\x81\x82http://a.jp\xe3\x81\x82", {{3, 11}}},
+        {"letter case ignored", "HTTP://A.JP wWw.b.jp", {{0, 11}, {12, 8}}},
+        {"later scheme of the same letter", "ftp://a file://b", {{0, 7}, {8, 8}}},
+        {"control byte is no colon", "news\x1ax mailto\x1ay", {}},
+        {"cut at the end", "a http", {}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(findLinks(r.line), r.spans);
     }
+}
+
+// The plain way to find links: every scheme tried at every byte. The editor's scanner must
+// find the same spans on any text.
+static QList<QPair<int, int>> linksTheSlowWay(const QByteArray& line)
+{
+    static const char* const schemes[] = {"http://",   "https://", "ftp://",  "file://",
+                                          "mailto:",   "news:",    "nntp://", "telnet://",
+                                          "gopher://", "www."};
+    const auto linkByte = [](unsigned char c) {
+        return c > 0x20 && c < 0x7F && !QByteArrayView("\"<>`{}|\\^").contains(char(c));
+    };
+    QList<QPair<int, int>> out;
+    for (int i = 0; i < line.size();) {
+        int len = 0;
+        if (i == 0 || !linkByte(uchar(line[i - 1])) || line[i - 1] == '(' || line[i - 1] == '\'')
+            for (const char* s : schemes)
+                if (line.mid(i, int(qstrlen(s))).toLower() == s) {
+                    len = int(qstrlen(s));
+                    break;
+                }
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        int j = i + len;
+        while (j < line.size() && linkByte(uchar(line[j])))
+            ++j;
+        while (j > i + len && QByteArrayView(".,;:!?)'").contains(line[j - 1]))
+            --j;
+        if (j > i + len) out.append({i, j - i});
+        i = std::max(j, i + 1);
+    }
+    return out;
+}
+
+TEST(Editor, FindsTheSameLinksAsTryingEverySchemeAtEveryByte)
+{
+    // Pieces that meet in every order: schemes in both cases, Japanese, punctuation, blanks.
+    const QByteArray pieces[] = {"http://",
+                                 "HTTPS://",
+                                 "www.",
+                                 "mailto:",
+                                 "news:",
+                                 "ftp://",
+                                 "a",
+                                 "b.jp",
+                                 ".",
+                                 ")",
+                                 "(",
+                                 "'",
+                                 " ",
+                                 "\t",
+                                 "\"",
+                                 "\x1a",
+                                 "\xe3\x81\x82",
+                                 "\xef\xbd\xb1",
+                                 "h",
+                                 "t",
+                                 "p",
+                                 ":",
+                                 "/",
+                                 "\r\n",
+                                 "x?y=1"};
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray line;
+        const int count = int(next() % 12);
+        for (int k = 0; k < count; ++k)
+            line += pieces[next() % std::size(pieces)];
+        SCOPED_TRACE(line.toStdString());
+        ASSERT_EQ(findLinks(line), linksTheSlowWay(line));
+    }
+}
+
+// Typing styles the edited stretch and what is shown, never the rest of a big memo, and the
+// links it makes or breaks are coloured right at once.
+TEST(Editor, TypingRestylesTheEditedStretchOnly)
+{
+    TSynEdit ed;
+    ed.setWrapMode(QsciScintilla::WrapNone);
+    ed.resize(600, 300);
+    ed.show();
+    QByteArray memo;
+    for (int i = 0; i < 20000; ++i)
+        memo += "\x93\xfa\x96\x7b\x8c\xea http://example.jp/" + QByteArray::number(i) +
+                " \x82\xa0\x82\xa2\r\n";
+    ed.setMemoText(memo);
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    };
+    const auto styleAt = [&ed](int pos) {
+        return int(ed.SendScintilla(QsciScintilla::SCI_GETSTYLEAT, pos));
+    };
+    settle();
+    const int length = int(ed.SendScintilla(QsciScintilla::SCI_GETLENGTH));
+    ASSERT_GT(length, 600 * 1024);
+    // Line 1 reads "日本語 http://example.jp/1 あい"; the link starts at byte 10 of it.
+    const int line1 = int(ed.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 1));
+    EXPECT_EQ(styleAt(line1 + 10), int(TSynURISyn::Link));
+
+    // A blank typed inside the link cuts it there.
+    ed.SendScintilla(QsciScintilla::SCI_GOTOPOS, line1 + 14);
+    ed.SendScintilla(QsciScintilla::SCI_ADDTEXT, 1UL, " ");
+    settle();
+    EXPECT_EQ(styleAt(line1 + 10), int(TSynURISyn::Default)); // "http" alone is no link
+    EXPECT_EQ(styleAt(line1 + 20), int(TSynURISyn::Default));
+    // Taking it out again makes the link whole.
+    ed.SendScintilla(QsciScintilla::SCI_DELETEBACK);
+    settle();
+    EXPECT_EQ(styleAt(line1 + 10), int(TSynURISyn::Link));
+    EXPECT_EQ(styleAt(line1 + 24), int(TSynURISyn::Link));
+    // A scheme typed at the start of a word makes a link of the text after it.
+    ed.SendScintilla(QsciScintilla::SCI_GOTOPOS, line1);
+    ed.SendScintilla(QsciScintilla::SCI_ADDTEXT, 11UL, "www.a.jp/b ");
+    settle();
+    EXPECT_EQ(styleAt(line1 + 3), int(TSynURISyn::Link));
+    EXPECT_EQ(styleAt(line1 + 10), int(TSynURISyn::Default));
+    // None of this styled the memo beyond what is shown.
+    EXPECT_LT(int(ed.SendScintilla(QsciScintilla::SCI_GETENDSTYLED)), 64 * 1024);
 }
 
 TEST(Editor, PlainClickOnALinkOpensIt)
@@ -215,4 +346,80 @@ TEST(Editor, ColumnSelectMakesAMouseDragARectangle)
         EXPECT_EQ(ed.SendScintilla(QsciScintilla::SCI_SELECTIONISRECTANGLE) != 0, column);
         EXPECT_EQ(selectedPieces(ed), column ? QByteArray("a\r\nd") : QByteArray("abc\r\nd"));
     }
+}
+
+// Ctrl+End, page moves and Ctrl+Home in a big wrapped memo show what a full layout shows,
+// without waiting for the whole memo to be wrapped first.
+TEST(Editor, MovesInABigWrappedMemoShowTheViewOfAFullLayout)
+{
+    QByteArray memo;
+    const QByteArray words[] = {"\x93\xfa\x96\x7b\x8c\xea", "abc ", "\x82\xa0\x82\xa2\x82\xa4",
+                                "http://example.jp/x ", "\xb6\xc0\xb6\xc5"};
+    quint32 seed = 7;
+    while (memo.size() < int(TSynEdit::kLazyLayoutBytes) / 2 * 3) {
+        seed = seed * 1103515245u + 12345u;
+        const int count = 1 + int(seed >> 16) % 40; // some lines wrap several times
+        for (int k = 0; k < count; ++k)
+            memo += words[(seed >> (k % 16)) % std::size(words)];
+        memo += "\r\n";
+    }
+    const auto make = [&memo](TSynEdit& ed) {
+        ed.resize(420, 300);
+        ed.show();
+        ed.setMemoText(memo);
+        QCoreApplication::processEvents();
+    };
+    const auto send = [](TSynEdit& ed, int key, Qt::KeyboardModifiers mods) {
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QCoreApplication::sendEvent(&ed, &press);
+        QCoreApplication::processEvents();
+    };
+    const auto displayLines = [](TSynEdit& ed) {
+        const long last = ed.SendScintilla(QsciScintilla::SCI_GETLINECOUNT) - 1;
+        return ed.SendScintilla(QsciScintilla::SCI_VISIBLEFROMDOCLINE, last) +
+               ed.SendScintilla(QsciScintilla::SCI_WRAPCOUNT, last);
+    };
+    const auto topDocLine = [](TSynEdit& ed) {
+        return ed.SendScintilla(QsciScintilla::SCI_DOCLINEFROMVISIBLE,
+                                ed.SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE));
+    };
+    const auto caret = [](TSynEdit& ed) {
+        return ed.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    };
+
+    TSynEdit full; // moved by the editor's own commands, which wrap the whole memo first
+    make(full);
+    ASSERT_GT(full.SendScintilla(QsciScintilla::SCI_GETLENGTH), TSynEdit::kLazyLayoutBytes);
+    full.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    QCoreApplication::processEvents();
+    const long fullLines = displayLines(full);
+    ASSERT_GT(fullLines, full.SendScintilla(QsciScintilla::SCI_GETLINECOUNT) + 100);
+
+    TSynEdit lazy;
+    make(lazy);
+    send(lazy, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(caret(lazy), caret(full));
+    EXPECT_EQ(topDocLine(lazy), topDocLine(full));
+    // The jump itself wrapped only what it shows.
+    EXPECT_LT(displayLines(lazy), fullLines);
+
+    // Once idle, the rest is wrapped into the same count of display lines, the view held.
+    QElapsedTimer waited;
+    waited.start();
+    while (displayLines(lazy) != fullLines && waited.elapsed() < 120000)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(displayLines(lazy), fullLines);
+    EXPECT_EQ(topDocLine(lazy), topDocLine(full));
+
+    // Pages up as the editor pages, and Shift+Ctrl+Home selects back to the top.
+    full.SendScintilla(QsciScintilla::SCI_PAGEUP);
+    send(lazy, Qt::Key_PageUp, Qt::NoModifier);
+    EXPECT_EQ(caret(lazy), caret(full));
+    EXPECT_EQ(lazy.SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE),
+              full.SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE));
+    const long before = caret(lazy);
+    send(lazy, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(caret(lazy), 0);
+    EXPECT_EQ(lazy.SendScintilla(QsciScintilla::SCI_GETANCHOR), before);
+    EXPECT_EQ(lazy.SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE), 0);
 }

@@ -471,6 +471,49 @@ TEST(MemoStore, ColumnClicksSortAndKeepTheSelection)
     EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/a.txt");
 }
 
+// After a switch every row shows its own file's time and size again, found by its exact name
+// even beside a name that differs only in letter case; the rows keep their places and the
+// list hears of the change once, not once per row.
+TEST(MemoStore, SwitchRefreshesEveryRowInPlaceWithOneChangeReport)
+{
+    ProgramFixture p;
+    QDir().mkpath(p.usr());
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("メモ%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+    names << "Note.txt"
+          << "note.txt";
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(writeBytes(p.usr() + "/" + names[i], QByteArray(i * 7, 'x')));
+    writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + p.usr().toUtf8() +
+                            "\r\nCurFile=" + p.usr().toUtf8() + "/note.txt\r\n");
+    p.start();
+    p.form->ListView1ColumnClick(2); // by size
+    const QStringList order = p.rowNames();
+    ASSERT_EQ(order.size(), names.size());
+
+    // Other programs change files behind the list's back; sizes now run the other way.
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(writeBytes(p.usr() + "/" + names[i], QByteArray((400 - i) * 2600, 'y')));
+    int reports = 0;
+    QObject::connect(p.form->ListModel, &QAbstractItemModel::dataChanged,
+                     [&reports] { ++reports; });
+    p.form->selectRow(p.rowOf("Note.txt"));
+    ASSERT_EQ(p.dm->S.CurFile, p.usr() + "/Note.txt");
+
+    EXPECT_EQ(p.rowNames(), order);
+    EXPECT_EQ(reports, 1);
+    for (int r = 0; r < p.form->ListModel->rowCount(); ++r) {
+        const RowTexts& row = p.form->ListModel->row(r);
+        const auto disk = rowTextsFor(p.usr() + "/" + row.name);
+        ASSERT_TRUE(disk);
+        EXPECT_EQ(row.size, disk->size) << row.name.toStdString();
+        EXPECT_EQ(row.time, disk->time) << row.name.toStdString();
+    }
+    EXPECT_NE(p.form->ListModel->row(p.rowOf("Note.txt")).size,
+              p.form->ListModel->row(p.rowOf("note.txt")).size);
+}
+
 TEST(FileList, HomeAndEndGoToTheFirstAndLastRow)
 {
     ProgramFixture p;

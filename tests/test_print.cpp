@@ -1184,6 +1184,36 @@ TEST(PrintPdf, HeaderAndFooterSwitches)
     }
 }
 
+TEST(PrintPdf, LongFileNameInTheHeaderLeavesTheDateWhole)
+{
+    ClockGuard clock(QDateTime(QDate(2005, 3, 9), QTime(13, 30, 10)));
+    PrintProgram t;
+    Settings& s = t.p.dm->S;
+    s.FormatDateType = 1;
+    s.FormatDateYear = s.FormatDateMonth = s.FormatDateDay = s.FormatDateDayOfWeek = true;
+    s.FormatDateZeroChar = false;
+    t.setMemo(QStringLiteral("本文"));
+    // Only the header reads the name; the memo need not be there under it.
+    const QString name = QString(60, QChar(0x540D)) + QStringLiteral("末尾.txt");
+    s.CurFile = t.p.usr() + "/" + name;
+    const QList<PdfPage> pages = pdfWords(t.printPdf("longname.pdf"));
+    ASSERT_EQ(pages.size(), 1);
+    std::optional<QRectF> date, shortened;
+    for (const PdfWord& w : pages[0].words) {
+        if (w.text == QStringLiteral("2005年3月9日(水)")) date = w.box;
+        if (w.text.contains(QChar(0x2026))) {
+            shortened = w.box;
+            // The start and the end of the name stay; its middle gives way.
+            EXPECT_TRUE(w.text.startsWith(QChar(0x540D))) << w.text.toStdString();
+            EXPECT_TRUE(w.text.endsWith(QStringLiteral("末尾.txt"))) << w.text.toStdString();
+        }
+    }
+    ASSERT_TRUE(date);
+    ASSERT_TRUE(shortened);
+    EXPECT_LT(shortened->right(), date->left());
+    EXPECT_NEAR(date->right(), pages[0].size.width() - 17 * kPointsPerMm, 2);
+}
+
 TEST(PrintPdf, HeaderOrFooterWithoutRoomIsLeftOut)
 {
     const struct {

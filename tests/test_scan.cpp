@@ -1,3 +1,4 @@
+#include "store/filelistmodel.h"
 #include "store/scan.h"
 
 #include "platform/filename.h"
@@ -296,6 +297,34 @@ TEST(ScanCompare, CompareRule)
     }
     EXPECT_EQ(compareRows(two, ten, 3), 2 - 10) << "the difference of the kilobytes";
     EXPECT_NE(compareRows(two, ten, 1), 0) << "letter case is significant";
+}
+
+// The list sorts by collation keys made once per row; the order must be the one the compare
+// rule gives pair by pair, ties (same minute, same kilobytes) keeping their order.
+TEST(ScanCompare, ListSortFollowsTheCompareRule)
+{
+    const QStringList names = {"b.txt",  "B.txt",        "a.txt",       "メモ.txt", "めも.txt",
+                               "ﾒﾓ.txt", "memo(10).txt", "memo(2).txt", "あ.dat",   "ア.dat",
+                               "亜.txt", "Ａ.txt",       "a b.txt",     "a-b.txt",  "a.TXT"};
+    std::vector<RowTexts> rows;
+    for (int i = 0; i < names.size(); ++i)
+        rows.push_back({names[i],
+                        QStringLiteral("2024/01/%1 10:00").arg(1 + i % 4, 2, 10, QChar('0')),
+                        fileSizeText(quint64(i % 3) * 1000)});
+    for (const int column : {1, -1, 2, -2, 3, -3}) {
+        SCOPED_TRACE(column);
+        std::vector<RowTexts> expected = rows;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [column](const RowTexts& a, const RowTexts& b) {
+                             return compareRows(a, b, column) < 0;
+                         });
+        TFileListModel model;
+        model.setRows(rows);
+        model.sortRows(column);
+        ASSERT_EQ(model.rowCount(), int(expected.size()));
+        for (int r = 0; r < model.rowCount(); ++r)
+            EXPECT_EQ(model.row(r).name, expected[size_t(r)].name) << r;
+    }
 }
 
 TEST(ScanCompare, ColumnClicks)
