@@ -32,6 +32,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qn {
@@ -326,6 +327,10 @@ void TMainForm::FillFileList()
     ListModel->sortRows(SortColumn);
     m_quietSelection = false;
     showSortIndicator();
+    if (!m_rowsJustRead) {
+        m_rowsJustRead = true;
+        QTimer::singleShot(0, this, [this] { m_rowsJustRead = false; });
+    }
 }
 
 void TMainForm::showSortIndicator()
@@ -346,6 +351,8 @@ void TMainForm::SelectCurFileRow()
 
 void TMainForm::RefreshRowTexts()
 {
+    if (m_rowsJustRead)
+        return;
     ListModel->refreshTexts(m_dm->FileNames, m_dm->FilePaths);
 }
 
@@ -471,6 +478,9 @@ void TMainForm::SwitchMemo(int row)
     // The memo is chosen by its name: a box the save raises runs the event loop, and the folder
     // watch may add or remove rows above it meanwhile.
     const QString chosen = ListModel->row(row).name;
+    // Leaving a memo may save it, and its row must then show the new time and size.
+    if (m_dm->MemoStream.isOpen())
+        m_rowsJustRead = false;
     if (SynEdit1->memoModified()) {
         if (!m_dm->SaveEditorMemo(*SynEdit1)) {
             // The text typed since the last save stays in the editor; the memo being left

@@ -129,6 +129,9 @@ private:
     QHash<QByteArray, QAction*> m_actions;
     std::vector<std::function<void()>> m_idleHandlers;
     bool m_quietSelection = false;
+    // The rows were read from disk in this turn of the event loop and nothing was saved since:
+    // the first memo opened at start-up need not read every file's time and size again.
+    bool m_rowsJustRead = false;
     bool m_closeAllowed = false;
     bool m_recovering = false;
 };

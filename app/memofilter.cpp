@@ -167,6 +167,8 @@ TMemoIndex& TMemoFilter::index() const
 
 void TMemoFilter::actFilterMemosExecute()
 {
+    // The memos' text is wanted now, even if start-up put its reading off.
+    index().releaseReads();
     m_box->show();
     m_box->setFocus(Qt::ShortcutFocusReason);
     m_box->selectAll();
@@ -366,6 +368,7 @@ template <typename F> void changeRows(QTableView* view, F&& change)
 
 void TMemoFilter::activate()
 {
+    index().releaseReads();
     m_active = true;
     QHeaderView* vh = m_form.ListView1->verticalHeader();
     m_oneLineHeight = vh->defaultSectionSize();

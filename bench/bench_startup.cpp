@@ -84,9 +84,12 @@ bool prepare(const QString& home, int memos, QByteArray& program)
     const QString target = home + QStringLiteral("/Quellnote2");
     if (!QFile::copy(QStringLiteral(QN_PROGRAM), target)) return false;
     program = QFile::encodeName(target);
+    // The settings file is code page 932: a path in UTF-8 would name no memo, and the program
+    // would stop at its message box instead of starting up.
     return writeFile(home + QStringLiteral("/Quellnote2.ini"),
-                     "[Quellnote2]\r\nCurDir=" + usr.toUtf8() + "\r\nCurFile=" + cur.toUtf8() +
-                         "\r\n");
+                     qn::cp932::encode(QStringLiteral("[Quellnote2]\r\nCurDir=") + usr +
+                                       QStringLiteral("\r\nCurFile=") + cur +
+                                       QStringLiteral("\r\n")));
 }
 
 } // namespace
@@ -132,6 +135,14 @@ int main()
             ourWall.push_back(o.wall);
             bareWall.push_back(b.wall);
             ratios.push_back(o.cpu / b.cpu);
+        }
+        // A program that could not open the stored memo makes a new one (after a message box
+        // that would end the timing early): the folder must hold just what was put there.
+        const qsizetype files = QDir(home + QStringLiteral("/usr")).entryList(QDir::Files).size();
+        if (files != std::max(memos, 1)) {
+            std::printf("the program did not open the stored memo (%d files, not %d)\n",
+                        int(files), std::max(memos, 1));
+            return 2;
         }
         lastRatio = median(ratios);
         std::printf("%5d memos: ours %.0f ms CPU (%.0f ms wall), bare %.0f ms CPU (%.0f ms wall), "

@@ -91,7 +91,10 @@ void TDataModule1::StartUp()
 
     m_form->Label1->setText(QLatin1Char(' ') + displayFileName(S.CurFile) + QLatin1Char('\n'));
     m_form->FillFileList();
-    MemoIndex->sync(FilePaths);
+    // The memos' text is read for the filter once the window is up and idle for a moment, or
+    // at the filter's first use if that comes sooner.
+    MemoIndex->holdReads([this] { return FilePaths; });
+    QTimer::singleShot(kIndexReadDelayMs, MemoIndex, [index = MemoIndex] { index->releaseReads(); });
     const QString wanted = S.CurFile;
     m_form->SelectCurFileRow();
     if (m_terminated)

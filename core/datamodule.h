@@ -23,6 +23,9 @@ class SecretBox;
 class TDataModule1 : public QObject {
     Q_OBJECT
 public:
+    // How long after start-up the memos' text is read for the filter, unless used sooner.
+    static constexpr int kIndexReadDelayMs = 1500;
+
     // Runs the whole start-up of the memo store on the given main window.
     explicit TDataModule1(TMainForm* form, QObject* parent = nullptr);
     ~TDataModule1() override;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace qn
 {
@@ -61,6 +62,7 @@ struct TMemoIndex::Shared {
     std::array<std::uint64_t, 256> counts{}; // of the results not taken yet
     std::function<FoldKind(QByteArrayView)> kindOf;
     bool stop = false;
+    bool held = false; // jobs wait until let go
     bool posted = false;
     std::thread thread;
 };
@@ -103,6 +105,7 @@ void TMemoIndex::setText(Entry& e, const QByteArray& bytes, bool readable, FoldK
 
 void TMemoIndex::sync(const QStringList& paths)
 {
+    if (m_held) return; // the paths of the moment are taken when let go
     QSet<QString> wanted;
     wanted.reserve(paths.size());
     QList<int> changed;
@@ -178,6 +181,14 @@ void TMemoIndex::requestRead(int id)
     Shared& s = *m_shared;
     std::lock_guard lock(s.mu);
     s.jobs.push_back({id, m_nextSeq, m_entries[size_t(id)].path});
+    if (m_held) return;
+    startReader();
+    s.wake.notify_one();
+}
+
+void TMemoIndex::startReader()
+{
+    Shared& s = *m_shared;
     if (!s.thread.joinable()) {
         std::shared_ptr<Shared> shared = m_shared;
         TMemoIndex* owner = this;
@@ -188,7 +199,7 @@ void TMemoIndex::requestRead(int id)
                 std::function<FoldKind(QByteArrayView)> kindOf;
                 {
                     std::unique_lock lk(sh.mu);
-                    sh.wake.wait(lk, [&] { return sh.stop || !sh.jobs.empty(); });
+                    sh.wake.wait(lk, [&] { return sh.stop || (!sh.held && !sh.jobs.empty()); });
                     if (sh.stop) return;
                     job = std::move(sh.jobs.front());
                     sh.jobs.pop_front();
@@ -224,7 +235,30 @@ void TMemoIndex::requestRead(int id)
             }
         });
     }
-    s.wake.notify_one();
+}
+
+void TMemoIndex::holdReads(std::function<QStringList()> currentPaths)
+{
+    m_held = true;
+    m_currentPaths = std::move(currentPaths);
+    std::lock_guard lock(m_shared->mu);
+    m_shared->held = true;
+}
+
+void TMemoIndex::releaseReads()
+{
+    if (!m_held) return;
+    m_held = false;
+    Shared& s = *m_shared;
+    bool any = false;
+    {
+        std::lock_guard lock(s.mu);
+        s.held = false;
+        any = !s.jobs.empty();
+        if (any) startReader();
+    }
+    if (any) s.wake.notify_one();
+    if (const auto paths = std::exchange(m_currentPaths, {})) sync(paths());
 }
 
 void TMemoIndex::takeResults()
@@ -259,6 +293,7 @@ void TMemoIndex::takeResults()
 
 void TMemoIndex::waitUntilRead()
 {
+    releaseReads();
     while (m_pending > 0) {
         {
             std::unique_lock lk(m_shared->mu);

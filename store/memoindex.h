@@ -72,8 +72,16 @@ public:
     // Memos larger than this are matched by name only.
     static constexpr qsizetype kMaxTextBytes = qsizetype(256) << 20;
 
-    // Waits until every memo asked for has been read and taken in (tests, benchmarks).
+    // Waits until every memo asked for has been read and taken in (tests, benchmarks); held
+    // reads are let go first.
     void waitUntilRead();
+
+    // While held, the index neither follows the list (sync does nothing) nor reads: taking in
+    // a folder of thousands of memos costs more than the rest of start-up, and only the filter
+    // needs it. Let go, it syncs with the memos currentPaths gives and reads them.
+    void holdReads(std::function<QStringList()> currentPaths);
+    void releaseReads();
+    bool readsHeld() const { return m_held; }
 
 Q_SIGNALS:
     // These entries were read or changed.
@@ -85,6 +93,7 @@ private:
     void setText(Entry& e, const QByteArray& bytes, bool readable, FoldKind kind);
     void requestRead(int id);
     void takeResults();
+    void startReader(); // with the lock held
 
     std::vector<Entry> m_entries;
     QHash<QString, int> m_ids;
@@ -93,6 +102,8 @@ private:
     // Per entry: the number of the read whose result is still wanted, 0 for none.
     std::vector<std::uint32_t> m_wanted;
     std::uint32_t m_nextSeq = 0;
+    bool m_held = false;
+    std::function<QStringList()> m_currentPaths;
     std::shared_ptr<Shared> m_shared;
 };
 

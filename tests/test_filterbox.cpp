@@ -85,6 +85,33 @@ protected:
     ProgramFixture p;
 };
 
+// Start-up leaves the memos' text unread; the filter's first use reads it at once, without
+// waiting for the program to get round to it.
+TEST(FilterBoxAtStart, FirstUseReadsTheMemosText)
+{
+    ProgramFixture p;
+    ASSERT_TRUE(QDir().mkpath(p.usr()));
+    ASSERT_TRUE(writeBytes(p.usr() + "/memo.txt", ""));
+    ASSERT_TRUE(writeBytes(p.usr() + "/alpha.txt", sj("東京タワー")));
+    ASSERT_TRUE(writeBytes(p.usr() + "/beta.txt", sj("大阪")));
+    p.start();
+    TMemoIndex& index = *p.dm->MemoIndex;
+    EXPECT_TRUE(index.readsHeld());
+    EXPECT_EQ(index.size(), 0);
+
+    p.form->action("actFilterMemos")->trigger();
+    EXPECT_FALSE(index.readsHeld());
+    EXPECT_EQ(index.size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&index] { return index.pending() == 0; }, 20000));
+    QLineEdit& box = *p.form->MemoFilter->FilterBox();
+    box.insert(QStringLiteral("タワー"));
+    p.form->MemoFilter->finishSearch();
+    QStringList shown;
+    for (int r = 0; r < p.form->ListModel->rowCount(); ++r)
+        if (!p.form->ListView1->isRowHidden(r)) shown << p.form->ListModel->row(r).name;
+    EXPECT_EQ(shown, QStringList{"alpha.txt"});
+}
+
 TEST_F(FilterBoxTest, TypeOpenStepAndRestore)
 {
     ASSERT_EQ(p.selectedName(), "memo.txt");

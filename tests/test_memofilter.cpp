@@ -268,6 +268,47 @@ TEST_F(MemoIndexTest, ReadsInTheBackgroundAndKeepsCurrent)
     EXPECT_TRUE(index.matches(b, foldQuery("福岡")));
 }
 
+// Held, the index takes in nothing; let go, it follows the memos of that moment, not those it
+// was asked for while held.
+TEST_F(MemoIndexTest, HeldReadsWaitAndFollowTheMemosOfTheirRelease)
+{
+    ASSERT_TRUE(writeBytes(path("a.txt"), sj("東京の天気")));
+    ASSERT_TRUE(writeBytes(path("b.txt"), sj("大阪")));
+    ASSERT_TRUE(writeBytes(path("c.txt"), sj("東京駅")));
+    QStringList current{path("a.txt"), path("b.txt")};
+    TMemoIndex index;
+    int reports = 0;
+    QObject::connect(&index, &TMemoIndex::entriesChanged, [&reports] { ++reports; });
+    index.holdReads([&current] { return current; });
+    EXPECT_TRUE(index.readsHeld());
+    index.sync(current);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(index.size(), 0);
+    EXPECT_EQ(index.pending(), 0);
+    EXPECT_EQ(reports, 0);
+
+    current = {path("b.txt"), path("c.txt")}; // a.txt went, c.txt came meanwhile
+    index.releaseReads();
+    EXPECT_FALSE(index.readsHeld());
+    index.waitUntilRead();
+    EXPECT_EQ(index.idOf(path("a.txt")), -1);
+    const int b = index.idOf(path("b.txt")), c = index.idOf(path("c.txt"));
+    ASSERT_GE(b, 0);
+    ASSERT_GE(c, 0);
+    EXPECT_TRUE(index.matches(c, foldQuery("東京")));
+    EXPECT_FALSE(index.matches(b, foldQuery("東京")));
+    EXPECT_GT(reports, 0);
+
+    // Holding again and waiting lets go as well.
+    ASSERT_TRUE(writeBytes(path("a.txt"), sj("京都")));
+    current << path("a.txt");
+    index.holdReads([&current] { return current; });
+    index.waitUntilRead();
+    const int a = index.idOf(path("a.txt"));
+    ASSERT_GE(a, 0);
+    EXPECT_TRUE(index.matches(a, foldQuery("京都")));
+}
+
 TEST_F(MemoIndexTest, Utf8MemosByTheGivenRule)
 {
     ASSERT_TRUE(writeBytes(path("u.txt"), "東京タワー"));
