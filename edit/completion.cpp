@@ -136,7 +136,7 @@ QString completionToken(const TSynEdit& editor)
     const int column = editor.caretByteColumn() - 1;
     if (column > line.size())
         return {}; // past the end of the line: a blank stands before the caret
-    const QString before = cp932::decode(QByteArrayView(line).first(column));
+    const QString before = editor.decodeMemo(QByteArrayView(line).first(column));
     qsizetype start = before.size();
     while (start > 0 && !endsToken(before[start - 1]))
         --start;
