@@ -11,6 +11,8 @@ first=$!
 notice=$(wait_window "インフォメーション") || fail "no notice about the user directory"
 keys_to "$notice" Return
 main=$(wait_window "^Quellnote2$") || fail "main window not shown"
+# Only sending mail needs libcurl (and the thirty libraries it brings): it is not loaded yet.
+! grep -q libcurl "/proc/$first/maps" || fail "libcurl loaded at start-up"
 sleep 0.5
 xdotool windowfocus --sync "$main"; sleep 0.5
 xdotool type --delay 60 "hello e2e"
