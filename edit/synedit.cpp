@@ -358,6 +358,12 @@ QByteArray TSynEdit::encodeMemo(QStringView text) const
     return isUtf8() ? text.toUtf8() : cp932::encode(text);
 }
 
+QByteArray TSynEdit::editorText() const
+{
+    const int len = int(SendScintilla(SCI_GETLENGTH));
+    return QByteArray(rangePointer(0, len), len);
+}
+
 QByteArray TSynEdit::memoText() const
 {
     const int len = int(SendScintilla(SCI_GETLENGTH));

@@ -78,6 +78,11 @@ public:
     // undo step; the caret ends after the new text.
     void replaceSelectedMemoText(const QByteArray& memoBytes);
     void replaceSelectedString(QStringView text);
+    // The text as the editor holds it (UTF-8, line breaks as shown), whatever the memo's
+    // encoding: it keeps every character, also those the memo's encoding cannot hold yet.
+    QByteArray editorText() const;
+    // Replaces the selection with text as editorText gives it, as one undo step.
+    void replaceSelectedEditorText(const QByteArray& utf8) { replaceSelectionUtf8(utf8); }
     // Replaces the text at each offset (ascending, not overlapping) over `length` bytes with the
     // replacement, as one undo step; the caret ends after the last replacement.
     void replaceOccurrences(const std::vector<qsizetype>& starts, qsizetype length,

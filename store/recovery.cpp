@@ -20,7 +20,10 @@ namespace qn
 namespace
 {
 
-const QByteArray kMagic = "Quellnote2 recovery 1\n";
+// Copies of the first form held the memo's text in its encoding, which loses what a code page
+// 932 memo cannot hold yet; those of the second hold the editor's text as it stands (UTF-8).
+const QByteArray kMagicMemoBytes = "Quellnote2 recovery 1\n";
+const QByteArray kMagic = "Quellnote2 recovery 2\n";
 const QString kSuffix = QStringLiteral(".qnrecover");
 
 QByteArray checksum(QByteArrayView data)
@@ -81,7 +84,8 @@ RecoveryCopy decodeRecoveryCopy(const QString& file, const QByteArray& data)
     RecoveryCopy copy;
     copy.file = file;
     qsizetype pos = 0;
-    if (!data.startsWith(kMagic)) {
+    copy.editorText = data.startsWith(kMagic);
+    if (!copy.editorText && !data.startsWith(kMagicMemoBytes)) {
         // Nothing can be trusted; what is there may still be the text.
         copy.damaged = true;
         copy.text = data;
@@ -185,7 +189,7 @@ void TRecovery::writeNow()
         return;
     }
     QString why;
-    if (writeRecoveryCopy(memo, m_editor.memoText(), &why)) {
+    if (writeRecoveryCopy(memo, m_editor.editorText(), &why)) {
         Q_EMIT written(recoveryCopyPath(memo));
         return;
     }
@@ -225,7 +229,10 @@ void TRecovery::offerAtStartUp()
         // One undoable edit over the memo's text: the restored text is unsaved, and undo
         // gives back what the file holds.
         m_editor.setSelection(0, m_editor.memoLength());
-        m_editor.replaceSelectedMemoText(copy.text);
+        if (copy.editorText)
+            m_editor.replaceSelectedEditorText(copy.text);
+        else
+            m_editor.replaceSelectedMemoText(copy.text);
         m_editor.setCaretOffset(0);
         if (copy.file != recoveryCopyPath(m_dm.S.CurFile)) QFile::remove(copy.file);
         writeNow();

@@ -23,14 +23,18 @@ QString recoveryDir();
 // The copy of one memo: its name comes from the memo's path bytes.
 QString recoveryCopyPath(const QString& memoPath);
 
-// The file form: a first line naming the format, the memo's path and text each behind a line
-// holding its byte length, and a last line with a checksum of everything before it.
+// The file form: a first line naming the format, the memo's path and the editor's text (UTF-8)
+// each behind a line holding its byte length, and a last line with a checksum of everything
+// before it.
 QByteArray encodeRecoveryCopy(const QString& memoPath, const QByteArray& text);
 
 struct RecoveryCopy {
     QString file;     // the copy itself
     QString memoPath; // empty when the copy is too damaged to say
-    QByteArray text;  // the memo's bytes; for a damaged copy, what could be read
+    QByteArray text;  // the editor's text; for a damaged copy, what could be read
+    // The text is the editor's (UTF-8); false: the memo's bytes in its encoding, as copies of
+    // earlier versions hold it, or a copy too damaged to tell.
+    bool editorText = false;
     bool damaged = false;
     qint64 mtimeNs = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "store/recovery.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -108,7 +109,7 @@ TEST(Recovery, TypingWritesAPrivateCopySoonAndASaveRemovesIt)
     const RecoveryCopy r = decodeRecoveryCopy(copy, in.readAll());
     EXPECT_FALSE(r.damaged);
     EXPECT_EQ(r.memoPath, f.memo("b.txt"));
-    EXPECT_EQ(r.text, f.p.editor().memoText());
+    EXPECT_EQ(r.text, f.p.editor().editorText());
     EXPECT_TRUE(r.text.startsWith("typed bravo"));
     // No temporary file of the safe write is left.
     EXPECT_EQ(f.recoveryFiles().size(), 1);
@@ -187,6 +188,62 @@ TEST(Recovery, DeclinedCopyIsKeptAndNotOfferedAgain)
     f.p.start();
     EXPECT_TRUE(f.p.boxes.empty());
     EXPECT_EQ(f.recoveryFiles(), kept);
+}
+
+TEST(Recovery, EveryCharacterComesBackAfterACrash)
+{
+    // A copy written by the program from a code page 932 memo that gained characters code page
+    // 932 lacks, and one of the first form, which holds the memo's bytes.
+    const auto firstForm = [](const QString& memoPath, const QByteArray& text) {
+        const QByteArray path = QFile::encodeName(memoPath);
+        QByteArray data = "Quellnote2 recovery 1\n";
+        data += QByteArray::number(path.size()) + '\n' + path + '\n';
+        data += QByteArray::number(text.size()) + '\n' + text + '\n';
+        data += QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + '\n';
+        return data;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> crash;
+        QString restored;
+        QByteArray saved; // the memo's bytes after closing with the default answers
+    };
+    const Case cases[] = {
+        {"characters code page 932 lacks",
+         [](Fixture& f) {
+             f.p.start();
+             f.p.editor().setCaretOffset(0);
+             f.p.editor().replaceSelectedString(QStringLiteral("—𠮷 "));
+             f.p.form->recovery()->writeNow();
+             f.p.stop(); // killed: nothing saved
+         },
+         QStringLiteral("—𠮷 bravo\r\n"), QByteArray("—𠮷 bravo\r\n")},
+        {"copy of the first form",
+         [&](Fixture& f) {
+             QDir().mkpath(recoveryDir());
+             writeBytes(recoveryCopyPath(f.memo("b.txt")),
+                        firstForm(f.memo("b.txt"), "\x93\xfa\x96\x7b bravo\r\n"));
+         },
+         QStringLiteral("日本 bravo\r\n"), QByteArray("\x93\xfa\x96\x7b bravo\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        c.crash(f);
+        f.ageMemo(f.memo("b.txt"));
+        f.p.boxes.clear();
+        f.p.start();
+        ASSERT_EQ(f.p.boxes.size(), 1u);
+        EXPECT_EQ(f.p.boxes[0].caption, kCaptionConfirm);
+        EXPECT_EQ(f.p.dm->S.CurFile, f.memo("b.txt"));
+        EXPECT_EQ(f.p.editor().text(), c.restored);
+        EXPECT_TRUE(f.p.editor().memoModified());
+        EXPECT_EQ(readBytes(f.memo("b.txt")), "bravo\r\n");
+        // Code page 932 cannot hold the first: it is saved as UTF-8, the question's default.
+        f.p.answers.push_back(MsgResult::Yes);
+        ASSERT_TRUE(f.p.close());
+        EXPECT_EQ(readBytes(f.memo("b.txt")), c.saved);
+    }
 }
 
 TEST(Recovery, CopyOlderThanItsMemoIsNotOffered)
