@@ -19,7 +19,6 @@ namespace qn {
 
 class TDataModule1;
 class TFileListModel;
-struct RowTexts;
 class TSynEdit;
 class TMemoCommands;
 class TAboutBox;
@@ -61,9 +60,6 @@ public:
 
     // File list.
     void FillFileList();
-    // With the rows the folder scan read along with the paths (ScanUserDirRows); a row that
-    // does not belong to the path at its place is read again.
-    void FillFileList(std::vector<RowTexts>&& scanned);
     void SelectCurFileRow();
     void RefreshRowTexts();
     int selectedRow() const;

@@ -106,26 +106,8 @@ quint32 fileAttributes(const QString& path)
     return attributesOf(name.constData(), st, Writer(dir));
 }
 
-namespace
-{
-
-// The row of a file from what stat said of it; nullopt when its time cannot be told.
-std::optional<RowTexts> rowFromStat(QString name, const struct stat& st)
-{
-    RowTexts row;
-    row.name = std::move(name);
-    // localtime_r rather than QDateTime: Qt re-reads the time zone on every local conversion,
-    // which costs more than the stat itself when a whole folder is listed.
-    struct tm local;
-    if (!localtime_r(&st.st_mtim.tv_sec, &local)) return std::nullopt;
-    row.time = timeText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                        local.tm_min);
-    row.size = fileSizeText(static_cast<quint64>(st.st_size));
-    return row;
-}
-
-bool scanFolder(QStringList& out, std::vector<RowTexts>* rows, const QString& folder,
-                const QStringList& permitFileExt, quint32 noPermitAttr)
+bool ScanUserDir(QStringList& out, const QString& folder, const QStringList& permitFileExt,
+                 quint32 noPermitAttr)
 {
     const QByteArray encFolder = fileNameBytes(folder);
     struct stat folderStat;
@@ -161,13 +143,11 @@ bool scanFolder(QStringList& out, std::vector<RowTexts>* rows, const QString& fo
         if (!permitted(extensionOf(name))) continue;
 
         quint32 attr;
-        struct stat st;
-        bool statted = false;
         if (e->d_type == DT_REG && !needMode) {
             attr = kAttrArchive | (n[0] == '.' ? kAttrHidden : 0u);
         } else {
+            struct stat st;
             if (fstatat(fd, n, &st, 0) == 0) {
-                statted = true;
                 attr = attributesOf(n, st, writer);
             } else {
                 continue; // a link to nothing is no memo, or the entry vanished while we looked
@@ -176,29 +156,9 @@ bool scanFolder(QStringList& out, std::vector<RowTexts>* rows, const QString& fo
         if (attr & kAttrDirectory) continue;
         if (attr & noPermitAttr) continue;
         out.append(prefix + name);
-        if (rows) {
-            std::optional<RowTexts> row;
-            if (statted || fstatat(fd, n, &st, 0) == 0) row = rowFromStat(name, st);
-            // Gone since readdir: the name alone, as the list shows a memo that vanished.
-            rows->push_back(row ? std::move(*row) : RowTexts{name, {}, {}});
-        }
     }
     closedir(dir);
     return true;
-}
-
-} // namespace
-
-bool ScanUserDir(QStringList& out, const QString& folder, const QStringList& permitFileExt,
-                 quint32 noPermitAttr)
-{
-    return scanFolder(out, nullptr, folder, permitFileExt, noPermitAttr);
-}
-
-bool ScanUserDirRows(QStringList& out, std::vector<RowTexts>& rows, const QString& folder,
-                     const QStringList& permitFileExt, quint32 noPermitAttr)
-{
-    return scanFolder(out, &rows, folder, permitFileExt, noPermitAttr);
 }
 
 bool MakeNameList(QStringList& names, const QStringList& paths)
@@ -229,7 +189,16 @@ std::optional<RowTexts> rowTextsFor(const QString& path)
     const QByteArray enc = fileNameBytes(path);
     struct stat st;
     if (stat(enc.constData(), &st) != 0) return std::nullopt;
-    return rowFromStat(path.mid(path.lastIndexOf(u'/') + 1), st);
+    RowTexts row;
+    row.name = path.mid(path.lastIndexOf(u'/') + 1);
+    // localtime_r rather than QDateTime: Qt re-reads the time zone on every local conversion,
+    // which costs more than the stat itself when a whole folder is listed.
+    struct tm local;
+    if (!localtime_r(&st.st_mtim.tv_sec, &local)) return std::nullopt;
+    row.time = timeText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min);
+    row.size = fileSizeText(static_cast<quint64>(st.st_size));
+    return row;
 }
 
 int compareRows(const RowTexts& a, const RowTexts& b, int sortColumn)

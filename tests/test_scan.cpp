@@ -89,36 +89,6 @@ TEST_F(ScanFolder, ListsFilesByExtensionAndAttributes)
     }
 }
 
-// The scan that also reads the rows lists the very paths the plain scan lists, in its order,
-// and each row is the one the file's own look-up gives, whatever the attribute mask.
-TEST_F(ScanFolder, RowsReadWithTheScanAreThoseOfEachFile)
-{
-    writeFile(dir + "/big.txt", 5000);
-    ASSERT_TRUE(QFile::link(dir + "/nowhere.txt", dir + "/dangling.txt"));
-    ASSERT_TRUE(QFile::link(dir + "/big.txt", dir + "/link.txt"));
-    const QStringList exts{".txt", ".dat"};
-    for (const quint32 mask : {15u, 0u, 1u, 2u, 4u}) {
-        SCOPED_TRACE(mask);
-        QStringList paths{"kept"};
-        std::vector<RowTexts> rows;
-        ASSERT_TRUE(ScanUserDirRows(paths, rows, dir, exts, mask));
-        ASSERT_EQ(paths.takeFirst(), "kept");
-        EXPECT_EQ(paths, scan(exts, mask));
-        ASSERT_EQ(rows.size(), size_t(paths.size()));
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const auto own = rowTextsFor(paths[qsizetype(i)]);
-            ASSERT_TRUE(own) << paths[qsizetype(i)].toStdString();
-            EXPECT_EQ(rows[i].name, own->name);
-            EXPECT_EQ(rows[i].time, own->time) << own->name.toStdString();
-            EXPECT_EQ(rows[i].size, own->size) << own->name.toStdString();
-        }
-    }
-    QStringList none;
-    std::vector<RowTexts> noRows;
-    EXPECT_FALSE(ScanUserDirRows(none, noRows, dir + "/absent", exts, 0));
-    EXPECT_TRUE(none.isEmpty() && noRows.empty());
-}
-
 TEST_F(ScanFolder, AppendsInTheOrderTheFolderIsListed)
 {
     QStringList out{"kept"};
