@@ -233,6 +233,9 @@ void TMainForm::setDataModule(TDataModule1* dm)
     on("actDelFile", [this] { m_memo->actDelFileExecute(); });
     on("actAddFile", [this] { m_memo->actAddFileExecute(); });
     on("actChangeUsrDir", [this] { m_memo->actChangeUsrDirExecute(); });
+    on("actReopenCp932", [this] { m_memo->reopenAs(MemoEncoding::Cp932); });
+    on("actReopenUtf8", [this] { m_memo->reopenAs(MemoEncoding::Utf8); });
+    on("actConvertEncoding", [this] { m_memo->actConvertEncodingExecute(); });
     on("actDate", [this] { InsertCurrentDate(*SynEdit1, m_dm->S); });
     on("actTime", [this] { InsertCurrentTime(*SynEdit1, m_dm->S); });
     connect(ListModel, &TFileListModel::captionEdited, m_memo, &TMemoCommands::ListView1Edited);
@@ -270,9 +273,13 @@ void TMainForm::buildMenus()
         return menu;
     };
     action("actCompPro")->setProperty(kShowAllKeys, true);
-    fill(addMenu(bar, QStringLiteral("ファイル(&F)")),
-         {"actNewMemo", "actRename", "actRenameFirstLine", "actChangeUsrDir", "actDelFile", "-",
-          "actPrint", "actPrintPreview", "actPrintSetting", "-", "actClose"});
+    QMenu* file = addMenu(bar, QStringLiteral("ファイル(&F)"));
+    fill(file,
+         {"actNewMemo", "actRename", "actRenameFirstLine", "actChangeUsrDir", "actDelFile", "-"});
+    fill(addMenu(file, QStringLiteral("文字コードを指定して開き直す(&E)")),
+         {"actReopenCp932", "actReopenUtf8"});
+    fill(file, {"actConvertEncoding", "-", "actPrint", "actPrintPreview", "actPrintSetting", "-",
+                "actClose"});
     fill(addMenu(bar, QStringLiteral("編集(&E)")),
          {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut", "actCopy",
           "actPaste", "actSelectAll", "-", "actDate", "actTime"});
@@ -476,8 +483,7 @@ void TMainForm::SwitchMemo(int row)
     if (m_dm->MemoStream.isOpen())
         m_rowsJustRead = false;
     if (SynEdit1->memoModified()) {
-        m_dm->MemoLines.setText(SynEdit1->memoText());
-        if (!m_dm->SaveCurFile()) {
+        if (!m_dm->SaveEditorMemo(*SynEdit1)) {
             // The text typed since the last save stays in the editor; the memo being left
             // stays current and its row selected again.
             const QString name = previous.mid(previous.lastIndexOf(QLatin1Char('/')) + 1);
@@ -507,9 +513,7 @@ void TMainForm::SwitchMemo(int row)
 void TMainForm::showLoadedMemo()
 {
     const BusyCursor busy(m_dm->MemoLines.text().size());
-    if (m_dm->MemoLines.count() > 0)
-        m_dm->MemoLines.appendEmptyLine();
-    SynEdit1->setMemoText(m_dm->MemoLines.text());
+    SynEdit1->loadMemoFile(m_dm->MemoLines.text());
     UpdateHeader();
     RestoreCaretPos();
     RefreshRowTexts();
@@ -584,8 +588,14 @@ void TMainForm::UpdateHeader()
     QString mark = SynEdit1->memoModified() ? QStringLiteral("(更新)") : QString();
     if (m_dm->CurFileGone)
         mark += QStringLiteral("(ファイルが見つかりません)");
-    Label1->setText(QLatin1Char(' ') + displayFileName(m_dm->S.CurFile) + mark +
-                    QLatin1Char('\n'));
+    const QString encoding =
+        SynEdit1->memoEncoding() == MemoEncoding::Utf8 ? QStringLiteral(" [UTF-8]") : QString();
+    Label1->setText(QLatin1Char(' ') + displayFileName(m_dm->S.CurFile) + encoding + mark + QLatin1Char('\n'));
+    // The conversion names the encoding it leads to.
+    action("actConvertEncoding")
+        ->setText(SynEdit1->memoEncoding() == MemoEncoding::Utf8
+                      ? QStringLiteral("文字コードをShift_JISに変換(&K)")
+                      : QStringLiteral("文字コードをUTF-8に変換(&K)"));
     QFont f = Label1->font();
     if (f.pointSizeF() > 0 && f.pointSizeF() < 10) {
         f.setPointSize(10);
@@ -656,8 +666,7 @@ bool TMainForm::closingSequence()
     if (!SynEdit1->memoModified() && m_dm->CurFileChangedOnDisk() &&
         identityOfPath(m_dm->S.CurFile).exists())
         return true; // another program's newer text is on disk and nothing here is lost
-    m_dm->MemoLines.setText(SynEdit1->memoText());
-    if (m_dm->SaveCurFile())
+    if (m_dm->SaveEditorMemo(*SynEdit1))
         return true;
     return MessageBox(QStringLiteral("メモを保存できませんでした。\n保存せずに終了しますか？"),
                       kCaptionConfirm, MsgButtons::YesNo) == MsgResult::Yes;

@@ -215,7 +215,7 @@ void TMemoFilter::selectFirstMatch()
 {
     if (!m_active) return;
     TSynEdit& ed = *m_form.SynEdit1;
-    const TextSpan s = findInText(ed.memoText(), m_query, 0, false);
+    const TextSpan s = findInText(ed.memoText(), m_query, 0, false, foldKindOf(ed.memoEncoding()));
     if (s.found()) ed.setSelection(int(s.start), int(s.length));
 }
 
@@ -228,8 +228,9 @@ void TMemoFilter::gotoMatch(bool backward)
     const qsizetype from = backward             ? ed.selStart()
                            : ed.selLength() > 0 ? ed.selStart() + 1
                                                 : ed.caretOffset();
-    TextSpan s = findInText(text, m_query, from, backward);
-    if (!s.found()) s = findInText(text, m_query, backward ? text.size() + 1 : 0, backward);
+    const FoldKind kind = foldKindOf(ed.memoEncoding());
+    TextSpan s = findInText(text, m_query, from, backward, kind);
+    if (!s.found()) s = findInText(text, m_query, backward ? text.size() + 1 : 0, backward, kind);
     if (s.found()) ed.setSelection(int(s.start), int(s.length));
 }
 

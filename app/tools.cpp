@@ -70,10 +70,8 @@ void installMail(TMainForm& form, TDataModule1& dm)
         const auto saveMemo = [f, module] {
             if (!f->SynEdit1->memoModified())
                 return true;
-            module->MemoLines.setText(f->SynEdit1->memoText());
-            if (!module->SaveCurFile())
+            if (!module->SaveEditorMemo(*f->SynEdit1))
                 return false;
-            f->SynEdit1->clearModified();
             f->UpdateHeader();
             return true;
         };

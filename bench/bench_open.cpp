@@ -1,7 +1,9 @@
-// Opening a 10 MB memo (read the file, decode code page 932, into the editor) against the
-// editor component's own setText of the same text already in UTF-8. Prints both medians and
-// their ratio; the bar is 1.5x. Also prints, for scale, how long jumping to the end of the
-// freshly opened memo takes with word wrap on and off.
+// Opening a 10 MB memo (read the file, decode code page 932 or take UTF-8, into the editor)
+// against the editor component's own setText of the same text already in UTF-8, for a code
+// page 932 memo and a UTF-8 memo, undo collection off on both sides. The memos are made of
+// varied lines (lengths, words, blank lines, long lines), as real text is, not one line
+// repeated. Prints both medians and their ratio; the bar is 1.5x. Also prints, for scale, how
+// long jumping to the end of the freshly opened memo takes with word wrap on and off.
 
 #include "benchutil.h"
 #include "edit/synedit.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -34,38 +37,88 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("big.txt"));
-    const QByteArray memo = qn::bench::japaneseMemo(10 << 20);
+// A small fixed generator, so every run measures the same text.
+struct Lcg {
+    std::uint64_t state = 0x2545F4914F6CDD1DULL;
+    unsigned next(unsigned bound)
     {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(memo) != memo.size()) return 2;
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return unsigned((state >> 33) % bound);
     }
-    const QByteArray utf8 = qn::cp932::toUtf8(memo);
+};
 
+// About 10 MB of UTF-8 lines of words drawn at random, with a line break given: short and long
+// lines, blank lines, now and then a line of several hundred characters.
+QByteArray variedText(const std::vector<QString>& words, const QString& lineBreak)
+{
+    Lcg rng;
+    QString text;
+    QByteArray out;
+    out.reserve((10 << 20) + 4096);
+    while (out.size() < (10 << 20)) {
+        text.clear();
+        for (int l = 0; l < 256; ++l) {
+            const unsigned kind = rng.next(20);
+            const unsigned count = kind == 0 ? 0 : kind == 1 ? 80 + rng.next(200) : 1 + rng.next(14);
+            for (unsigned w = 0; w < count; ++w) {
+                text += words[rng.next(unsigned(words.size()))];
+                if (rng.next(3) == 0) text += QLatin1Char(' ');
+            }
+            text += lineBreak;
+        }
+        out += text.toUtf8();
+    }
+    return out;
+}
+
+std::vector<QString> wordsOf(std::initializer_list<const char16_t*> list)
+{
+    std::vector<QString> v;
+    for (const char16_t* s : list)
+        v.push_back(QString::fromUtf16(s));
+    return v;
+}
+
+const std::vector<QString>& utf8Words()
+{
+    static const std::vector<QString> w = wordsOf(
+        {u"日本語", u"のメモ", u"、", u"。", u"ｶﾀｶﾅ", u"混じりの", u"テキスト", u"\t", u"abc",
+         u"1234", u"xyz", u"http://example.jp/a?b=1", u"会議", u"予定", u"明日", u"東京",
+         u"買い物", u"ＡＢＣ", u"①", u"Ⅲ", u"髙", u"ﾃﾞｰﾀ", u"The", u"quick", u"brown", u"fox",
+         u"(注)", u"「引用」", u"ー", u"漢字", u"ひらがな", u"-", u"2026/12/16",
+         // Text from the wider world that code page 932 lacks.
+         u"𠮷野家", u"—", u"–", u"😀", u"café", u"naïve", u"ß", u"€"});
+    return w;
+}
+
+struct Result {
+    double ours = 0, theirs = 0, wrapped = 0, unwrapped = 0;
+    bool same = false;
+};
+
+// Opens the memo file the way the program does, against the bare editor's setText of the
+// text the editor ends up holding.
+Result measure(const QString& path, const QByteArray& memo, const QByteArray& shownUtf8,
+               const QByteArray& memoText)
+{
     qn::TSynEdit editor;
     editor.resize(800, 600);
     QsciScintilla bare;
     bare.setUtf8(true);
-    // The memo editor keeps no undo history of a memo it opens; neither does the baseline.
-    bare.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
     bare.resize(800, 600);
+    // The editor loads a memo with its undo collection off; so does the baseline.
+    bare.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
 
     const auto open = [&] {
         qn::MemoFile file;
         if (!file.open(path)) std::abort();
         const auto bytes = file.readAll();
         if (!bytes) std::abort();
-        editor.setMemoText(*bytes);
+        editor.loadMemoFile(*bytes);
     };
-    const auto baseline = [&] { bare.SendScintilla(QsciScintilla::SCI_SETTEXT, utf8.constData()); };
+    const auto baseline = [&] {
+        bare.SendScintilla(QsciScintilla::SCI_SETTEXT, shownUtf8.constData());
+    };
 
     // Interleaved so drift in the machine's load hits both alike.
     std::vector<double> ours, theirs;
@@ -83,27 +136,61 @@ int main(int argc, char** argv)
         theirs.push_back(millis(t0));
         QApplication::processEvents();
     }
-    const double o = median(ours), b = median(theirs);
-    // The editor does not show the memo's final line break.
-    if (editor.memoText() + "\r\n" != memo) {
-        std::printf("the opened memo differs from the file\n");
-        return 2;
-    }
+    Result r;
+    r.ours = median(ours);
+    r.theirs = median(theirs);
+    r.same = editor.memoText() == memoText && editor.memoFileBytes() == memo &&
+             bare.SendScintilla(QsciScintilla::SCI_GETLENGTH) == shownUtf8.size();
 
     // Once each: with wrapping on, the jump lays out the whole memo, which takes long.
-    double wrapped = 0, unwrapped = 0;
     for (const bool wrap : {true, false}) {
         editor.setWrapMode(wrap ? QsciScintilla::WrapCharacter : QsciScintilla::WrapNone);
         open();
         const auto t0 = Clock::now();
         editor.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
         editor.SendScintilla(QsciScintilla::SCI_SCROLLCARET);
-        (wrap ? wrapped : unwrapped) = millis(t0);
+        (wrap ? r.wrapped : r.unwrapped) = millis(t0);
     }
+    return r;
+}
 
-    std::printf("memo: %lld bytes\nopen (read, decode, into the editor): %.1f ms\n"
-                "editor's own setText of the UTF-8 text: %.1f ms\nratio: %.2fx (bar: 1.5x)\n"
-                "end of the memo right after opening: %.1f ms wrapped, %.1f ms unwrapped\n",
-                static_cast<long long>(memo.size()), o, b, o / b, wrapped, unwrapped);
-    return o / b <= 1.5 ? 0 : 1;
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir dir;
+    struct Memo {
+        const char* name;
+        QByteArray bytes;
+        QByteArray shown;    // the editor's text, UTF-8
+        QByteArray memoText; // what the editor gives back as the memo's text
+    };
+    const QByteArray cp = qn::bench::japaneseMemo(10 << 20);
+    const QByteArray u8 = variedText(utf8Words(), QStringLiteral("\n"));
+    const Memo memos[] = {
+        {"code page 932", cp, qn::cp932::toUtf8(cp), cp},
+        {"UTF-8", u8, u8, u8},
+    };
+    bool ok = true;
+    for (const Memo& m : memos) {
+        const QString path = dir.filePath(QString::fromLatin1(m.name) + QStringLiteral(".txt"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(m.bytes) != m.bytes.size()) return 2;
+        f.close();
+        const Result r = measure(path, m.bytes, m.shown, m.memoText);
+        if (!r.same) {
+            std::printf("%s: the opened memo differs from the file\n", m.name);
+            return 2;
+        }
+        std::printf("%s memo: %lld bytes\nopen (read, decode, into the editor): %.1f ms\n"
+                    "editor's own setText of the UTF-8 text: %.1f ms\nratio: %.2fx (bar: 1.5x)\n"
+                    "end of the memo right after opening: %.1f ms wrapped, %.1f ms unwrapped\n",
+                    m.name, static_cast<long long>(m.bytes.size()), r.ours, r.theirs,
+                    r.ours / r.theirs, r.wrapped, r.unwrapped);
+        ok = ok && r.ours / r.theirs <= 1.5;
+    }
+    return ok ? 0 : 1;
 }

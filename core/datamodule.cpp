@@ -43,6 +43,9 @@ TDataModule1::TDataModule1(TMainForm* form, QObject* parent)
 {
     DataModule1 = this;
     MemoIndex = new TMemoIndex(this);
+    // Memos read from disk are told apart by the rule the editor opens them with.
+    MemoIndex->setKindOf(
+        [](QByteArrayView bytes) { return foldKindOf(detectMemoFormat(bytes).encoding); });
     m_form->setDataModule(this);
     StartUp();
 }

@@ -4,6 +4,7 @@
 
 #include "mail/pzconv.h"
 #include "platform/fileidentity.h"
+#include "platform/memoencoding.h"
 #include "platform/memofile.h"
 #include "settings/settings.h"
 #include "store/memolines.h"
@@ -16,6 +17,7 @@ namespace qn {
 
 class TMainForm;
 class TMemoIndex;
+class TSynEdit;
 class SecretBox;
 
 class TDataModule1 : public QObject {
@@ -35,6 +37,8 @@ public:
     QStringList FilePaths;
     QStringList FileNames;
     TMemoLines MemoLines;
+    // The encoding the editor wrote the bytes of MemoLines in, for the memo index.
+    MemoEncoding MemoLinesEncoding = MemoEncoding::Cp932;
     MemoFile MemoStream;
     // The open memo's file as this program last loaded or saved it.
     FileIdentity CurIdentity;
@@ -74,6 +78,10 @@ public:
     // Writes MemoLines to a new memo "name(n).ext" beside the changed one, which becomes the
     // current memo, and says so.
     bool SaveDiverted();
+    // Saves the editor's memo into the current memo's file and clears the modified flag. A code
+    // page 932 memo holding characters code page 932 cannot hold asks first; false when nothing
+    // was written (cancelled or failed; the text stays in the editor, marked modified).
+    bool SaveEditorMemo(TSynEdit& editor);
 
     // Renames the current memo's file within CurDir and updates CurFile and both lists.
     bool RenameCurFile(const QString& newName);

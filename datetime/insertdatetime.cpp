@@ -12,7 +12,7 @@ namespace
 
 void insertFormatted(TSynEdit& editor, const QString& pattern)
 {
-    editor.replaceSelectedMemoText(cp932::encode(FormatDateTime(pattern, Now())));
+    editor.replaceSelectedString(FormatDateTime(pattern, Now()));
 }
 
 } // namespace

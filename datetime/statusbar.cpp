@@ -5,6 +5,7 @@
 #include "platform/cp932.h"
 #include "platform/seams.h"
 #include "settings/settings.h"
+#include "store/memolines.h"
 
 #include <QEvent>
 #include <QFontInfo>
@@ -90,8 +91,15 @@ int clockPanelWidth(const QString& clockFormat, int pointSize)
     return int(double(pointSize) * double(bytes) * 0.75);
 }
 
-qint64 selectionCount(QByteArrayView text, bool countMultiByte)
+qint64 selectionCount(QByteArrayView text, bool countMultiByte, MemoEncoding encoding)
 {
+    // A UTF-8 memo's line breaks may be LF or CR alone; they count nothing either. Characters
+    // count alike in either encoding; the full-width rule is code page 932's.
+    if (encoding == MemoEncoding::Utf8) {
+        const QByteArray breaksAsPairs = normalizeLineBreaks(text);
+        return selectionCount(countMultiByte ? breaksAsPairs : cp932::fromUtf8(breaksAsPairs),
+                              countMultiByte);
+    }
     BreakFreeCounter counter;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const qsizetype n = text.size();
@@ -312,7 +320,8 @@ QString TStatusBarController::selectionText(const TSynEdit& editor, bool countMu
     key.length = editor.length();
     key.countMultiByte = countMultiByte;
     if (!m_selectionValid || !(key == m_selectionKey)) {
-        const qint64 count = selectionCount(editor.selectedMemoText(), countMultiByte);
+        const qint64 count =
+            selectionCount(editor.selectedMemoText(), countMultiByte, editor.memoEncoding());
         m_selectionText = QStringLiteral("選択: ") + QString::number(count);
         m_selectionKey = key;
         m_selectionValid = true;

@@ -3,6 +3,8 @@
 // file count, selection size), all rewritten by the idle refresh, and a timer that keeps the
 // clock moving once a second while the program sits idle.
 
+#include "platform/memoencoding.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QFont>
@@ -45,8 +47,10 @@ int clockPanelWidth(const QString& clockFormat, int pointSize);
 // characters without a full-width form (tabs and other control bytes), which count one half
 // each before the total is truncated. A half-width kana and its following voiced or
 // semi-voiced mark count 1 together when they make one full-width kana (ｶﾞ is ガ). Without
-// countMultiByte the count ends at the first NUL byte.
-qint64 selectionCount(QByteArrayView cp932, bool countMultiByte);
+// countMultiByte the count ends at the first NUL byte. In a UTF-8 memo the bytes counted are
+// UTF-8 bytes; the character count is the same as for code page 932 text.
+qint64 selectionCount(QByteArrayView memoBytes, bool countMultiByte,
+                      MemoEncoding encoding = MemoEncoding::Cp932);
 
 class TStatusBarController : public QObject
 {

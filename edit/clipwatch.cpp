@@ -34,7 +34,7 @@ void appendLines(TSynEdit& editor, const QByteArrayList& lines)
     QByteArray chunk;
     bool first = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) == 0;
     for (const QByteArray& line : lines) {
-        if (!first) chunk += "\r\n";
+        if (!first) chunk += editor.lineBreak();
         chunk += line;
         first = false;
     }

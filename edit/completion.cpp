@@ -2,12 +2,12 @@
 
 #include "edit/synedit.h"
 #include "platform/cp932.h"
+#include "platform/files.h"
 #include "settings/fontcolor.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -108,12 +108,7 @@ std::optional<QByteArrayList> LoadCompletionList(const QString& dir, QString* er
     QByteArray bytes;
     for (const QByteArray& e : entries)
         bytes += e + "\r\n";
-    QSaveFile out(path);
-    // Unbuffered, so a full disk shows in write() and not as an empty file after commit().
-    if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-        out.write(bytes) == bytes.size() && out.commit())
-        return entries;
-    out.cancelWriting();
+    if (fs::replaceFile(path, bytes)) return entries;
     if (error) *error = QStringLiteral("以下のファイルを作成できません。\n") + path;
     return std::nullopt;
 }
@@ -136,7 +131,7 @@ QString completionToken(const TSynEdit& editor)
     const int column = editor.caretByteColumn() - 1;
     if (column > line.size())
         return {}; // past the end of the line: a blank stands before the caret
-    const QString before = cp932::decode(QByteArrayView(line).first(column));
+    const QString before = editor.decodeMemo(QByteArrayView(line).first(column));
     qsizetype start = before.size();
     while (start > 0 && !endsToken(before[start - 1]))
         --start;

@@ -374,16 +374,84 @@ QByteArray convertText(const QByteArray& text, TextConversion conversion)
     return text;
 }
 
+namespace
+{
+
+// Characters that code page 932 holds and gives back unchanged; the conversions are defined
+// over them.
+const std::vector<bool>& cp932RoundTrip()
+{
+    static const std::vector<bool> table = [] {
+        std::vector<bool> t(0x10000, false);
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c < 0xE000) continue;
+            const char16_t u = char16_t(c);
+            const QStringView one(&u, 1);
+            t[c] = cp932::canEncode(c) && cp932::decode(cp932::encode(one)) == one;
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QByteArray convertUtf8Text(QByteArrayView utf8, TextConversion conversion)
+{
+    const std::vector<bool>& holds = cp932RoundTrip();
+    QByteArray out;
+    out.reserve(utf8.size());
+    qsizetype runStart = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end > runStart)
+            out += cp932::toUtf8(
+                convertText(cp932::fromUtf8(utf8.sliced(runStart, end - runStart)), conversion));
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (qsizetype pos = 0; pos < utf8.size();) {
+        const unsigned char b = p[pos];
+        int n = b < 0x80 ? 1 : b < 0xC2 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 0;
+        if (n > 1 && (pos + n > utf8.size() || !isValidUtf8(utf8.sliced(pos, n)))) n = 0;
+        bool inRun = n == 1;
+        if (n > 1) {
+            const QList<uint> c = QString::fromUtf8(utf8.sliced(pos, n)).toUcs4();
+            inRun = c.size() == 1 && c[0] < 0x10000 && holds[c[0]];
+        }
+        if (!inRun) {
+            // Characters the conversions do not know, and bytes that are no UTF-8, stay.
+            flush(pos);
+            const int len = std::max(n, 1);
+            out.append(utf8.sliced(pos, len));
+            runStart = pos + len;
+            pos += len;
+            continue;
+        }
+        pos += n;
+    }
+    flush(utf8.size());
+    return out;
+}
+
 void ConvertSelection(TSynEdit& edit, TextConversion conversion)
 {
-    const QByteArray selected = edit.selectedMemoText();
-    const QByteArray result = selected.isEmpty() ? QByteArray() : convertText(selected, conversion);
+    // A code page 932 memo may hold characters code page 932 cannot (not saved yet); its
+    // bytes would have '?' for them, so such a selection is converted as text.
+    const bool asText = edit.memoEncoding() == MemoEncoding::Cp932 &&
+                        !cp932::unencodableChars(edit.selectedText().toUtf8(), 1).isEmpty();
+    const QByteArray selected = asText ? edit.selectedText().toUtf8() : edit.selectedMemoText();
+    const QByteArray result = selected.isEmpty() ? QByteArray()
+                              : asText || edit.memoEncoding() == MemoEncoding::Utf8
+                                  ? convertUtf8Text(selected, conversion)
+                                  : convertText(selected, conversion);
     if (result.isEmpty()) {
         MessageBox(QStringLiteral("変換文字列が選択されていません"), kCaptionWarning);
         return;
     }
     // Replaced even when nothing changed, so every conversion is one edit the user can undo.
-    edit.replaceSelectedMemoText(result);
+    if (asText)
+        edit.replaceSelectedString(QString::fromUtf8(result));
+    else
+        edit.replaceSelectedMemoText(result);
 }
 
 bool ConversionEnabled(const TSynEdit& edit)

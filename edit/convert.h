@@ -65,6 +65,9 @@ ConversionTables conversionTables();
 enum class TextConversion { ToKatakana, ToHiragana, ToZenkaku, ToHankaku, ToUpper, ToLower };
 
 QByteArray convertText(const QByteArray& text, TextConversion conversion);
+// The same over UTF-8 text: characters code page 932 does not hold, and bytes that are no
+// UTF-8, stay as they are.
+QByteArray convertUtf8Text(QByteArrayView utf8, TextConversion conversion);
 
 // Replaces the selection with its conversion as one undo step; nothing stays selected and the
 // caret stands after the new text. Without a selection, warns and leaves the text alone.

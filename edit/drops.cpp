@@ -70,7 +70,10 @@ bool joinFilesToEnd(TSynEdit& editor, const QStringList& paths)
         // The memo's text, the file's lines and one more line break, set as the whole text,
         // where a break at the very end opens no further line: that last break only ends the
         // file's last line, so appending the file's lines gives the same text.
-        const QByteArray utf8 = cp932::toUtf8(fileTextForJoin(*bytes));
+        // A dropped file may be UTF-8 or code page 932, whatever the memo is; its line
+        // breaks become the memo's.
+        QByteArray utf8 = fileTextAsUtf8(fileTextForJoin(*bytes));
+        if (editor.lineBreak() != "\r\n") utf8.replace("\r\n", editor.lineBreak());
         editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
                              static_cast<unsigned long>(utf8.size()),
                              static_cast<const char*>(utf8.constData()));

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace qn
@@ -26,17 +28,71 @@ namespace qn
 namespace
 {
 
+// Length of the UTF-8 sequence at pos, 1 for a byte that starts none.
+int utf8LengthAt(QByteArrayView text, qsizetype pos)
+{
+    const auto b = static_cast<unsigned char>(text[pos]);
+    const int n = b < 0xC2 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 1;
+    if (n == 1 || pos + n > text.size() || !isValidUtf8(text.sliced(pos, n))) return 1;
+    return n;
+}
+
+int charLength(QByteArrayView text, qsizetype pos, MemoEncoding encoding)
+{
+    return encoding == MemoEncoding::Utf8 ? utf8LengthAt(text, pos) : charLengthAt(text, pos);
+}
+
 // Word characters are letters, marks, digits and '_', as the editor classifies characters by
 // their Unicode category; Japanese punctuation and the full-width blank separate words.
-bool isWordCharAt(QByteArrayView text, qsizetype pos)
+bool isWordCharAt(QByteArrayView text, qsizetype pos, MemoEncoding encoding)
 {
     const auto b = static_cast<unsigned char>(text[pos]);
     if (b < 0x80)
         return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
                b == '_';
-    const QString c = cp932::decode(text.sliced(pos, charLengthAt(text, pos)));
+    const QByteArrayView bytes = text.sliced(pos, charLength(text, pos, encoding));
+    if (encoding == MemoEncoding::Utf8) {
+        if (bytes.size() == 1) return false; // a byte that is no UTF-8
+        const QList<uint> c = QString::fromUtf8(bytes).toUcs4();
+        return c.size() == 1 && (QChar::isLetterOrNumber(c[0]) || QChar::isMark(c[0]));
+    }
+    const QString c = cp932::decode(bytes);
     if (c.size() != 1) return false; // an invalid byte
     return c[0].isLetterOrNumber() || c[0].isMark();
+}
+
+void markUtf8CharStarts(QByteArrayView text, unsigned char* starts)
+{
+    for (qsizetype pos = 0; pos < text.size();) {
+        const int n = utf8LengthAt(text, pos);
+        starts[pos] = 1;
+        for (int k = 1; k < n; ++k)
+            starts[pos + k] = 0;
+        pos += n;
+    }
+}
+
+// Lower case where it keeps the length in bytes, so positions stay positions in the text.
+QByteArray lowerCaseUtf8(QByteArrayView text)
+{
+    QByteArray out = text.toByteArray();
+    for (qsizetype pos = 0; pos < out.size();) {
+        const auto b = static_cast<unsigned char>(out[pos]);
+        if (b < 0x80) {
+            if (b >= 'A' && b <= 'Z') out[pos] = char(b + 32);
+            ++pos;
+            continue;
+        }
+        const int n = utf8LengthAt(out, pos);
+        if (n > 1) {
+            const QList<uint> c = QString::fromUtf8(QByteArrayView(out).sliced(pos, n)).toUcs4();
+            const char32_t lower = QChar::toLower(c.value(0));
+            const QByteArray l = QString::fromUcs4(&lower, 1).toUtf8();
+            if (l.size() == n) std::memcpy(out.data() + pos, l.constData(), size_t(n));
+        }
+        pos += n;
+    }
+    return out;
 }
 
 // One search over one text: the character starts are worked out once, so that replacing all
@@ -45,17 +101,25 @@ class Matcher
 {
 public:
     Matcher(QByteArrayView text, QByteArrayView pattern, const SearchOptions& options)
-        : m_text(text), m_wholeWord(options.wholeWord)
+        : m_text(text), m_wholeWord(options.wholeWord), m_encoding(options.encoding)
     {
         const qsizetype n = text.size();
         m_starts.resize(size_t(n) + 1);
-        markCharStarts(text, m_starts.data());
+        if (m_encoding == MemoEncoding::Utf8)
+            markUtf8CharStarts(text, m_starts.data());
+        else
+            markCharStarts(text, m_starts.data());
         m_starts[size_t(n)] = 1;
         // Case mapping keeps every character's length, so positions in the folded copies are
         // positions in the text.
         if (options.matchCase) {
             m_hay = text;
             m_needle = pattern;
+        } else if (m_encoding == MemoEncoding::Utf8) {
+            m_foldedText = lowerCaseUtf8(text);
+            m_foldedPattern = lowerCaseUtf8(pattern);
+            m_hay = m_foldedText;
+            m_needle = m_foldedPattern;
         } else {
             m_foldedText = LowerCaseText(text);
             m_foldedPattern = LowerCaseText(pattern);
@@ -95,14 +159,17 @@ private:
         if (!m_starts[size_t(pos)] || !m_starts[size_t(end)]) return false;
         if (!m_wholeWord) return true;
         if (pos > 0) {
-            const qsizetype prev = m_starts[size_t(pos - 1)] ? pos - 1 : pos - 2;
-            if (isWordCharAt(m_text, prev)) return false;
+            qsizetype prev = pos - 1;
+            while (prev > 0 && !m_starts[size_t(prev)])
+                --prev;
+            if (isWordCharAt(m_text, prev, m_encoding)) return false;
         }
-        return end == m_text.size() || !isWordCharAt(m_text, end);
+        return end == m_text.size() || !isWordCharAt(m_text, end, m_encoding);
     }
 
     QByteArrayView m_text;
     bool m_wholeWord;
+    MemoEncoding m_encoding;
     std::vector<unsigned char> m_starts;
     QByteArray m_foldedText;
     QByteArray m_foldedPattern;
@@ -110,12 +177,13 @@ private:
     QByteArrayView m_needle;
 };
 
-QString firstLine(const QByteArray& text)
+QString firstLine(const TSynEdit& edit)
 {
+    const QByteArray text = edit.selectedMemoText();
     qsizetype end = 0;
     while (end < text.size() && text[end] != '\r' && text[end] != '\n')
         ++end;
-    return cp932::decode(QByteArrayView(text.constData(), end));
+    return edit.decodeMemo(QByteArrayView(text.constData(), end));
 }
 
 QString notFoundMessage(const QString& text, bool down)
@@ -143,12 +211,37 @@ qsizetype FindInText(QByteArrayView text, QByteArrayView pattern, qsizetype care
 void SetSelStartOffset(TSynEdit& edit, int offset)
 {
     const QByteArray text = edit.memoText();
-    edit.setSelection(int(CharBoundaryAtOrAfter(text, offset)), 0);
+    qsizetype pos = std::clamp<qsizetype>(offset, 0, text.size());
+    if (edit.memoEncoding() == MemoEncoding::Utf8) {
+        // Past the continuation bytes of a character the offset falls in.
+        while (pos < text.size() && pos > 0 &&
+               (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
+            ++pos;
+    } else {
+        pos = CharBoundaryAtOrAfter(text, offset);
+    }
+    edit.setSelection(int(pos), 0);
 }
 
 int SearchReplace(TSynEdit& edit, const QByteArray& search, const QByteArray& replacement,
                   const SearchOptions& options)
 {
+    return SearchReplace(edit, edit.decodeMemo(search), edit.decodeMemo(replacement), options);
+}
+
+int SearchReplace(TSynEdit& edit, const QString& searchText, const QString& replacementText,
+                  SearchOptions options)
+{
+    // A code page 932 memo holds nothing code page 932 cannot encode until it is saved as
+    // UTF-8; such a search text would only find the '?' it encodes as.
+    if (edit.memoEncoding() == MemoEncoding::Cp932 &&
+        !cp932::unencodableChars(searchText.toUtf8(), 1).isEmpty())
+        return 0;
+    const QByteArray search = edit.encodeMemo(searchText);
+    // The replacement goes in as text: whatever the memo's encoding cannot hold is asked about
+    // when the memo is saved, never turned into '?' here.
+    const QByteArray replacement = replacementText.toUtf8();
+    options.encoding = edit.memoEncoding();
     if (search.isEmpty()) return 0;
     const QByteArray text = edit.memoText();
     const BusyCursor busy(options.replaceAll ? text.size() : 0);
@@ -161,29 +254,20 @@ int SearchReplace(TSynEdit& edit, const QByteArray& search, const QByteArray& re
         // once and put in as one edit: one undo step, and no work per occurrence in the editor.
         const qsizetype from = options.backwards ? 0 : caret;
         const qsizetype limit = options.backwards ? caret : text.size();
-        QByteArray out;
-        qsizetype first = -1;
-        qsizetype copied = 0;
-        int count = 0;
+        std::vector<qsizetype> found;
         for (qsizetype pos = m.forward(from); pos >= 0 && pos + len <= limit;
-             pos = m.forward(pos + len)) {
-            if (first < 0) first = copied = pos;
-            out.append(QByteArrayView(text).sliced(copied, pos - copied));
-            out.append(replacement);
-            copied = pos + len;
-            ++count;
-        }
-        if (count == 0) return 0;
-        edit.setSelection(int(first), int(copied - first));
-        edit.replaceSelectedMemoText(out);
-        return count;
+             pos = m.forward(pos + len))
+            found.push_back(pos);
+        if (found.empty()) return 0;
+        edit.replaceOccurrences(found, len, replacement);
+        return int(found.size());
     }
 
     const qsizetype pos = options.backwards ? m.backward(caret) : m.forward(caret);
     if (pos < 0) return 0;
     edit.setSelection(int(pos), int(len));
     if (options.replace) {
-        edit.replaceSelectedMemoText(replacement);
+        edit.replaceSelectedString(replacementText);
     } else if (options.backwards) {
         // Searching upward leaves the caret at the start of the occurrence.
         edit.SendScintilla(QsciScintillaBase::SCI_SWAPMAINANCHORCARET);
@@ -361,13 +445,13 @@ TFindReplace::~TFindReplace() = default;
 
 void TFindReplace::actFindExecute()
 {
-    if (m_edit.hasSelectedText()) m_find->setFindText(firstLine(m_edit.selectedMemoText()));
+    if (m_edit.hasSelectedText()) m_find->setFindText(firstLine(m_edit));
     showDialog(*m_find);
 }
 
 void TFindReplace::actReplaceExecute()
 {
-    if (m_edit.hasSelectedText()) m_replace->setFindText(firstLine(m_edit.selectedMemoText()));
+    if (m_edit.hasSelectedText()) m_replace->setFindText(firstLine(m_edit));
     showDialog(*m_replace);
 }
 
@@ -392,7 +476,7 @@ void TFindReplace::findNext(QDialog& from, const QString& text, SearchOptions op
     // One position past the start of the selection: the next search finds an occurrence that
     // overlaps this one, but not this one again.
     if (m_edit.selLength() > 0) SetSelStartOffset(m_edit, m_edit.selStart() + 1);
-    if (SearchReplace(m_edit, cp932::encode(text), QByteArray(), options) == 0)
+    if (SearchReplace(m_edit, text, QString(), options) == 0)
         MessageBox(notFoundMessage(text, down), kCaptionInfo, MsgButtons::Ok, std::nullopt,
                    &from);
 }
@@ -427,7 +511,7 @@ void TFindReplace::ReplaceDialog1Replace(bool all)
     o.wholeWord = m_replace->wholeWord();
     o.replaceAll = all;
     o.replace = !all;
-    const int n = SearchReplace(m_edit, cp932::encode(search), cp932::encode(replacement), o);
+    const int n = SearchReplace(m_edit, search, replacement, o);
     // The boxes belong to the dialog, so that Esc and Enter reach it again once they close.
     if (n <= 0)
         MessageBox(notFoundMessage(search, true), kCaptionInfo, MsgButtons::Ok, std::nullopt,

@@ -4,6 +4,8 @@
 // main window is disabled; the dialogs are top-level windows of their own so that disabling
 // the main window does not disable them too.
 
+#include "platform/memoencoding.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDialog>
@@ -32,6 +34,8 @@ struct SearchOptions {
     bool backwards = false;
     bool replace = false;
     bool replaceAll = false;
+    // The encoding of the text searched (set from the editor by SearchReplace).
+    MemoEncoding encoding = MemoEncoding::Cp932;
 };
 
 // The position of the occurrence of pattern in text that a search from the byte position
@@ -47,8 +51,13 @@ qsizetype FindInText(QByteArrayView text, QByteArrayView pattern, qsizetype care
 // Replace: replaces the first occurrence. Replace all: replaces every occurrence from the
 // caret to the end of the text (to the start, backwards) as one undo step. Returns the number
 // of occurrences found or replaced.
+// search and replacement are in the memo's encoding.
 int SearchReplace(TSynEdit& edit, const QByteArray& search, const QByteArray& replacement,
                   const SearchOptions& options);
+// The same with texts, as the dialogs have them. In a code page 932 memo a search text that
+// code page 932 cannot hold finds nothing.
+int SearchReplace(TSynEdit& edit, const QString& search, const QString& replacement,
+                  SearchOptions options);
 
 // Puts the caret at a byte position (moved out of a double-byte character forward, clamped to
 // the text) and clears the selection.

@@ -3,6 +3,7 @@
 #include "edit/urihighlighter.h"
 #include "platform/cp932.h"
 #include "platform/shell.h"
+#include "store/memolines.h"
 
 #include <algorithm>
 
@@ -332,20 +333,39 @@ const char* TSynEdit::rangePointer(int pos, int length) const
     return reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, pos, length));
 }
 
+QByteArray TSynEdit::toMemo(QByteArrayView sci) const
+{
+    return isUtf8() ? sci.toByteArray() : cp932::fromUtf8(sci);
+}
+
+QByteArray TSynEdit::fromMemo(QByteArrayView memoBytes) const
+{
+    return isUtf8() ? memoBytes.toByteArray() : cp932::toUtf8(memoBytes);
+}
+
+qsizetype TSynEdit::memoLengthOf(QByteArrayView sci) const
+{
+    return isUtf8() ? sci.size() : cp932::byteLengthOfUtf8(sci);
+}
+
+QString TSynEdit::decodeMemo(QByteArrayView memoBytes) const
+{
+    return isUtf8() ? QString::fromUtf8(memoBytes) : cp932::decode(memoBytes);
+}
+
+QByteArray TSynEdit::encodeMemo(QStringView text) const
+{
+    return isUtf8() ? text.toUtf8() : cp932::encode(text);
+}
+
 QByteArray TSynEdit::memoText() const
 {
     const int len = int(SendScintilla(SCI_GETLENGTH));
-    return cp932::fromUtf8(QByteArrayView(rangePointer(0, len), len));
+    return toMemo(QByteArrayView(rangePointer(0, len), len));
 }
 
-void TSynEdit::setMemoText(const QByteArray& cp932Text)
+void TSynEdit::putText(const QByteArray& utf8)
 {
-    QByteArrayView src(cp932Text);
-    if (src.endsWith("\r\n"))
-        src.chop(2);
-    else if (src.endsWith('\n') || src.endsWith('\r'))
-        src.chop(1);
-    const QByteArray utf8 = cp932::toUtf8(src);
     const bool wasReadOnly = isReadOnly();
     setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
@@ -368,15 +388,124 @@ void TSynEdit::setMemoText(const QByteArray& cp932Text)
     setReadOnly(wasReadOnly);
 }
 
+void TSynEdit::setLineBreak(QByteArrayView brk)
+{
+    setEolMode(brk == "\n" ? EolUnix : brk == "\r" ? EolMac : EolWindows);
+}
+
+QByteArray TSynEdit::lineBreak() const
+{
+    switch (eolMode()) {
+    case EolUnix:
+        return "\n";
+    case EolMac:
+        return "\r";
+    default:
+        return "\r\n";
+    }
+}
+
+void TSynEdit::setFormatChanged(bool on)
+{
+    if (m_formatChanged == on) return;
+    m_formatChanged = on;
+    // The header's mark and the status bar follow the text's changes.
+    emit textChanged();
+}
+
+void TSynEdit::setMemoText(const QByteArray& cp932Text)
+{
+    QByteArrayView src(cp932Text);
+    if (src.endsWith("\r\n"))
+        src.chop(2);
+    else if (src.endsWith('\n') || src.endsWith('\r'))
+        src.chop(1);
+    m_format = {};
+    m_fileBytes = QByteArray();
+    m_formatChanged = false;
+    setLineBreak("\r\n");
+    putText(cp932::toUtf8(src));
+}
+
+void TSynEdit::loadMemoFile(const QByteArray& fileBytes, std::optional<MemoEncoding> as)
+{
+    MemoFormat format = detectMemoFormat(fileBytes);
+    if (as && *as != format.encoding)
+        format = {*as, *as == MemoEncoding::Utf8 && fileBytes.startsWith(kUtf8Bom)};
+    m_format = format;
+    m_fileBytes = fileBytes;
+    m_formatChanged = false;
+    if (format.encoding == MemoEncoding::Cp932) {
+        setLineBreak("\r\n");
+        putText(cp932::toUtf8(normalizeLineBreaks(fileBytes)));
+        return;
+    }
+    QByteArrayView text(fileBytes);
+    if (format.bom) text = text.sliced(3);
+    const QByteArrayView first = firstLineBreak(text);
+    setLineBreak(first.isEmpty() ? QByteArrayView("\n") : first);
+    putText(text.toByteArray());
+}
+
+QByteArray TSynEdit::memoFileBytes() const
+{
+    if (!memoModified() && !m_fileBytes.isNull()) return m_fileBytes;
+    const QByteArray text = memoText();
+    if (!isUtf8()) return normalizeLineBreaks(text);
+    return m_format.bom ? QByteArray(kUtf8Bom) + text : text;
+}
+
+void TSynEdit::markSaved(const QByteArray& fileBytes)
+{
+    m_fileBytes = fileBytes;
+    clearModified();
+}
+
+bool TSynEdit::setMemoEncoding(MemoEncoding encoding)
+{
+    if (encoding == m_format.encoding) return true;
+    if (encoding == MemoEncoding::Cp932) {
+        if (!charsOutsideCp932(1).isEmpty()) return false;
+        SendScintilla(SCI_CONVERTEOLS, SC_EOL_CRLF);
+        setLineBreak("\r\n");
+    }
+    // A memo turned UTF-8 keeps the line breaks it has.
+    m_format = {encoding, false};
+    setFormatChanged(true);
+    return true;
+}
+
+QString TSynEdit::charsOutsideCp932(int max) const
+{
+    const int len = int(SendScintilla(SCI_GETLENGTH));
+    return cp932::unencodableChars(QByteArrayView(rangePointer(0, len), len), max);
+}
+
+void TSynEdit::replaceCharsOutsideCp932()
+{
+    const int len = int(SendScintilla(SCI_GETLENGTH));
+    const QByteArray kept =
+        cp932::toUtf8(cp932::fromUtf8(QByteArrayView(rangePointer(0, len), len)));
+    const int caret = caretOffset();
+    const int firstLine = int(SendScintilla(SCI_GETFIRSTVISIBLELINE));
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_SETTARGETRANGE, 0, len);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(kept.size()), kept.constData());
+    SendScintilla(SCI_ENDUNDOACTION);
+    setCaretOffset(caret);
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, firstLine);
+}
+
 bool TSynEdit::memoModified() const
 {
-    return m_markedModified || SendScintilla(SCI_GETMODIFY) != 0;
+    return m_markedModified || m_formatChanged || SendScintilla(SCI_GETMODIFY) != 0;
 }
 
 void TSynEdit::clearModified()
 {
     m_markedModified = false;
     SendScintilla(SCI_SETSAVEPOINT);
+    setFormatChanged(false);
 }
 
 void TSynEdit::markModified() { m_markedModified = true; }
@@ -385,6 +514,7 @@ int TSynEdit::offsetFromSciPos(int pos) const
 {
     if (pos <= 0)
         return 0;
+    if (isUtf8()) return pos;
     return int(cp932::byteLengthOfUtf8(QByteArrayView(rangePointer(0, pos), pos)));
 }
 
@@ -393,6 +523,15 @@ int TSynEdit::sciPosFromOffset(int offset) const
     const int len = int(SendScintilla(SCI_GETLENGTH));
     if (offset <= 0)
         return 0;
+    if (isUtf8()) {
+        if (offset >= len) return len;
+        // An offset inside a character stands before that character.
+        const auto* p = reinterpret_cast<const unsigned char*>(rangePointer(0, len));
+        int start = offset;
+        while (start > 0 && offset - start < 3 && (p[start] & 0xC0) == 0x80)
+            --start;
+        return start < offset && start + utf8SeqLen(p[start]) > offset ? start : offset;
+    }
     const auto* p = reinterpret_cast<const unsigned char*>(rangePointer(0, len));
     int pos = 0;
     int bytes = 0;
@@ -416,6 +555,41 @@ int TSynEdit::sciPosFromOffset(int offset) const
     return pos;
 }
 
+void TSynEdit::replaceOccurrences(const std::vector<qsizetype>& starts, qsizetype length,
+                                  const QByteArray& utf8Replacement)
+{
+    if (starts.empty()) return;
+    const int len = int(SendScintilla(SCI_GETLENGTH));
+    const auto* p = reinterpret_cast<const unsigned char*>(rangePointer(0, len));
+    // One walk through the text turns every offset into an editor position.
+    qsizetype pos = 0, bytes = 0;
+    const auto toPos = [&](qsizetype offset) {
+        if (isUtf8()) return std::min<qsizetype>(offset, len);
+        while (pos < len && bytes < offset) {
+            const unsigned char b = p[pos];
+            const int n = b < 0x80 ? 1 : std::min<int>(utf8SeqLen(b), int(len - pos));
+            bytes += b < 0x80 ? 1 : cp932::byteLength(utf8Decode(p + pos, n));
+            pos += n;
+        }
+        return pos;
+    };
+    QByteArray out;
+    const qsizetype first = toPos(starts.front());
+    qsizetype copied = first;
+    for (const qsizetype start : starts) {
+        const qsizetype a = toPos(start);
+        const qsizetype b = toPos(start + length);
+        out.append(reinterpret_cast<const char*>(p + copied), a - copied);
+        out.append(utf8Replacement);
+        copied = b;
+    }
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(first), long(copied));
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(out.size()), out.constData());
+    SendScintilla(SCI_ENDUNDOACTION);
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(first + out.size()));
+}
+
 int TSynEdit::memoLength() const { return offsetFromSciPos(int(SendScintilla(SCI_GETLENGTH))); }
 
 int TSynEdit::caretOffset() const { return offsetFromSciPos(int(SendScintilla(SCI_GETCURRENTPOS))); }
@@ -437,7 +611,7 @@ int TSynEdit::selLength() const
     const int b = int(SendScintilla(SCI_GETSELECTIONEND));
     if (b <= a)
         return 0;
-    return int(cp932::byteLengthOfUtf8(QByteArrayView(rangePointer(a, b - a), b - a)));
+    return int(memoLengthOf(QByteArrayView(rangePointer(a, b - a), b - a)));
 }
 
 void TSynEdit::setSelection(int start, int length)
@@ -453,17 +627,27 @@ QByteArray TSynEdit::selectedMemoText() const
     const int b = int(SendScintilla(SCI_GETSELECTIONEND));
     if (b <= a)
         return {};
-    return cp932::fromUtf8(QByteArrayView(rangePointer(a, b - a), b - a));
+    return toMemo(QByteArrayView(rangePointer(a, b - a), b - a));
 }
 
-void TSynEdit::replaceSelectedMemoText(const QByteArray& cp932Text)
+void TSynEdit::replaceSelectedMemoText(const QByteArray& memoBytes)
 {
-    const QByteArray utf8 = cp932::toUtf8(cp932Text);
+    replaceSelectionUtf8(fromMemo(memoBytes));
+}
+
+void TSynEdit::replaceSelectionUtf8(const QByteArray& utf8)
+{
     SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_REPLACESEL, static_cast<unsigned long>(0), "");
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(utf8.size()),
                   static_cast<const char*>(utf8.constData()));
     SendScintilla(SCI_ENDUNDOACTION);
+}
+
+void TSynEdit::replaceSelectedString(QStringView text)
+{
+    // Whatever the memo's encoding cannot hold is asked about when it is saved.
+    replaceSelectionUtf8(text.toUtf8());
 }
 
 QByteArray TSynEdit::memoTextRange(int start, int length) const
@@ -472,7 +656,7 @@ QByteArray TSynEdit::memoTextRange(int start, int length) const
     const int b = sciPosFromOffset(start + std::max(0, length));
     if (b <= a)
         return {};
-    return cp932::fromUtf8(QByteArrayView(rangePointer(a, b - a), b - a));
+    return toMemo(QByteArrayView(rangePointer(a, b - a), b - a));
 }
 
 int TSynEdit::caretLine() const
@@ -485,9 +669,8 @@ int TSynEdit::caretByteColumn() const
     const int pos = int(SendScintilla(SCI_GETCURRENTPOS));
     const int lineStart = int(SendScintilla(SCI_POSITIONFROMLINE, caretLine()));
     const int virt = int(SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0));
-    const int bytes =
-        int(cp932::byteLengthOfUtf8(QByteArrayView(rangePointer(lineStart, pos - lineStart),
-                                                   pos - lineStart)));
+    const int bytes = int(
+        memoLengthOf(QByteArrayView(rangePointer(lineStart, pos - lineStart), pos - lineStart)));
     return bytes + virt + 1;
 }
 
@@ -504,7 +687,16 @@ QByteArray TSynEdit::memoLine(int index) const
         return {};
     const int start = int(SendScintilla(SCI_POSITIONFROMLINE, index));
     const int end = int(SendScintilla(SCI_GETLINEENDPOSITION, index));
-    return cp932::fromUtf8(QByteArrayView(rangePointer(start, end - start), end - start));
+    return toMemo(QByteArrayView(rangePointer(start, end - start), end - start));
+}
+
+QString TSynEdit::memoLineText(int index) const
+{
+    if (index < 0 || index >= int(SendScintilla(SCI_GETLINECOUNT))) return {};
+    const int start = int(SendScintilla(SCI_POSITIONFROMLINE, index));
+    const int end = int(SendScintilla(SCI_GETLINEENDPOSITION, index));
+    const QByteArrayView utf8(rangePointer(start, end - start), end - start);
+    return QString::fromUtf8(utf8);
 }
 
 void TSynEdit::clampCaret()

@@ -1,11 +1,18 @@
 #pragma once
 // The memo editor. QScintilla holds the text as UTF-8; everything the rest of the program sees
-// is code page 932: the text as bytes and every position as a byte offset with a line break
-// counting two. Nothing outside this class deals in QScintilla's own positions.
+// is in the memo's own encoding, code page 932 or UTF-8: the text as bytes and every position
+// as a byte offset (in a code page 932 memo a line break counts two). The editor owns the
+// memo's encoding: nothing outside this class converts memo text or deals in QScintilla's own
+// positions.
+
+#include "platform/memoencoding.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QByteArray>
 #include <QColor>
+
+#include <optional>
+#include <vector>
 
 namespace qn {
 
@@ -16,10 +23,42 @@ class TSynEdit : public QsciScintilla {
 public:
     explicit TSynEdit(QWidget* parent = nullptr);
 
-    // The whole text: lines joined by CR LF, no line break after the last line.
-    QByteArray memoText() const;
-    // Replaces the text. A single line break at the very end does not make an extra line.
+    // Puts a memo in as its file holds it, in the encoding detected from the bytes or the one
+    // given. Code page 932: line breaks become CR LF, and a last line ended by a line break is
+    // followed by an empty one. UTF-8: the text as it is, without the byte-order mark, which is
+    // kept aside and written back; new line breaks follow the first one (LF without one).
     // The undo history is dropped and the modified flag cleared.
+    void loadMemoFile(const QByteArray& fileBytes, std::optional<MemoEncoding> as = std::nullopt);
+    // The bytes the memo's file gets: exactly the bytes loaded while the memo is unedited;
+    // otherwise the text in the memo's encoding (code page 932: every line ended by CR LF;
+    // UTF-8: the text after the byte-order mark it had). Characters a code page 932
+    // memo cannot hold come out as '?': ask before saving (charsOutsideCp932).
+    QByteArray memoFileBytes() const;
+    // The memo's file now holds these bytes: clears the modified flag.
+    void markSaved(const QByteArray& fileBytes);
+
+    MemoEncoding memoEncoding() const { return m_format.encoding; }
+    // The line break the editor puts in: CR LF in a code page 932 memo, the memo's own in UTF-8.
+    QByteArray lineBreak() const;
+    MemoFormat memoFormat() const { return m_format; }
+    // Keeps the text and writes it in the other encoding from the next save on (code page 932
+    // gets CR LF line breaks; a UTF-8 memo made from one keeps them). Marks the memo modified.
+    // Refused (false) for a memo code page 932 cannot hold.
+    bool setMemoEncoding(MemoEncoding encoding);
+    // The characters of the text code page 932 cannot hold, each once, at most max.
+    QString charsOutsideCp932(int max = 10) const;
+    // Puts in place of each such character what code page 932 saves for it ('?'), as one undo
+    // step; the caret keeps its offset.
+    void replaceCharsOutsideCp932();
+    // Text between the memo's encoding and Unicode.
+    QString decodeMemo(QByteArrayView memoBytes) const;
+    QByteArray encodeMemo(QStringView text) const;
+
+    // The whole text in the memo's encoding: code page 932 lines joined by CR LF with no line
+    // break after the last line; UTF-8 as it stands, without the byte-order mark.
+    QByteArray memoText() const;
+    // Replaces the text with code page 932 text. A single line break at the very end does not
+    // make an extra line. The undo history is dropped and the modified flag cleared.
     void setMemoText(const QByteArray& cp932);
 
     bool memoModified() const;
@@ -35,9 +74,14 @@ public:
     int selLength() const;
     void setSelection(int start, int length);
     QByteArray selectedMemoText() const;
-    // Replaces the selection (or inserts at the caret) with code page 932 text as one undo
-    // step; the caret ends after the new text.
-    void replaceSelectedMemoText(const QByteArray& cp932);
+    // Replaces the selection (or inserts at the caret) with text in the memo's encoding as one
+    // undo step; the caret ends after the new text.
+    void replaceSelectedMemoText(const QByteArray& memoBytes);
+    void replaceSelectedString(QStringView text);
+    // Replaces the text at each offset (ascending, not overlapping) over `length` bytes with the
+    // replacement, as one undo step; the caret ends after the last replacement.
+    void replaceOccurrences(const std::vector<qsizetype>& starts, qsizetype length,
+                            const QByteArray& utf8Replacement);
     // The text between two byte offsets.
     QByteArray memoTextRange(int start, int length) const;
 
@@ -45,6 +89,7 @@ public:
     int caretByteColumn() const; // 1-based byte column, counting blanks past the line end
     int memoLineCount() const;   // lines as the memo counts them (an empty text has none)
     QByteArray memoLine(int index) const; // without its line break; past the end: empty
+    QString memoLineText(int index) const; // the same as text
 
     // Pulls a caret that stands more than one column past the end of its line back to the
     // column just after the line's last character.
@@ -87,6 +132,19 @@ protected:
 
 private:
     const char* rangePointer(int pos, int length) const;
+    bool isUtf8() const { return m_format.encoding == MemoEncoding::Utf8; }
+    // Editor text (UTF-8) to the memo's encoding and back, and the memo length of editor text.
+    QByteArray toMemo(QByteArrayView sci) const;
+    QByteArray fromMemo(QByteArrayView memoBytes) const;
+    qsizetype memoLengthOf(QByteArrayView sci) const;
+    void putText(const QByteArray& utf8);
+    void replaceSelectionUtf8(const QByteArray& utf8);
+    void setLineBreak(QByteArrayView brk);
+    void setFormatChanged(bool on);
+
+    MemoFormat m_format;
+    QByteArray m_fileBytes; // the bytes the file holds; null when not known
+    bool m_formatChanged = false;
     bool moveWithoutFullLayout(QKeyEvent* e);
     void fitGutter(bool force);
     void trimEditedLine();

@@ -1,8 +1,9 @@
 #include "mail/addrbook.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <vector>
@@ -218,16 +219,8 @@ bool saveAddressBookFile(const QString& path, const QList<AddressEntry>& entries
         if (!problem.isEmpty()) return fail(QStringLiteral("%1 件目: %2").arg(i + 1).arg(problem));
     }
     const QByteArray bytes = formatAddressBook(entries);
-    QSaveFile file(path);
-    // Unbuffered, so that a full disk shows in write() and not only after commit().
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(why);
-    }
-    if (!file.commit()) return fail(file.errorString());
+    QString why;
+    if (!fs::replaceFile(path, bytes, &why)) return fail(why);
     return true;
 }
 

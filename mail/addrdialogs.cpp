@@ -1,6 +1,7 @@
 #include "mail/addrdialogs.h"
 
 #include "platform/cp932.h"
+#include "platform/memoencoding.h"
 #include "platform/seams.h"
 #include "settings/settings.h"
 
@@ -62,6 +63,17 @@ TAddrCustomDlg::TAddrCustomDlg(QWidget* parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TAddrCustomDlg::accept()
+{
+    const QString all = LabeledEdit1->text() + LabeledEdit2->text() + LabeledEdit3->text();
+    if (const QString lost = cp932::unencodableChars(all.toUtf8(), 10); !lost.isEmpty()) {
+        MessageBox(QStringLiteral("以下の文字はアドレス帳に保存できません。\n") + listedChars(lost),
+                   kCaptionWarning);
+        return;
+    }
+    QDialog::accept();
 }
 
 AddressEntry TAddrCustomDlg::entry() const

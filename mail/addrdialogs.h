@@ -27,6 +27,8 @@ public:
     // entry is one line of the file.
     AddressEntry entry() const;
     void setEntry(const AddressEntry& e);
+    // The address book is a code page 932 file: OK refuses characters it cannot hold.
+    void accept() override;
 
     QLineEdit* LabeledEdit1; // 名前
     QLineEdit* LabeledEdit2; // メールアドレス

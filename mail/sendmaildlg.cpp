@@ -1,9 +1,11 @@
 #include "mail/sendmaildlg.h"
 
 #include "edit/synedit.h"
+#include "mail/jischars.h"
 #include "mail/sendmail.h"
 #include "mail/sendprogress.h"
 #include "platform/cp932.h"
+#include "platform/memoencoding.h"
 #include "platform/seams.h"
 #include "settings/settings.h"
 
@@ -89,9 +91,21 @@ void SendMemoByMail(const Settings& s, const TPzConv& conv, TSynEdit& editor, TS
     }
     if (!dialog.PrepareSendDialog(s, editor.selLength() > 0)) return;
     if (RunModal(dialog) != QDialog::Accepted) return;
-    const QByteArray body =
-        dialog.RadioButton1->isChecked() ? editor.memoText() : editor.selectedMemoText();
-    const QByteArray subject = cp932::encode(dialog.LabeledEdit1->text());
+    // The text as the editor shows it, in either encoding of the memo.
+    QString text = dialog.RadioButton1->isChecked() ? editor.text() : editor.selectedText();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+        .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QString subjectText = dialog.LabeledEdit1->text();
+    if (const QString lost = charsOutsideIso2022Jp(subjectText + text, 10); !lost.isEmpty()) {
+        MessageBox(QStringLiteral("以下の文字はメール(ISO-2022-JP)で送信できないため、"
+                                  "送信を中止しました。\n") +
+                       listedChars(lost),
+                   kCaptionWarning);
+        return;
+    }
+    const QByteArray body = cp932::encode(text);
+    const QByteArray subject = cp932::encode(subjectText);
     // Nothing typed is at stake while the servers are waited for.
     if (saveMemo && !saveMemo()) return;
     // The send runs on its own thread with copies of what it needs; the window stays alive.

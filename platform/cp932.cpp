@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <QList>
+
 #include "platform/cp932_table.inc"
 
 namespace qn::cp932
@@ -469,6 +471,35 @@ int byteLength(char32_t cp)
         p += e.taken;
     }
     return length;
+}
+
+bool canEncode(char32_t cp)
+{
+    return cp == '?' || encodedOf(cp) != '?';
+}
+
+QString unencodableChars(QByteArrayView utf8, int max)
+{
+    const unsigned char* p = bytesOf(utf8);
+    const unsigned char* const end = p + utf8.size();
+    QList<char32_t> found;
+    while (p < end && found.size() < max) {
+        if (*p < 0x80) {
+            p += asciiRun(p, end);
+            continue;
+        }
+        const Encoded e = encodeUtf8At(p, end);
+        if (e.bytes == '?') {
+            char32_t c = 0xFFFD;
+            if (e.taken > 1) {
+                const QString s = QString::fromUtf8(reinterpret_cast<const char*>(p), e.taken);
+                c = s.toUcs4().value(0, 0xFFFD);
+            }
+            if (!found.contains(c)) found.append(c);
+        }
+        p += e.taken;
+    }
+    return QString::fromUcs4(found.constData(), found.size());
 }
 
 bool isCharacterPair(unsigned char lead, unsigned char trail)

@@ -42,6 +42,14 @@ int byteLength(char32_t cp);
 // Number of bytes that fromUtf8(utf8) produces, without building them.
 qsizetype byteLengthOfUtf8(QByteArrayView utf8);
 
+// False for a code point that encodes as '?' without being '?'.
+bool canEncode(char32_t cp);
+
+// The characters of UTF-8 text that code page 932 cannot hold (each would be written as '?'),
+// each once, in the order they first occur, at most `max` of them. Malformed UTF-8 counts as
+// U+FFFD. Empty when encoding loses nothing.
+QString unencodableChars(QByteArrayView utf8, int max);
+
 // True when lead and trail make one character: its code, or the second code of a character
 // that code page 932 has twice.
 bool isCharacterPair(unsigned char lead, unsigned char trail);

@@ -2,6 +2,8 @@
 
 #include "platform/filename.h"
 
+#include <QSaveFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -152,6 +154,19 @@ bool createFile(const QString& path, const QByteArray& bytes)
         }
     }
     ::unlink(tmp.constData());
+    return false;
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* why)
+{
+    QSaveFile file(path);
+    // Unbuffered, so that a full disk shows in write() and not only at commit().
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+        file.write(bytes) == bytes.size() && file.error() == QFileDevice::NoError &&
+        file.commit())
+        return true;
+    if (why) *why = file.errorString();
+    file.cancelWriting();
     return false;
 }
 

@@ -35,6 +35,11 @@ bool createFile(const QString& path, const QByteArray& bytes);
 // false with errno set when it cannot (a write that takes nothing counts as a full disk).
 bool writeAll(int fd, const QByteArray& bytes);
 
+// Replaces the file's content with exactly `bytes`, safely: written beside it and moved over
+// it only when complete, so a full disk or a crash leaves the old file whole. On failure
+// `why` (when given) gets the system's reason.
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+
 // The template (for mkostemp) of the file a save writes beside `target` before moving it over:
 // hidden, and with a marker that nothing else names a file with.
 QByteArray saveFileTemplate(const QByteArray& target);

@@ -1,5 +1,6 @@
 #include "platform/seams.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -66,6 +67,17 @@ MsgResult defaultMessageBox(const MessageBoxRequest& r)
             break;
         }
     }
+    if (!r.buttonTexts.isEmpty()) {
+        const QList<QMessageBox::StandardButton> order = {QMessageBox::Ok, QMessageBox::Yes,
+                                                          QMessageBox::No, QMessageBox::Cancel};
+        qsizetype i = 0;
+        for (const QMessageBox::StandardButton b : order) {
+            QAbstractButton* button = box.button(b);
+            if (!button) continue;
+            if (i < r.buttonTexts.size()) button->setText(r.buttonTexts[i]);
+            ++i;
+        }
+    }
     switch (box.exec()) {
     case QMessageBox::Yes:
         return MsgResult::Yes;
@@ -121,8 +133,12 @@ QString withSlash(QString dir)
 MsgResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
                      std::optional<MsgResult> defaultButton, QWidget* boxOwner)
 {
-    const MessageBoxRequest request{text, caption, buttons, defaultButton,
-                                    boxOwner ? boxOwner : currentBoxOwner()};
+    return MessageBox(MessageBoxRequest{text, caption, buttons, defaultButton, boxOwner, {}});
+}
+
+MsgResult MessageBox(MessageBoxRequest request)
+{
+    if (!request.owner) request.owner = currentBoxOwner();
     const QPointer<QWidget> back = request.owner;
     const MsgResult result = boxHandler()(request);
     ReturnFocusTo(back ? back.data() : owner().data());

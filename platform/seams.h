@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -31,6 +32,8 @@ struct MessageBoxRequest {
     std::optional<MsgResult> defaultButton;
     // The window the box belongs to: the dialog it was raised from, else the main window.
     QWidget* owner = nullptr;
+    // Texts for the buttons in their order (Ok/Yes first); empty keeps the standard ones.
+    QStringList buttonTexts;
 };
 
 using MessageBoxHandler = std::function<MsgResult(const MessageBoxRequest&)>;
@@ -46,6 +49,8 @@ MsgResult MessageBox(const QString& text, const QString& caption,
                      MsgButtons buttons = MsgButtons::Ok,
                      std::optional<MsgResult> defaultButton = std::nullopt,
                      QWidget* owner = nullptr);
+// The same with every field of the request; the owner, when not given, as above.
+MsgResult MessageBox(MessageBoxRequest request);
 // Every modal dialog is run through here; returns QDialog::Accepted or Rejected. When it
 // closes, the window it belongs to is active again.
 int RunModal(QDialog& dialog);

@@ -1,12 +1,12 @@
 #include "platform/shortcuts.h"
 
+#include "platform/files.h"
 #include "platform/home.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <array>
 
@@ -53,16 +53,16 @@ bool isEntryFile(const QString& path)
 // is reported as a failed creation.
 int writeEntry(const QString& path, const QString& linkName, const QString& target, quint16 hotKey)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return kCreateLinkFailed;
     // An installed program's launchers show the icon its menu entry shows.
     const QByteArray text =
         DesktopEntryText(baseNameOf(linkName), target, hotKey, InstalledIconName(target));
-    if (file.write(text) != text.size() || !file.commit()) return kCreateLinkFailed;
-    // Desktops run a launcher from the desktop folder only when it is executable.
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                    QFile::ExeOther);
+    if (!fs::replaceFile(path, text)) return kCreateLinkFailed;
+    // Desktops run a launcher from the desktop folder only when it is executable; one that
+    // is not would look made and never start.
+    if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                         QFile::ExeOther))
+        return kCreateLinkFailed;
     return kCreateOk;
 }
 

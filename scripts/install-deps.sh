@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic
   xdg-utils
-  xvfb xdotool x11-utils imagemagick poppler-utils openbox
+  xvfb xdotool xclip x11-utils imagemagick poppler-utils openbox
   python3-aiosmtpd dovecot-core dovecot-pop3d
   librsvg2-bin xdg-user-dirs desktop-file-utils appstream lintian
 )

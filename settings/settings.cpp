@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/filename.h"
+#include "platform/files.h"
+#include "platform/memoencoding.h"
 #include "platform/secret.h"
 #include "settings/commatext.h"
 #include "settings/inifile.h"
@@ -24,6 +27,7 @@ enum class KeyType { Bool, Int, Color, Text, Real, List };
 enum class Treatment {
     Plain,
     Path,   // CurDir, CurFile: relative to the executable's folder when RelativePath is on
+    FileName, // AddrFile: a path, written as its bytes like the two above
     Secret, // POPPassword: sealed in the file
 };
 
@@ -158,7 +162,8 @@ const std::vector<SettingKey>& keyTable()
         QN_INT(SMTPPort, 25),
         QN_BOOL(CountMultiByte, false),
         QN_INT(KanaConvType, 1),
-        QN_TEXT(AddrFile, InConfigDir{u"Addr.dat"}),
+        SettingKey{"AddrFile", KeyType::Text, Field<QString>{&Settings::AddrFile},
+                   InConfigDir{u"Addr.dat"}, Treatment::FileName},
         QN_INT(POPPort, 110),
         QN_BOOL(POPbeforeSMTP, false),
         QN_TEXT(POPHost, u""),
@@ -306,6 +311,19 @@ QByteArray valueOf(const Settings& s, const SettingKey& key)
         key.field);
 }
 
+// A path is written as its bytes, whatever they hold, and read back as the same bytes. Files
+// written before held a path in code page 932: a value that is no UTF-8, names nothing, and
+// names something when read as code page 932, is read that way. `full` makes a value a full
+// path.
+template <typename Full> QString pathFromValue(const QByteArray& value, Full full)
+{
+    const QString asBytes = full(fileNameFromBytes(value));
+    if (isValidUtf8(value) || fs::exists(asBytes))
+        return asBytes;
+    const QString asCp932 = full(cp932::decode(value));
+    return fs::exists(asCp932) ? asCp932 : asBytes;
+}
+
 const QString& textField(const Settings& s, const SettingKey& key)
 {
     return std::get<Field<QString>>(key.field).of(s);
@@ -416,9 +434,18 @@ void loadSettings(Settings& s, const IniFile& ini, const ProgramHome& home,
         case Treatment::Plain:
             break;
         case Treatment::Path:
-            // RelativePath comes earlier in the table, so it is already read here.
-            if (s.RelativePath) textField(s, key) = absoluteAgainst(currentDir, textField(s, key));
+        case Treatment::FileName: {
+            if (value && !value->isEmpty())
+                textField(s, key) = pathFromValue(*value, [&](const QString& p) {
+                    // RelativePath comes earlier in the table, so it is already read here.
+                    return key.treatment == Treatment::Path && s.RelativePath
+                               ? absoluteAgainst(currentDir, p)
+                               : p;
+                });
+            else if (key.treatment == Treatment::Path && s.RelativePath)
+                textField(s, key) = absoluteAgainst(currentDir, textField(s, key));
             break;
+        }
         case Treatment::Secret:
             if (box) {
                 if (auto plain = box->unprotect(textField(s, key)))
@@ -446,8 +473,12 @@ QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
             value = valueOf(s, *key);
             break;
         case Treatment::Path:
-            value = cp932::encode(s.RelativePath ? relativeToBase(home.configDir, textField(s, *key))
-                                                 : textField(s, *key));
+            value = fileNameBytes(s.RelativePath
+                                      ? relativeToBase(home.configDir, textField(s, *key))
+                                      : textField(s, *key));
+            break;
+        case Treatment::FileName:
+            value = fileNameBytes(textField(s, *key));
             break;
         case Treatment::Secret: {
             const QString& plain = textField(s, *key);

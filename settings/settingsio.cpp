@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace qn
 {
@@ -84,13 +83,7 @@ bool TDataModule1::SaveSettings()
     S.ListViewColumn3 = m_form->listColumnWidth(2);
     const QByteArray bytes = saveSettings(S, existing, Home(), m_secrets.get());
 
-    QSaveFile out(SettingsPath);
-    // Unbuffered, so a full disk shows in write() and not as an empty file after commit().
-    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-              out.write(bytes) == bytes.size() && out.error() == QFileDevice::NoError;
-    ok = ok && out.commit();
-    if (!ok) {
-        out.cancelWriting();
+    if (!fs::replaceFile(SettingsPath, bytes)) {
         MessageBox(QStringLiteral("設定ファイルに出力できません。\n") + SettingsPath,
                    kCaptionError);
     }

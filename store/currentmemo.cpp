@@ -1,6 +1,7 @@
 // The data module's operations on the current memo: opening, saving and creating it.
 
 #include "core/datamodule.h"
+#include "edit/synedit.h"
 #include "platform/filename.h"
 #include "platform/files.h"
 #include "platform/seams.h"
@@ -47,7 +48,54 @@ bool TDataModule1::LoadCurFile(bool tell)
     CurIdentity = identityOfFd(MemoStream.handle());
     CurFileGone = false;
     DivertSave = false;
-    MemoLines.setText(*bytes);
+    MemoLines.setBytes(*bytes);
+    return true;
+}
+
+namespace
+{
+
+// Code page 932 has no code for some characters the editor can hold. Asked before such a memo
+// is saved: write it as UTF-8 (Enter), write the characters as '?', or write nothing.
+MsgResult askAboutCharsOutsideCp932(const QString& chars)
+{
+    MessageBoxRequest r;
+    r.caption = kCaptionConfirm;
+    r.text = QStringLiteral("このメモにはShift_JISで保存できない文字があります。\n") +
+             listedChars(chars) +
+             QStringLiteral(
+                 "\n\n「UTF-8で保存」: メモをUTF-8で保存します。\n"
+                 "「置き換えて保存」: これらの文字を「?」に置き換えてShift_JISで保存します。");
+    r.buttons = MsgButtons::YesNoCancel;
+    r.defaultButton = MsgResult::Yes;
+    r.buttonTexts = {QStringLiteral("UTF-8で保存"), QStringLiteral("置き換えて保存"),
+                     QStringLiteral("キャンセル")};
+    return MessageBox(r);
+}
+
+} // namespace
+
+bool TDataModule1::SaveEditorMemo(TSynEdit& editor)
+{
+    if (editor.memoEncoding() == MemoEncoding::Cp932) {
+        const QString chars = editor.charsOutsideCp932(10);
+        if (!chars.isEmpty()) {
+            switch (askAboutCharsOutsideCp932(chars)) {
+            case MsgResult::Yes:
+                editor.setMemoEncoding(MemoEncoding::Utf8);
+                break;
+            case MsgResult::No:
+                editor.replaceCharsOutsideCp932();
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+    MemoLines.setBytes(editor.memoFileBytes());
+    MemoLinesEncoding = editor.memoEncoding();
+    if (!SaveCurFile()) return false;
+    editor.markSaved(MemoLines.text());
     return true;
 }
 
@@ -72,7 +120,7 @@ bool TDataModule1::ReloadCurFile()
     CurIdentity = identityOfFd(MemoStream.handle());
     CurFileGone = false;
     DivertSave = false;
-    MemoLines.setText(*bytes);
+    MemoLines.setBytes(*bytes);
     // The editor's text is replaced by the file's: there is nothing left to recover.
     removeRecoveryCopy(S.CurFile);
     return true;
@@ -149,7 +197,7 @@ bool TDataModule1::SaveCurFile()
         MemoStream.open(S.CurFile);
     if (MemoStream.isOpen() && MemoStream.save(MemoLines.text(), &why)) {
         if (MemoIndex)
-            MemoIndex->updateMemo(S.CurFile, MemoLines.text());
+            MemoIndex->updateMemo(S.CurFile, MemoLines.text(), foldKindOf(MemoLinesEncoding));
         CurIdentity = identityOfFd(MemoStream.handle());
         CurFileGone = false;
         removeRecoveryCopy(S.CurFile);

@@ -143,8 +143,7 @@ void TFolderFollow::reload()
         m_host.showStatus(QStringLiteral("変更されたメモを読み込めません: ") + m_dm.S.CurFile);
         return;
     }
-    if (m_dm.MemoLines.count() > 0) m_dm.MemoLines.appendEmptyLine();
-    m_editor.setMemoText(m_dm.MemoLines.text());
+    m_editor.loadMemoFile(m_dm.MemoLines.text());
     m_editor.setCaretOffset(std::min(caret, m_editor.memoLength()));
     m_editor.clampCaret();
     Q_EMIT reloaded(m_dm.S.CurFile);

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/seams.h"
 #include "store/filelistmodel.h"
+#include "store/memoindex.h"
 #include "store/memolines.h"
 #include "store/recovery.h"
 #include "store/scan.h"
@@ -121,11 +122,7 @@ bool TMemoCommands::saveIfModified()
 {
     if (!m_form.SynEdit1->memoModified())
         return true;
-    m_dm.MemoLines.setText(m_form.SynEdit1->memoText());
-    if (!m_dm.SaveCurFile())
-        return false;
-    m_form.SynEdit1->clearModified();
-    return true;
+    return m_dm.SaveEditorMemo(*m_form.SynEdit1);
 }
 
 void TMemoCommands::actNewMemoExecute()
@@ -146,7 +143,7 @@ void TMemoCommands::createAndShowNewMemo()
         return;
     m_form.FillFileList();
     m_form.SelectCurFileRow();
-    m_form.SynEdit1->setMemoText(m_dm.MemoLines.text());
+    m_form.SynEdit1->loadMemoFile(m_dm.MemoLines.text());
     m_form.SynEdit1->setCaretOffset(0);
     m_form.UpdateHeader();
     m_form.raise();
@@ -298,14 +295,16 @@ void TMemoCommands::RenameFromFirstLine()
 {
     TSynEdit& ed = *m_form.SynEdit1;
     bool asked = false;
-    QByteArray line;
+    QString line;
     for (int index = 0;; ) {
-        line = ed.memoLine(index);
-        // Bytes up to 32 are blanks and controls; the double-byte blank is a character.
+        // As text: the memo may hold characters its encoding cannot (not saved yet), and the
+        // name keeps them.
+        line = ed.memoLineText(index);
+        // Characters up to 32 are blanks and controls; the double-byte blank is a character.
         qsizetype a = 0, b = line.size();
-        while (a < b && quint8(line[a]) <= 32)
+        while (a < b && line[a].unicode() <= 32)
             ++a;
-        while (b > a && quint8(line[b - 1]) <= 32)
+        while (b > a && line[b - 1].unicode() <= 32)
             --b;
         line = line.mid(a, b - a);
         if (!line.isEmpty())
@@ -324,7 +323,42 @@ void TMemoCommands::RenameFromFirstLine()
     }
     const QString ext =
         m_dm.S.PermitFileExt.isEmpty() ? QStringLiteral(".txt") : m_dm.S.PermitFileExt.first();
-    renameTo(replaceUnsafeFileNameChars(cp932::decode(line) + ext), true);
+    renameTo(replaceUnsafeFileNameChars(line + ext), true);
+}
+
+void TMemoCommands::reopenAs(MemoEncoding encoding)
+{
+    TSynEdit& ed = *m_form.SynEdit1;
+    if (ed.memoModified() &&
+        MessageBox(QStringLiteral("このメモには保存していない変更があります。\n"
+                                  "変更を破棄して開き直しますか？"),
+                   kCaptionConfirm, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    // Offsets differ between the encodings; the caret keeps its line.
+    const int line = ed.caretLine();
+    if (!m_dm.LoadCurFile() || m_dm.terminated()) return;
+    ed.loadMemoFile(m_dm.MemoLines.text(), encoding);
+    // The filter matches the memo as the editor now reads it.
+    if (m_dm.MemoIndex)
+        m_dm.MemoIndex->updateMemo(m_dm.S.CurFile, m_dm.MemoLines.text(),
+                                   foldKindOf(ed.memoEncoding()));
+    ed.setCursorPosition(std::min(line, std::max(0, ed.lines() - 1)), 0);
+    m_form.UpdateHeader();
+}
+
+void TMemoCommands::actConvertEncodingExecute()
+{
+    TSynEdit& ed = *m_form.SynEdit1;
+    if (ed.memoEncoding() == MemoEncoding::Cp932) {
+        ed.setMemoEncoding(MemoEncoding::Utf8);
+    } else if (!ed.setMemoEncoding(MemoEncoding::Cp932)) {
+        MessageBox(QStringLiteral("このメモにはShift_JISで保存できない文字があるため、"
+                                  "Shift_JISに変換できません。\n") +
+                       listedChars(ed.charsOutsideCp932(10)),
+                   kCaptionWarning);
+        return;
+    }
+    m_form.UpdateHeader();
 }
 
 } // namespace qn

@@ -2,6 +2,8 @@
 // The user's commands on memo files: new, rename (in the list and from the first line),
 // delete, add dropped files, change the user directory.
 
+#include "platform/memoencoding.h"
+
 #include <QObject>
 #include <QString>
 
@@ -26,6 +28,11 @@ public:
     void RenameFromFirstLine();
     // Creates the next free memo, lists it, opens it empty with the caret at the top.
     void createAndShowNewMemo();
+    // Reads the current memo from its file again in the given encoding; unsaved edits are
+    // given up after a question.
+    void reopenAs(MemoEncoding encoding);
+    // Turns the memo into the other encoding; the next save writes it so.
+    void actConvertEncodingExecute();
 
 private:
     // Saves an edited memo before a command replaces it; false when the save failed.

@@ -5,6 +5,7 @@
 // whoever watches the folder, keep it current through updateMemo and memoChanged.
 
 #include "edit/textfold.h"
+#include "platform/memoencoding.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -105,6 +106,12 @@ private:
     std::function<QStringList()> m_currentPaths;
     std::shared_ptr<Shared> m_shared;
 };
+
+// How a memo's text is folded: as the editor decodes a memo of that encoding.
+inline FoldKind foldKindOf(MemoEncoding encoding)
+{
+    return encoding == MemoEncoding::Utf8 ? FoldKind::Utf8 : FoldKind::Cp932;
+}
 
 // The memo's bytes folded for matching, sharing text's buffer when folding changed nothing.
 QByteArray foldedForIndex(const QByteArray& text, std::array<std::uint64_t, 256>* counts,

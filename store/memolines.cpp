@@ -32,6 +32,12 @@ QByteArray normalizeLineBreaks(QByteArrayView in, qsizetype* lineCount)
 
 void TMemoLines::setText(QByteArrayView bytes) { m_text = normalizeLineBreaks(bytes, &m_count); }
 
+void TMemoLines::setBytes(const QByteArray& bytes)
+{
+    m_text = bytes;
+    m_count = 0;
+}
+
 void TMemoLines::clear()
 {
     m_text.clear();

@@ -12,7 +12,10 @@ public:
     // Takes the bytes unchanged; a CR, an LF or a CR LF ends a line, and a line break at the
     // very end does not add an empty line.
     void setText(QByteArrayView bytes);
-    // Every line followed by CR LF; an empty list gives an empty text.
+    // The bytes of the memo's file as they are, read or to be written (the editor decides
+    // their encoding and line breaks). count() is not kept for them.
+    void setBytes(const QByteArray& bytes);
+    // Every line followed by CR LF (after setText); an empty list gives an empty text.
     const QByteArray& text() const { return m_text; }
     qsizetype count() const { return m_count; }
     void clear();

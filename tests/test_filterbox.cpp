@@ -6,6 +6,7 @@
 
 #include "app/memofilter.h"
 #include "platform/cp932.h"
+#include "platform/memoencoding.h"
 #include "store/memoindex.h"
 
 #include <QAction>
@@ -202,6 +203,58 @@ TEST_F(FilterBoxTest, MemosAddedAndChangedWhileOn)
     EXPECT_EQ(shownNames(), (QStringList{}));
     type(QStringLiteral("京都"));
     EXPECT_EQ(shownNames(), (QStringList{"memo(1).txt"}));
+}
+
+// UTF-8 memos among code page 932 ones: the index reads them by the editor's rule, the match
+// is selected by the memo's own bytes, and a save tells the index the memo's encoding.
+class FilterUtf8Test : public FilterBoxTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(p.usr()));
+        // Multi-byte text before the word, so byte places differ between the encodings.
+        ASSERT_TRUE(writeBytes(p.usr() + "/utf8.txt", "前置きの行\nここに日本語と書く\n"));
+        ASSERT_TRUE(writeBytes(p.usr() + "/bom.txt", "\xEF\xBB\xBFｶﾀｶﾅ\n"));
+        FilterBoxTest::SetUp();
+    }
+};
+
+TEST_F(FilterUtf8Test, Utf8MemoIsFoundAndItsMatchSelected)
+{
+    p.form->action("actFilterMemos")->trigger();
+    type(QStringLiteral("日本語"));
+    EXPECT_EQ(shownNames(), (QStringList{"utf8.txt"}));
+    EXPECT_EQ(filter().contextLine(p.rowOf("utf8.txt")), QStringLiteral("ここに日本語と書く"));
+    QTest::keyClick(&box(), Qt::Key_Return);
+    ASSERT_EQ(p.selectedName(), "utf8.txt");
+    ASSERT_EQ(p.editor().memoEncoding(), MemoEncoding::Utf8);
+    EXPECT_EQ(p.editor().selectedMemoText(), QByteArray("日本語"));
+    EXPECT_EQ(p.editor().selStart(), int(QByteArray("前置きの行\nここに").size()));
+    EXPECT_EQ(p.editor().selectedText(), QStringLiteral("日本語"));
+
+    // Width and kana are folded in a UTF-8 memo with a byte-order mark too.
+    type(QStringLiteral("かたかな"));
+    EXPECT_EQ(shownNames(), (QStringList{"bom.txt"}));
+    QTest::keyClick(&box(), Qt::Key_Return);
+    ASSERT_EQ(p.selectedName(), "bom.txt");
+    EXPECT_EQ(p.editor().selectedText(), QStringLiteral("ｶﾀｶﾅ"));
+
+    // The program's own save of a UTF-8 memo: the index folds the new text as UTF-8.
+    p.editor().setCaretOffset(p.editor().memoLength());
+    p.editor().replaceSelectedString(QStringLiteral("ﾐﾄﾞﾘ色"));
+    box().setFocus();
+    QTest::keyClick(&box(), Qt::Key_Escape);
+    p.form->action("actNextEdit")->trigger();
+    ASSERT_NE(p.selectedName(), "bom.txt");
+    ASSERT_EQ(readBytes(p.usr() + "/bom.txt"), QByteArray("\xEF\xBB\xBFｶﾀｶﾅ\nﾐﾄﾞﾘ色"));
+    p.form->action("actFilterMemos")->trigger();
+    type(QStringLiteral("みどり色"));
+    EXPECT_EQ(shownNames(), (QStringList{"bom.txt"}));
+    QTest::keyClick(&box(), Qt::Key_Return);
+    ASSERT_EQ(p.selectedName(), "bom.txt");
+    EXPECT_EQ(p.editor().selectedText(), QStringLiteral("ﾐﾄﾞﾘ色"));
+    EXPECT_EQ(p.editor().selStart(), int(QByteArray("ｶﾀｶﾅ\n").size()));
 }
 
 } // namespace

@@ -245,9 +245,11 @@ TEST(OpenMemoChanged, WithoutEditsReloadsAtOnceKeepingTheCaret)
         EXPECT_TRUE(m.p.form->findChild<QLabel*>("StatusPanel5")->text().contains(
             QStringLiteral("読み込みました")))
             << c.name;
-        // Closing now writes the loaded text, not the old one.
+        // Closing now writes the loaded text, not the old one; unedited, byte for byte.
+        const QByteArray loaded = readBytes(m.p.usr() + "/b.txt");
         ASSERT_TRUE(m.p.close());
-        EXPECT_EQ(readBytes(m.p.usr() + "/b.txt"), normalizeLineBreaks(c.expect)) << c.name;
+        EXPECT_EQ(readBytes(m.p.usr() + "/b.txt"), loaded) << c.name;
+        EXPECT_EQ(normalizeLineBreaks(loaded), normalizeLineBreaks(c.expect)) << c.name;
     }
 }
 

@@ -196,6 +196,37 @@ TEST_F(AddrListDialog, AddThenOkWritesTheFile)
               sj("\"山田, 太郎\",\"taro@example.jp\",\"say \"\"hi\"\"\",\r\n"));
 }
 
+TEST_F(AddrListDialog, EntryCp932CannotHoldIsRefusedInTheDialog)
+{
+    int okClicks = 0;
+    bool stillOpen = false;
+    seams.onEditor = [&](TAddrCustomDlg& d) {
+        d.LabeledEdit1->setText(QStringLiteral("𠮷田"));
+        d.LabeledEdit2->setText(QStringLiteral("yoshida@example.jp"));
+        d.LabeledEdit3->setText(QStringLiteral("—"));
+        d.OKBtn->click();
+        ++okClicks;
+        stillOpen = d.result() != QDialog::Accepted;
+        // The user mends the name and the note, then OK takes it.
+        d.LabeledEdit1->setText(QStringLiteral("吉田"));
+        d.LabeledEdit3->setText(QStringLiteral("-"));
+        d.OKBtn->click();
+        return d.result();
+    };
+    seams.onList = [](TAddrListDlg& d) {
+        d.AddBtn->click();
+        d.OKBtn->click();
+        return d.result();
+    };
+    actAddrListExecute(s, nullptr);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    EXPECT_EQ(seams.boxes[0].caption, QStringLiteral("警告"));
+    EXPECT_EQ(seams.boxes[0].text,
+              QStringLiteral("以下の文字はアドレス帳に保存できません。\n𠮷 —"));
+    EXPECT_EQ(readAll(s.AddrFile), sj("\"吉田\",\"yoshida@example.jp\",\"-\",\r\n"));
+}
+
 TEST_F(AddrListDialog, CancelDropsEveryChange)
 {
     const QByteArray before = "\"A\",\"a@x\",\"\",\r\n\"B\",\"b@x\",\"\",\r\n";
@@ -552,6 +583,72 @@ TEST_F(SendDialog, ClearedSubjectIsSentEmpty)
     const ParsedMail mail = parseMail(received[0].bytes);
     EXPECT_EQ(mail.count("Subject"), 1);
     EXPECT_EQ(decodeHeader(mail.raw("Subject")), QString());
+}
+
+TEST_F(SendDialog, Utf8MemoIsSentAsIso2022Jp)
+{
+    editor.loadMemoFile(QByteArray("日本語 ｶﾞ\nabc\n"));
+    ASSERT_EQ(editor.memoEncoding(), MemoEncoding::Utf8);
+    seams.onSend = [](TSendMailDlgA& d) {
+        d.Button1->click();
+        return d.result();
+    };
+    send();
+    const auto received = smtp->messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(fromJis(parseMail(received[0].bytes).body), QStringLiteral("日本語 ガ\r\nabc\r\n"));
+}
+
+TEST_F(SendDialog, NecSpecialsOfAUtf8MemoGoAsTheirJisCodes)
+{
+    // Circled digits and roman numerals are sent in the NEC row as code page 932 memos send
+    // them, not refused.
+    editor.loadMemoFile(QByteArray("①Ⅰ\n"));
+    ASSERT_EQ(editor.memoEncoding(), MemoEncoding::Utf8);
+    seams.onSend = [](TSendMailDlgA& d) {
+        d.Button1->click();
+        return d.result();
+    };
+    send();
+    EXPECT_TRUE(seams.boxes.size() == 1u && seams.boxes[0].caption != QStringLiteral("警告"));
+    const auto received = smtp->messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(parseMail(received[0].bytes).body, QByteArray("\x1b$B-!-5\x1b(B\r\n"));
+}
+
+TEST_F(SendDialog, CharsIso2022JpCannotCarryAreNamedAndNothingIsSent)
+{
+    const struct {
+        const char* name;
+        QByteArray memo;
+        QString subject;
+        QString named;
+    } rows[] = {
+        {"utf-8 memo", "𠮷野家 —\n", {}, QStringLiteral("𠮷 —")},
+        // The user-defined area has no place in the 94 x 94 set; the converter would send "?".
+        {"code page 932 memo with a user-defined character", "a\xF0\x40", {},
+         QString(QChar(0xE000))},
+        {"subject", "abc", QStringLiteral("件名😀"), QStringLiteral("😀")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        smtp->clear();
+        seams.boxes.clear();
+        editor.loadMemoFile(row.memo);
+        seams.onSend = [&](TSendMailDlgA& d) {
+            if (!row.subject.isEmpty()) d.LabeledEdit1->setText(row.subject);
+            d.Button1->click();
+            return d.result();
+        };
+        send();
+        ASSERT_EQ(seams.boxes.size(), 1u);
+        EXPECT_EQ(seams.boxes[0].caption, QStringLiteral("警告"));
+        EXPECT_EQ(seams.boxes[0].text,
+                  QStringLiteral("以下の文字はメール(ISO-2022-JP)で送信できないため、"
+                                 "送信を中止しました。\n") +
+                      row.named);
+        EXPECT_TRUE(smtp->messages().isEmpty());
+    }
 }
 
 TEST_F(SendDialog, CancelSendsNothingAndSaysNothing)

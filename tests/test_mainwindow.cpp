@@ -52,7 +52,8 @@ TEST(MainWindow, MenuBarHoldsTheSubmenusInOrder)
     } menus[] = {
         {"ファイル(&F)",
          {"actNewMemo", "actRename", "actRenameFirstLine", "actChangeUsrDir", "actDelFile", "-",
-          "actPrint", "actPrintPreview", "actPrintSetting", "-", "actClose"}},
+          "[文字コードを指定して開き直す(&E)]", "actConvertEncoding", "-", "actPrint",
+          "actPrintPreview", "actPrintSetting", "-", "actClose"}},
         {"編集(&E)",
          {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut", "actCopy", "actPaste",
           "actSelectAll", "-", "actDate", "actTime"}},

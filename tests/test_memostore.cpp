@@ -203,12 +203,13 @@ TEST(MemoStore, ClosingWritesSettingsThenTheMemo)
         QByteArray onDisk;
         QByteArray afterClose;
     };
+    // A memo that was only opened is written back byte for byte.
     const Case cases[] = {
-        {"lf without final break", "one\ntwo", "one\r\ntwo\r\n"},
+        {"lf without final break", "one\ntwo", "one\ntwo"},
         {"empty memo stays empty", "", ""},
-        {"cr line breaks", "a\rb\r", "a\r\nb\r\n"},
+        {"cr line breaks", "a\rb\r", "a\rb\r"},
         {"nul and invalid bytes survive", QByteArray("x\0y\xa0\xfd\x81\r\n\x87\x90\xff", 11),
-         QByteArray("x\0y\xa0\xfd\x81\r\n\x87\x90\xff\r\n", 13)},
+         QByteArray("x\0y\xa0\xfd\x81\r\n\x87\x90\xff", 11)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -325,7 +325,7 @@ TEST_F(EditorTest, OpensThatFindNoHandlerSaySo)
                                           int(editor.SendScintilla(QsciScintilla::SCI_GETLENGTH)));
              Q_EMIT editor.SCN_HOTSPOTRELEASECLICK(8, 0);
          }},
-        {"selection", [this] { OpenWithShell("http://example.org/"); }},
+        {"selection", [this] { OpenWithShell(QStringLiteral("http://example.org/")); }},
     };
     for (const Row& r : rows) {
         for (const bool atOnce : {true, false}) {

@@ -136,6 +136,15 @@ QByteArray EscapeQuery(QByteArrayView bytes)
     return out;
 }
 
+QByteArray searchUrlForText(const SearchEngine& engine, const QString& selection,
+                            const TPzConv& conv)
+{
+    if (engine.encoding == QueryEncoding::Utf8Escaped)
+        return QByteArray("http://") + endpointHost(engine.endpoint) + engine.beforeQuery +
+               EscapeQuery(selection.toUtf8()) + engine.afterQuery;
+    return searchUrl(engine, QByteArrayView(cp932::encode(selection)), conv);
+}
+
 QByteArray searchUrl(const SearchEngine& engine, QByteArrayView selection, const TPzConv& conv)
 {
     QByteArray query;

@@ -73,5 +73,9 @@ QByteArray EscapeQuery(QByteArrayView bytes);
 // The URL of one row for a code page 932 selection. The converter, with its half-width
 // katakana mode, serves the EUC-JP rows.
 QByteArray searchUrl(const SearchEngine& engine, QByteArrayView selection, const TPzConv& conv);
+// The same for the selection as text, as the editor holds it in either encoding: the query is
+// built in the engine's encoding (UTF-8 engines get every character).
+QByteArray searchUrlForText(const SearchEngine& engine, const QString& selection,
+                            const TPzConv& conv);
 
 } // namespace qn

@@ -59,13 +59,18 @@ QString shellErrorMessage(int code)
 
 int OpenWithShell(const QByteArray& text)
 {
+    return OpenWithShell(cp932::decode(text));
+}
+
+int OpenWithShell(const QString& text)
+{
     // X11 window managers place a started program's windows themselves, so there is no
     // owner window to move to the main window's corner first.
     if (text.isEmpty()) {
         MessageBox(kNothingSelected, kCaptionWarning);
         return -1;
     }
-    const int code = ShellOpen(cp932::decode(text));
+    const int code = ShellOpen(text);
     // A missing handler is told by the opener itself (it may learn so only later).
     const QString message = code == shellcode::kNoAssociation ? QString() : shellErrorMessage(code);
     if (!message.isEmpty()) MessageBox(message, kCaptionError);
@@ -78,7 +83,7 @@ void actOpenPathExecute(TSynEdit& editor)
         MessageBox(kNothingSelected, kCaptionWarning);
         return;
     }
-    OpenWithShell(editor.selectedMemoText());
+    OpenWithShell(editor.selectedText());
 }
 
 void actHelpExecute()

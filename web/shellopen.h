@@ -18,6 +18,7 @@ QString shellErrorMessage(int code);
 // handler through the handler that installOpenPathAndHelp sets). Returns the code of the
 // open, or -1 when the text was empty and only the warning was shown.
 int OpenWithShell(const QByteArray& text);
+int OpenWithShell(const QString& text);
 
 // The launch command: the editor's selection through OpenWithShell.
 void actOpenPathExecute(TSynEdit& editor);

@@ -36,7 +36,7 @@ void WebSearch(TSynEdit& editor, int row, const TPzConv& conv)
     }
     if (row < 0 || row >= kSearchEngineCount) return;
     const QByteArray url =
-        searchUrl(searchEngineTable()[size_t(row)], editor.selectedMemoText(), conv);
+        searchUrlForText(searchEngineTable()[size_t(row)], editor.selectedText(), conv);
     ShellOpenUrl(url); // only a missing browser is reported, by the opener
 }
 
