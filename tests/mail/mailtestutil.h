@@ -2,38 +2,22 @@
 // Reading mail back the way a mail reader does, independently of the code that wrote it:
 // headers unfolded, RFC 2047 encoded words decoded with glibc's ISO-2022-JP converter.
 
+#include "testsupport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
-#include <iconv.h>
 
 #include <optional>
 
 namespace qn::test
 {
 
-inline std::optional<QByteArray> iconvBytes(const char* to, const char* from, const QByteArray& in)
-{
-    iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1)) return std::nullopt;
-    QByteArray out(in.size() * 6 + 16, '\0');
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = size_t(in.size());
-    char* dst = out.data();
-    size_t dstLeft = size_t(out.size());
-    size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    if (r != size_t(-1)) r = iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-    iconv_close(cd);
-    if (r == size_t(-1) || srcLeft != 0) return std::nullopt;
-    out.resize(out.size() - qsizetype(dstLeft));
-    return out;
-}
-
 // ISO-2022-JP to text; a marker when glibc refuses the bytes.
 inline QString fromJis(const QByteArray& jis)
 {
-    const auto utf8 = iconvBytes("UTF-8", "ISO-2022-JP", jis);
+    const auto utf8 = iconvConvert("UTF-8", "ISO-2022-JP", jis);
     return utf8 ? QString::fromUtf8(*utf8)
                 : QStringLiteral("<not ISO-2022-JP: %1>").arg(QString::fromLatin1(jis.toHex(' ')));
 }
