@@ -19,6 +19,7 @@ namespace qn {
 
 class TDataModule1;
 class TFileListModel;
+struct RowTexts;
 class TSynEdit;
 class TMemoCommands;
 class TAboutBox;
@@ -60,6 +61,9 @@ public:
 
     // File list.
     void FillFileList();
+    // With the rows the folder scan read along with the paths (ScanUserDirRows); a row that
+    // does not belong to the path at its place is read again.
+    void FillFileList(std::vector<RowTexts>&& scanned);
     void SelectCurFileRow();
     void RefreshRowTexts();
     int selectedRow() const;

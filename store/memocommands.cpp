@@ -279,14 +279,16 @@ void TMemoCommands::actChangeUsrDirExecute()
     m_form.followFolder();
     m_dm.FilePaths.clear();
     m_dm.FileNames.clear();
-    ScanUserDir(m_dm.FilePaths, m_dm.S.CurDir, m_dm.S.PermitFileExt, quint32(m_dm.S.NoPermitAttr));
+    std::vector<RowTexts> rows;
+    ScanUserDirRows(m_dm.FilePaths, rows, m_dm.S.CurDir, m_dm.S.PermitFileExt,
+                    quint32(m_dm.S.NoPermitAttr));
     MakeNameList(m_dm.FileNames, m_dm.FilePaths);
     m_form.clearRows();
     m_form.SortColumn = 1;
     if (m_dm.S.AutoFileMake || m_dm.FilePaths.isEmpty()) {
         createAndShowNewMemo();
     } else {
-        m_form.FillFileList();
+        m_form.FillFileList(std::move(rows));
         m_form.selectRow(0);
     }
 }
