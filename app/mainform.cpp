@@ -330,7 +330,7 @@ void TMainForm::FillFileList(std::vector<RowTexts>&& scanned)
         else if (auto r = rowTextsFor(path))
             rows.push_back(std::move(*r));
         else // vanished since the scan: keep its name so the list and the lists stay parallel
-            rows.push_back(RowTexts{std::move(name), {}, {}});
+            rows.push_back(RowTexts{std::move(name), {}, {}, {}});
     }
     m_quietSelection = true;
     ListModel->setRows(std::move(rows));

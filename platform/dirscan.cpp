@@ -175,4 +175,38 @@ std::optional<FileTimes> fileTimes(const QString& path)
     return FileTimes{st.st_mtim.tv_sec, static_cast<qint64>(st.st_size)};
 }
 
+std::vector<std::optional<FileTimes>> fileTimesOf(const QStringList& paths)
+{
+    std::vector<std::optional<FileTimes>> out;
+    out.reserve(size_t(paths.size()));
+    QByteArray folder;
+    bool opened = false;
+    int dfd = -1;
+    for (const QString& path : paths) {
+        const QByteArray enc = fileNameBytes(path);
+        const qsizetype slash = enc.lastIndexOf('/');
+        struct stat st;
+        int rc;
+        if (slash <= 0) {
+            rc = stat(enc.constData(), &st);
+        } else {
+            const QByteArrayView dir(enc.constData(), slash);
+            if (!opened || dir != folder) {
+                if (dfd >= 0) close(dfd);
+                folder = dir.toByteArray();
+                dfd = open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                opened = true;
+            }
+            rc = dfd >= 0 ? fstatat(dfd, enc.constData() + slash + 1, &st, 0)
+                          : stat(enc.constData(), &st);
+        }
+        if (rc == 0)
+            out.push_back(FileTimes{st.st_mtim.tv_sec, static_cast<qint64>(st.st_size)});
+        else
+            out.push_back(std::nullopt);
+    }
+    if (dfd >= 0) close(dfd);
+    return out;
+}
+
 } // namespace qn

@@ -113,10 +113,23 @@ void TFileListModel::refreshTexts(const QStringList& names, const QStringList& p
     // per row made every memo switch quadratic in the size of the folder.
     const NameIndex byName(names);
     const size_t n = std::min(size_t(paths.size()), m_rows.size());
+    QStringList toRead;
+    std::vector<size_t> readRows;
+    toRead.reserve(qsizetype(n));
+    readRows.reserve(n);
     for (size_t r = 0; r < n; ++r) {
         const int at = byName.indexOf(m_rows[r].name);
         if (at < 0 || at >= paths.size()) continue;
-        if (auto t = rowTextsFor(paths[at])) m_rows[r] = std::move(*t);
+        toRead.append(paths[at]);
+        readRows.push_back(r);
+    }
+    // All in one pass: the files of one folder are looked up relative to it. A file whose time
+    // and size are what its texts were made from keeps them.
+    const std::vector<std::optional<FileTimes>> times = fileTimesOf(toRead);
+    for (size_t k = 0; k < times.size(); ++k) {
+        RowTexts& row = m_rows[readRows[k]];
+        if (!times[k] || row.madeFrom == times[k]) continue;
+        if (auto t = rowTextsFrom(row.name, *times[k])) row = std::move(*t);
     }
     if (n > 0) Q_EMIT dataChanged(index(0, 0), index(int(n) - 1, 2));
 }
