@@ -315,13 +315,22 @@ void TMainForm::buildMenus()
 
 void TMainForm::FillFileList()
 {
+    FillFileList({});
+}
+
+void TMainForm::FillFileList(std::vector<RowTexts>&& scanned)
+{
     std::vector<RowTexts> rows;
     rows.reserve(size_t(m_dm->FilePaths.size()));
-    for (const QString& path : std::as_const(m_dm->FilePaths)) {
-        if (auto r = rowTextsFor(path))
-            rows.push_back(*r);
+    for (qsizetype i = 0; i < m_dm->FilePaths.size(); ++i) {
+        const QString& path = m_dm->FilePaths[i];
+        QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        if (size_t(i) < scanned.size() && scanned[size_t(i)].name == name)
+            rows.push_back(std::move(scanned[size_t(i)]));
+        else if (auto r = rowTextsFor(path))
+            rows.push_back(std::move(*r));
         else // vanished since the scan: keep its name so the list and the lists stay parallel
-            rows.push_back(RowTexts{path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), {}, {}});
+            rows.push_back(RowTexts{std::move(name), {}, {}});
     }
     m_quietSelection = true;
     ListModel->setRows(std::move(rows));

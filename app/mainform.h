@@ -21,6 +21,7 @@ namespace qn {
 
 class TDataModule1;
 class TFileListModel;
+struct RowTexts;
 class TSynEdit;
 class TMemoCommands;
 class TAboutBox;
@@ -68,6 +69,9 @@ public:
 
     // File list.
     void FillFileList() override;
+    // With the rows the folder scan read along with the paths (ScanUserDirRows); a row that
+    // does not belong to the path at its place is read again.
+    void FillFileList(std::vector<RowTexts>&& scanned) override;
     void SelectCurFileRow() override;
     void RefreshRowTexts();
     int selectedRow() const override;

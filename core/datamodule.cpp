@@ -69,7 +69,9 @@ void TDataModule1::StartUp()
     // A save cut short (the program killed between writing and renaming) leaves its file;
     // ones written from now on belong to this run.
     fs::removeStaleSaveFiles(S.CurDir, started);
-    ScanUserDir(FilePaths, S.CurDir, S.PermitFileExt, quint32(S.NoPermitAttr));
+    // The list's rows come from the same look at each file.
+    std::vector<RowTexts> scannedRows;
+    ScanUserDirRows(FilePaths, scannedRows, S.CurDir, S.PermitFileExt, quint32(S.NoPermitAttr));
     MakeNameList(FileNames, FilePaths);
 
     if (indexOfName(FilePaths, S.CurFile) < 0) {
@@ -90,7 +92,7 @@ void TDataModule1::StartUp()
         return;
 
     m_form->Label1->setText(QLatin1Char(' ') + displayFileName(S.CurFile) + QLatin1Char('\n'));
-    m_form->FillFileList();
+    m_form->FillFileList(std::move(scannedRows));
     // The memos' text is read for the filter once the window is up and idle for a moment, or
     // at the filter's first use if that comes sooner.
     MemoIndex->holdReads([this] { return FilePaths; });

@@ -4,9 +4,12 @@
 
 #include "core/mainhost.h"
 
+#include <vector>
+
 namespace qn {
 
 class TDataModule1;
+struct RowTexts;
 
 class MemoHost : public MainHost {
 public:
@@ -16,6 +19,8 @@ public:
 
     // The rows again from the data module's lists, sorted as the list is.
     virtual void FillFileList() = 0;
+    // The same with the rows the folder scan read along with the paths.
+    virtual void FillFileList(std::vector<RowTexts>&& scanned) = 0;
     // Selects the current memo's row, which switches to it.
     virtual void SelectCurFileRow() = 0;
     virtual int selectedRow() const = 0;

@@ -277,14 +277,16 @@ void TMemoCommands::actChangeUsrDirExecute()
     m_host.followFolder();
     m_dm.FilePaths.clear();
     m_dm.FileNames.clear();
-    ScanUserDir(m_dm.FilePaths, m_dm.S.CurDir, m_dm.S.PermitFileExt, quint32(m_dm.S.NoPermitAttr));
+    std::vector<RowTexts> rows;
+    ScanUserDirRows(m_dm.FilePaths, rows, m_dm.S.CurDir, m_dm.S.PermitFileExt,
+                    quint32(m_dm.S.NoPermitAttr));
     MakeNameList(m_dm.FileNames, m_dm.FilePaths);
     m_host.clearRows();
     m_host.setSortColumn(1);
     if (m_dm.S.AutoFileMake || m_dm.FilePaths.isEmpty()) {
         createAndShowNewMemo();
     } else {
-        m_host.FillFileList();
+        m_host.FillFileList(std::move(rows));
         m_host.selectRow(0);
     }
 }
