@@ -441,6 +441,22 @@ void TMainForm::clearRows()
 
 int TMainForm::listColumnWidth(int column) const { return ListView1->columnWidth(column); }
 
+void TMainForm::editCaption(int row)
+{
+    ListView1->setFocus();
+    ListView1->edit(ListModel->index(row, 0));
+}
+
+bool TMainForm::listHasFocus() const
+{
+    return QApplication::focusWidget() == ListView1 && !isEditingCaption();
+}
+
+WindowParts TMainForm::windowParts()
+{
+    return WindowParts{Panel2, ListView1, ListModel, Splitter2, Panel1, Label1, StatusBar1};
+}
+
 void TMainForm::offerRecovery()
 {
     if (m_recovery && m_dm && !m_dm->terminated())

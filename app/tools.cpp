@@ -88,7 +88,7 @@ void installTools(TMainForm& form, TDataModule1& dm)
     installConversions(form, dm);
     installFindReplace(form, dm);
     installWebSearch(form, dm);
-    installOpenPathAndHelp(form);
+    installOpenPathAndHelp(*form.SynEdit1, form.action("actOpenPath"), form.action("actHelp"));
     installMail(form, dm);
     installSettingsDialog(form, dm);
     installPrinting(form, dm);

@@ -8,7 +8,7 @@ namespace qn
 {
 
 class TDataModule1;
-class TMainForm;
+class MainHost;
 class TSynEdit;
 struct Settings;
 
@@ -34,9 +34,9 @@ void actTurnBackExecute(TSynEdit& editor, QAction& turnBack, Settings& s);
 // popup to the window (once per window), then loads the completion list. Returns false when
 // Complist.dat could neither be read nor written; the failure has then been shown in a box and
 // everything else is connected.
-bool installEditingTools(TMainForm& form, TDataModule1& dm);
+bool installEditingTools(MainHost& host, TDataModule1& dm);
 
 // The update handlers of the editing tools; to be run whenever the program falls idle.
-void editingToolsUpdate(TMainForm& form);
+void editingToolsUpdate(MainHost& host);
 
 } // namespace qn

@@ -9,13 +9,14 @@
 
 namespace qn {
 
-class TMainForm;
+class MemoHost;
 class TDataModule1;
+class TFileListModel;
 
 class TMemoCommands : public QObject {
     Q_OBJECT
 public:
-    TMemoCommands(TMainForm& form, TDataModule1& dm, QObject* parent = nullptr);
+    TMemoCommands(MemoHost& host, TDataModule1& dm, QObject* parent = nullptr);
 
     void actNewMemoExecute();
     void actRenameExecute();
@@ -39,7 +40,8 @@ private:
     bool saveIfModified();
     void renameTo(const QString& wanted, bool setCaptionFirst);
 
-    TMainForm& m_form;
+    MemoHost& m_host;
+    TFileListModel& m_list;
     TDataModule1& m_dm;
 };
 
