@@ -144,9 +144,11 @@ void TFileListModel::sortRows(int sortColumn)
     // time. Rows whose keys tie are compared by the rule itself.
     std::vector<QCollatorSortKey> keys;
     if (column == 1 || column == 2) {
+        // One collator of the default locale for all the keys.
+        const QCollator collator;
         keys.reserve(m_rows.size());
         for (const RowTexts& r : m_rows)
-            keys.push_back(QCollator::defaultSortKey(column == 1 ? r.name : r.time));
+            keys.push_back(collator.sortKey(column == 1 ? r.name : r.time));
     }
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         int c = keys.empty() ? 0 : keys[a].compare(keys[b]);
