@@ -463,6 +463,16 @@ void TMainForm::offerRecovery()
         m_recovery->offerAtStartUp();
 }
 
+void TMainForm::showStartMemo(std::optional<int> caretOffset)
+{
+    if (caretOffset) {
+        SynEdit1->setCaretOffset(*caretOffset);
+        ClampCaret();
+    }
+    raise();
+    SynEdit1->setFocus();
+}
+
 void TMainForm::followFolder()
 {
     if (m_follow && m_dm && !m_dm->terminated())

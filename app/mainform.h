@@ -90,6 +90,7 @@ public:
     TRecovery* recovery() const { return m_recovery; }
     // At start-up: offers a recovery copy that a crash left behind.
     void offerRecovery() override;
+    void showStartMemo(std::optional<int> caretOffset) override;
 
     // Current memo.
     void SwitchMemo(int row);

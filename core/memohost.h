@@ -4,6 +4,7 @@
 
 #include "core/mainhost.h"
 
+#include <optional>
 #include <vector>
 
 namespace qn {
@@ -38,6 +39,9 @@ public:
     virtual void followFolder() = 0;
     // At start-up: offers a recovery copy that a crash left behind.
     virtual void offerRecovery() = 0;
+    // At start-up, once the memo is shown: the caret to caretOffset when given (kept inside
+    // the text), the window raised and the keys in the editor.
+    virtual void showStartMemo(std::optional<int> caretOffset) = 0;
 };
 
 } // namespace qn

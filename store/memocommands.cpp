@@ -275,12 +275,8 @@ void TMemoCommands::actChangeUsrDirExecute()
         dir.chop(1);
     m_dm.S.CurDir = dir;
     m_host.followFolder();
-    m_dm.FilePaths.clear();
-    m_dm.FileNames.clear();
     std::vector<RowTexts> rows;
-    ScanUserDirRows(m_dm.FilePaths, rows, m_dm.S.CurDir, m_dm.S.PermitFileExt,
-                    quint32(m_dm.S.NoPermitAttr));
-    MakeNameList(m_dm.FileNames, m_dm.FilePaths);
+    m_dm.ScanCurDir(rows);
     m_host.clearRows();
     m_host.setSortColumn(1);
     if (m_dm.S.AutoFileMake || m_dm.FilePaths.isEmpty()) {
