@@ -134,6 +134,28 @@ void TFileListModel::refreshTexts(const QStringList& names, const QStringList& p
     if (n > 0) Q_EMIT dataChanged(index(0, 0), index(int(n) - 1, 2));
 }
 
+void TFileListModel::refreshNamedRows(const QStringList& names, const QStringList& paths)
+{
+    if (names.isEmpty()) return;
+    const NameIndex byName(names);
+    QStringList toRead;
+    std::vector<size_t> readRows;
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        const int at = byName.indexOf(m_rows[r].name);
+        if (at < 0 || at >= paths.size()) continue;
+        toRead.append(paths[at]);
+        readRows.push_back(r);
+    }
+    if (readRows.empty()) return;
+    const std::vector<std::optional<FileTimes>> times = fileTimesOf(toRead);
+    for (size_t k = 0; k < times.size(); ++k) {
+        RowTexts& row = m_rows[readRows[k]];
+        if (!times[k] || row.madeFrom == times[k]) continue;
+        if (auto t = rowTextsFrom(row.name, *times[k])) row = std::move(*t);
+    }
+    Q_EMIT dataChanged(index(int(readRows.front()), 0), index(int(readRows.back()), 2));
+}
+
 void TFileListModel::sortRows(int sortColumn)
 {
     const int column = sortColumn < 0 ? -sortColumn : sortColumn;
