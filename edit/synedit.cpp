@@ -6,6 +6,7 @@
 #include "store/memolines.h"
 
 #include <algorithm>
+#include <future>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -42,6 +43,49 @@ char32_t utf8Decode(const unsigned char* p, int len)
         return p[0];
     }
 }
+
+// The editor's text of a code page 932 memo file: every line ended by CR LF, the last one
+// too. Memos mostly end their lines with CR LF already; those are converted as they are, since
+// a copy of a big memo costs more in fresh memory than in the copying.
+QByteArray cp932EditorText(QByteArrayView file)
+{
+    if (!hasOnlyCrLfBreaks(file)) return cp932::toUtf8(normalizeLineBreaks(file));
+    QByteArray text = cp932::toUtf8(file);
+    if (!file.isEmpty() && !file.endsWith("\r\n")) text.append("\r\n");
+    return text;
+}
+
+// A memo file made ready for the editor: its format, its line break and the editor's text,
+// which is either the file's own bytes or their conversion.
+struct PreparedMemo {
+    MemoFormat format;
+    QByteArray converted;
+    QByteArrayView text;
+    QByteArrayView lineBreak;
+};
+
+// Touches nothing but its arguments, so it may run on another thread.
+PreparedMemo prepareMemo(const QByteArray& fileBytes, std::optional<MemoEncoding> as)
+{
+    PreparedMemo memo;
+    memo.format = detectMemoFormat(fileBytes);
+    if (as && *as != memo.format.encoding)
+        memo.format = {*as, *as == MemoEncoding::Utf8 && fileBytes.startsWith(kUtf8Bom)};
+    if (memo.format.encoding == MemoEncoding::Cp932) {
+        memo.converted = cp932EditorText(fileBytes);
+        memo.text = memo.converted;
+        memo.lineBreak = "\r\n";
+        return memo;
+    }
+    memo.text = fileBytes;
+    if (memo.format.bom) memo.text = memo.text.sliced(3);
+    const QByteArrayView first = firstLineBreak(memo.text);
+    memo.lineBreak = first.isEmpty() ? QByteArrayView("\n") : first;
+    return memo;
+}
+
+// From this size on, preparing a memo on a thread of its own pays for the thread.
+constexpr qsizetype kPrepareAside = 1 << 20;
 
 } // namespace
 
@@ -370,16 +414,23 @@ QByteArray TSynEdit::memoText() const
     return toMemo(QByteArrayView(rangePointer(0, len), len));
 }
 
-void TSynEdit::putText(const QByteArray& utf8)
+void TSynEdit::putText(QByteArrayView utf8)
+{
+    putText([utf8] { return utf8; });
+}
+
+void TSynEdit::putText(const std::function<QByteArrayView()>& takeText)
 {
     const bool wasReadOnly = isReadOnly();
     setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
     // Inserting into a wrapping editor lays out every line at once; with wrapping switched
-    // off for the load the editor wraps what it shows and the rest when idle.
+    // off for the load the editor wraps what it shows and the rest when idle. The old text
+    // goes first: switching wrapping off resets the height of every line still held.
     const int wrap = int(SendScintilla(SCI_GETWRAPMODE));
-    SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
     SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
+    const QByteArrayView utf8 = takeText();
     // APPENDTEXT takes a length, so NUL bytes in a memo survive.
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
                   static_cast<const char*>(utf8.constData()));
@@ -435,22 +486,21 @@ void TSynEdit::setMemoText(const QByteArray& cp932Text)
 
 void TSynEdit::loadMemoFile(const QByteArray& fileBytes, std::optional<MemoEncoding> as)
 {
-    MemoFormat format = detectMemoFormat(fileBytes);
-    if (as && *as != format.encoding)
-        format = {*as, *as == MemoEncoding::Utf8 && fileBytes.startsWith(kUtf8Bom)};
-    m_format = format;
-    m_fileBytes = fileBytes;
-    m_formatChanged = false;
-    if (format.encoding == MemoEncoding::Cp932) {
-        setLineBreak("\r\n");
-        putText(cp932::toUtf8(normalizeLineBreaks(fileBytes)));
-        return;
-    }
-    QByteArrayView text(fileBytes);
-    if (format.bom) text = text.sliced(3);
-    const QByteArrayView first = firstLineBreak(text);
-    setLineBreak(first.isEmpty() ? QByteArrayView("\n") : first);
-    putText(text.toByteArray());
+    // A big memo is looked at and converted on another thread while the editor lets go of the
+    // text it held: on a big memo the two take about as long.
+    std::future<PreparedMemo> prepared =
+        std::async(fileBytes.size() >= kPrepareAside ? std::launch::async : std::launch::deferred,
+                   prepareMemo, fileBytes, as);
+    PreparedMemo memo;
+    putText([&] {
+        memo = prepared.get();
+        // Known before the text goes in, for whoever follows its changes.
+        m_format = memo.format;
+        m_fileBytes = fileBytes;
+        m_formatChanged = false;
+        setLineBreak(memo.lineBreak);
+        return memo.text;
+    });
 }
 
 QByteArray TSynEdit::memoFileBytes() const
