@@ -84,6 +84,9 @@ PreparedMemo prepareMemo(const QByteArray& fileBytes, std::optional<MemoEncoding
     return memo;
 }
 
+// From this size on, the old text goes with its document rather than by clearing it.
+constexpr long kFreshDocument = 1 << 20;
+
 // From this size on, preparing a memo on a thread of its own pays for the thread.
 constexpr qsizetype kPrepareAside = 1 << 20;
 
@@ -414,6 +417,32 @@ QByteArray TSynEdit::memoText() const
     return toMemo(QByteArrayView(rangePointer(0, len), len));
 }
 
+// Clearing a big memo that has been wrapped removes its lines from the editor's layout one
+// by one, which costs about as much as inserting a big memo; a fresh document drops them at
+// once. The settings that belong to the document go over with it.
+void TSynEdit::takeFreshDocument()
+{
+    const unsigned long kept[][2] = {
+        {SCI_GETCODEPAGE, SCI_SETCODEPAGE},
+        {SCI_GETTABWIDTH, SCI_SETTABWIDTH},
+        {SCI_GETINDENT, SCI_SETINDENT},
+        {SCI_GETUSETABS, SCI_SETUSETABS},
+        {SCI_GETTABINDENTS, SCI_SETTABINDENTS},
+        {SCI_GETBACKSPACEUNINDENTS, SCI_SETBACKSPACEUNINDENTS},
+        {SCI_GETLEXER, SCI_SETLEXER},
+    };
+    long values[std::size(kept)];
+    for (size_t i = 0; i < std::size(kept); ++i)
+        values[i] = SendScintilla(static_cast<unsigned int>(kept[i][0]));
+    // The end of line mode is carried over by setDocument itself.
+    setDocument(QsciDocument());
+    for (size_t i = 0; i < std::size(kept); ++i)
+        SendScintilla(static_cast<unsigned int>(kept[i][1]), static_cast<unsigned long>(values[i]));
+    // Whoever follows the text hears of its going, as after clearing it.
+    emit textChanged();
+    emit linesChanged();
+}
+
 void TSynEdit::putText(QByteArrayView utf8)
 {
     putText([utf8] { return utf8; });
@@ -428,7 +457,10 @@ void TSynEdit::putText(const std::function<QByteArrayView()>& takeText)
     // off for the load the editor wraps what it shows and the rest when idle. The old text
     // goes first: switching wrapping off resets the height of every line still held.
     const int wrap = int(SendScintilla(SCI_GETWRAPMODE));
-    SendScintilla(SCI_CLEARALL);
+    if (SendScintilla(SCI_GETLENGTH) >= kFreshDocument)
+        takeFreshDocument();
+    else
+        SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
     const QByteArrayView utf8 = takeText();
     // APPENDTEXT takes a length, so NUL bytes in a memo survive.

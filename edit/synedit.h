@@ -146,6 +146,7 @@ private:
     void putText(QByteArrayView utf8);
     // Clears the editor, then inserts what takeText gives (called once, after the clearing).
     void putText(const std::function<QByteArrayView()>& takeText);
+    void takeFreshDocument();
     void replaceSelectionUtf8(const QByteArray& utf8);
     void setLineBreak(QByteArrayView brk);
     void setFormatChanged(bool on);
