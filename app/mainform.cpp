@@ -315,13 +315,22 @@ void TMainForm::buildMenus()
 
 void TMainForm::FillFileList()
 {
+    FillFileList({});
+}
+
+void TMainForm::FillFileList(std::vector<RowTexts>&& scanned)
+{
     std::vector<RowTexts> rows;
     rows.reserve(size_t(m_dm->FilePaths.size()));
-    for (const QString& path : std::as_const(m_dm->FilePaths)) {
-        if (auto r = rowTextsFor(path))
-            rows.push_back(*r);
+    for (qsizetype i = 0; i < m_dm->FilePaths.size(); ++i) {
+        const QString& path = m_dm->FilePaths[i];
+        QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        if (size_t(i) < scanned.size() && scanned[size_t(i)].name == name)
+            rows.push_back(std::move(scanned[size_t(i)]));
+        else if (auto r = rowTextsFor(path))
+            rows.push_back(std::move(*r));
         else // vanished since the scan: keep its name so the list and the lists stay parallel
-            rows.push_back(RowTexts{path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), {}, {}});
+            rows.push_back(RowTexts{std::move(name), {}, {}});
     }
     m_quietSelection = true;
     ListModel->setRows(std::move(rows));
@@ -432,10 +441,36 @@ void TMainForm::clearRows()
 
 int TMainForm::listColumnWidth(int column) const { return ListView1->columnWidth(column); }
 
+void TMainForm::editCaption(int row)
+{
+    ListView1->setFocus();
+    ListView1->edit(ListModel->index(row, 0));
+}
+
+bool TMainForm::listHasFocus() const
+{
+    return QApplication::focusWidget() == ListView1 && !isEditingCaption();
+}
+
+WindowParts TMainForm::windowParts()
+{
+    return WindowParts{Panel2, ListView1, ListModel, Splitter2, Panel1, Label1, StatusBar1};
+}
+
 void TMainForm::offerRecovery()
 {
     if (m_recovery && m_dm && !m_dm->terminated())
         m_recovery->offerAtStartUp();
+}
+
+void TMainForm::showStartMemo(std::optional<int> caretOffset)
+{
+    if (caretOffset) {
+        SynEdit1->setCaretOffset(*caretOffset);
+        ClampCaret();
+    }
+    raise();
+    SynEdit1->setFocus();
 }
 
 void TMainForm::followFolder()
@@ -482,14 +517,15 @@ void TMainForm::SwitchMemo(int row)
     // Leaving a memo may save it, and its row must then show the new time and size.
     if (m_dm->MemoStream.isOpen())
         m_rowsJustRead = false;
-    if (SynEdit1->memoModified()) {
-        if (!m_dm->SaveEditorMemo(*SynEdit1)) {
-            // The text typed since the last save stays in the editor; the memo being left
-            // stays current and its row selected again.
-            const QString name = previous.mid(previous.lastIndexOf(QLatin1Char('/')) + 1);
-            setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
-            return;
-        }
+    const bool saving = SynEdit1->memoModified();
+    if (!m_dm->maybeSave(*SynEdit1)) {
+        // The text typed since the last save stays in the editor; the memo being left stays
+        // current and its row selected again.
+        const QString name = previous.mid(previous.lastIndexOf(QLatin1Char('/')) + 1);
+        setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
+        return;
+    }
+    if (saving) {
         row = ListModel->findCaption(chosen, Qt::CaseSensitive);
         if (row < 0) {
             // The chosen memo went while the box was open: stay on the one just saved.

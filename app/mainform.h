@@ -3,6 +3,8 @@
 // at the bottom, and every command as an action of one table. Handlers stay short and call
 // the data module's operations.
 
+#include "core/memohost.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <functional>
@@ -19,6 +21,7 @@ namespace qn {
 
 class TDataModule1;
 class TFileListModel;
+struct RowTexts;
 class TSynEdit;
 class TMemoCommands;
 class TAboutBox;
@@ -27,7 +30,7 @@ class TMemoFilter;
 class TFolderFollow;
 class TRecovery;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public MemoHost {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -47,7 +50,7 @@ public:
     int LastCaretRow = 0;
     int LastCaretLine = 0;
 
-    QAction* action(const char* name) const;
+    QAction* action(const char* name) const override;
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     TAboutBox* AboutBox = nullptr;
@@ -55,42 +58,55 @@ public:
     TMemoFilter* MemoFilter = nullptr;
 
     // Ties the window to its data module and connects the commands that need both.
-    void setDataModule(TDataModule1* dm);
-    TDataModule1* dataModule() const { return m_dm; }
+    void setDataModule(TDataModule1* dm) override;
+    TDataModule1* dataModule() const override { return m_dm; }
+
+    // What the subsystems see of the window.
+    QMainWindow& mainWindow() override { return *this; }
+    TSynEdit& editor() override { return *SynEdit1; }
+    WindowParts windowParts() override;
+    QMenu* editorMenu() override { return PopupMenu1; }
 
     // File list.
-    void FillFileList();
-    void SelectCurFileRow();
+    void FillFileList() override;
+    // With the rows the folder scan read along with the paths (ScanUserDirRows); a row that
+    // does not belong to the path at its place is read again.
+    void FillFileList(std::vector<RowTexts>&& scanned) override;
+    void SelectCurFileRow() override;
     void RefreshRowTexts();
-    int selectedRow() const;
-    void selectRow(int row); // a full memo switch, as a click on the row
+    int selectedRow() const override;
+    void selectRow(int row) override; // a full memo switch, as a click on the row
     void ListView1ColumnClick(int position);
-    void removeRowQuietly(int row);
+    void removeRowQuietly(int row) override;
     bool isEditingCaption() const;
-    void clearRows();
-    int listColumnWidth(int column) const;
+    void clearRows() override;
+    void setSortColumn(int column) override { SortColumn = column; }
+    void editCaption(int row) override;
+    bool listHasFocus() const override;
+    int listColumnWidth(int column) const override;
     // Starts following CurDir on disk when it is not followed yet.
-    void followFolder();
+    void followFolder() override;
     TFolderFollow* folderFollow() const { return m_follow; }
     TRecovery* recovery() const { return m_recovery; }
     // At start-up: offers a recovery copy that a crash left behind.
-    void offerRecovery();
+    void offerRecovery() override;
+    void showStartMemo(std::optional<int> caretOffset) override;
 
     // Current memo.
     void SwitchMemo(int row);
-    void StoreCaretPos();
+    void StoreCaretPos() override;
     void RestoreCaretPos();
-    void ClampCaret();
-    void UpdateHeader();
+    void ClampCaret() override;
+    void UpdateHeader() override;
 
     // Runs the idle update handlers once; the event loop calls it whenever it falls idle.
     void idleUpdate();
     // Adds an update handler of a command group to the idle run; they are dropped with the
     // data module they belong to.
-    void addIdleHandler(std::function<void()> handler);
+    void addIdleHandler(std::function<void()> handler) override;
 
     // The editor takes the focus when the window is first shown.
-    void SynEdit1Focus();
+    void SynEdit1Focus() override;
 
     void actCloseExecute();
     void actNextEditExecute();

@@ -1,6 +1,6 @@
-// Listing a folder of 10,000 memos with Japanese names as start-up does it (scan, names, the
-// rows' texts, the sort by name, and the refresh of every row that the opening of the current
-// memo runs) against the least any listing must do: readdir plus one stat per entry. Prints
+// Listing a folder of 10,000 memos with Japanese names as start-up does it (the scan with the
+// rows' texts, names, the sort by name), plus the refresh of every row that each later memo
+// switch runs, against the least any listing must do: readdir plus one stat per entry. Prints
 // both medians and their ratio; the bar is 3x.
 
 #include "store/filelistmodel.h"
@@ -45,12 +45,9 @@ void bareLoop(const QByteArray& folder)
 void fillList(const QString& folder)
 {
     QStringList paths, names;
-    qn::ScanUserDir(paths, folder, {".txt", ".dat"}, 15);
-    qn::MakeNameList(names, paths);
     std::vector<qn::RowTexts> rows;
-    rows.reserve(size_t(paths.size()));
-    for (const QString& p : paths)
-        if (auto row = qn::rowTextsFor(p)) rows.push_back(std::move(*row));
+    qn::ScanUserDirRows(paths, rows, folder, {".txt", ".dat"}, 15);
+    qn::MakeNameList(names, paths);
     qn::TFileListModel model;
     model.setRows(std::move(rows));
     model.sortRows(1);

@@ -12,13 +12,15 @@
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace qn {
 
-class TMainForm;
+class MemoHost;
 class TMemoIndex;
 class TSynEdit;
 class SecretBox;
+struct RowTexts;
 
 class TDataModule1 : public QObject {
     Q_OBJECT
@@ -27,7 +29,7 @@ public:
     static constexpr int kIndexReadDelayMs = 1500;
 
     // Runs the whole start-up of the memo store on the given main window.
-    explicit TDataModule1(TMainForm* form, QObject* parent = nullptr);
+    explicit TDataModule1(MemoHost* host, QObject* parent = nullptr);
     ~TDataModule1() override;
 
     // The settings record; every setting is named by its key.
@@ -82,27 +84,40 @@ public:
     // page 932 memo holding characters code page 932 cannot hold asks first; false when nothing
     // was written (cancelled or failed; the text stays in the editor, marked modified).
     bool SaveEditorMemo(TSynEdit& editor);
+    // The gate of every command that leaves the memo (switching, a new memo, a change of
+    // folder, mail): saves the editor's memo when it holds edits not saved yet. False when they
+    // stay unsaved (cancelled or failed).
+    bool maybeSave(TSynEdit& editor);
 
     // Renames the current memo's file within CurDir and updates CurFile and both lists.
     bool RenameCurFile(const QString& newName);
     // The name, or the name with "(n)" before its extension, so that FileNames does not hold
     // it. Names are compared exactly: on Linux a.txt and A.txt are two files.
     QString MakeUniqueName(const QString& name) const;
+    // Lists CurDir afresh into FilePaths and FileNames; rows gets the list's rows, read in the
+    // same look at each file.
+    void ScanCurDir(std::vector<RowTexts>& rows);
 
     // Ends the program after the operation in progress, without the closing sequence.
     void Terminate(int exitCode = 0);
     bool terminated() const { return m_terminated; }
     int exitCode() const { return m_exitCode; }
 
-    TMainForm* form() const { return m_form; }
+    // The main window as the data module sees it.
+    MemoHost* host() const { return m_host; }
     SecretBox* secrets() const;
 
 private:
     void StartUp();
     // Makes CurDir after telling the user, when it does not exist.
     void MakeCurDirIfMissing();
+    // The memo index over the listed memos, for the filter.
+    void CreateMemoIndex();
+    // Lists CurDir in the window; when CurFile is not among the memos, a new memo takes its
+    // place. False when that failed or the program ends.
+    bool ListMemosAtStartUp();
 
-    TMainForm* m_form;
+    MemoHost* m_host;
     std::unique_ptr<SecretBox> m_secrets;
     bool m_terminated = false;
     int m_exitCode = 0;

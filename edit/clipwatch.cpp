@@ -1,6 +1,5 @@
 #include "edit/clipwatch.h"
 
-#include "app/mainform.h"
 #include "core/datamodule.h"
 #include "edit/synedit.h"
 
@@ -44,9 +43,9 @@ void appendLines(TSynEdit& editor, const QByteArrayList& lines)
                          static_cast<const char*>(chunk.constData()));
 }
 
-TClipWatch::TClipWatch(TMainForm& form, TDataModule1& dm, QObject* parent)
-    : QObject(parent), m_editor(*form.SynEdit1), m_dm(dm), m_insert(form.action("actWatchClipBrd")),
-      m_append(form.action("actWatchAddClipBrd"))
+TClipWatch::TClipWatch(TSynEdit& editor, QAction& insert, QAction& append, TDataModule1& dm,
+                       QObject* parent)
+    : QObject(parent), m_editor(editor), m_dm(dm), m_insert(&insert), m_append(&append)
 {
     setObjectName(QStringLiteral("JvClipboardMonitor1"));
     for (QAction* a : {m_insert, m_append}) {

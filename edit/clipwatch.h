@@ -13,7 +13,6 @@ namespace qn
 {
 
 class TDataModule1;
-class TMainForm;
 class TSynEdit;
 
 // The lines of a text as clipboard watching appends them: CR LF, a lone CR and a lone LF each
@@ -30,9 +29,10 @@ class TClipWatch : public QObject
 public:
     enum Mode { InsertAtCaret = 0, AppendAtEnd = 1 };
 
-    // Takes the actions actWatchClipBrd and actWatchAddClipBrd of the form, makes them check
-    // items and connects them. Watching starts off.
-    TClipWatch(TMainForm& form, TDataModule1& dm, QObject* parent = nullptr);
+    // Takes the actions actWatchClipBrd (insert) and actWatchAddClipBrd (append), makes them
+    // check items and connects them. Watching starts off.
+    TClipWatch(TSynEdit& editor, QAction& insert, QAction& append, TDataModule1& dm,
+               QObject* parent = nullptr);
 
     void actWatchClipBrdExecute();
     void actWatchAddClipBrdExecute();

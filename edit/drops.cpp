@@ -1,7 +1,7 @@
 #include "edit/drops.h"
 
-#include "app/mainform.h"
 #include "core/datamodule.h"
+#include "core/mainhost.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/filename.h"
@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
@@ -84,25 +85,26 @@ bool joinFilesToEnd(TSynEdit& editor, const QStringList& paths)
     return true;
 }
 
-TDropHandler::TDropHandler(TMainForm& form, TDataModule1& dm, QObject* parent)
-    : QObject(parent), m_form(form), m_dm(dm)
+TDropHandler::TDropHandler(MainHost& host, TDataModule1& dm, QObject* parent)
+    : QObject(parent), m_host(host), m_dm(dm)
 {
     setObjectName(QStringLiteral("DropHandler"));
-    PopupMenu3 = new QMenu(&form);
+    QMainWindow& window = host.mainWindow();
+    PopupMenu3 = new QMenu(&window);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    PopupMenu3->addAction(form.action("actPaste2Cursor"));
-    PopupMenu3->addAction(form.action("actPaste2EndLine"));
-    PopupMenu3->addAction(form.action("actAddFile"));
+    PopupMenu3->addAction(host.action("actPaste2Cursor"));
+    PopupMenu3->addAction(host.action("actPaste2EndLine"));
+    PopupMenu3->addAction(host.action("actAddFile"));
     PopupMenu3->addSeparator();
     // Choosing it only closes the menu.
     PopupMenu3->addAction(QStringLiteral("キャンセル"))->setObjectName(QStringLiteral("Cancel3"));
-    connect(form.action("actPaste2EndLine"), &QAction::triggered, this,
+    connect(host.action("actPaste2EndLine"), &QAction::triggered, this,
             &TDropHandler::actPaste2EndLineExecute);
 
-    form.setAcceptDrops(true);
-    form.installEventFilter(this);
-    form.SynEdit1->installEventFilter(this);
-    form.SynEdit1->viewport()->installEventFilter(this);
+    window.setAcceptDrops(true);
+    window.installEventFilter(this);
+    host.editor().installEventFilter(this);
+    host.editor().viewport()->installEventFilter(this);
 }
 
 void TDropHandler::FormDropFiles(const QStringList& paths, const QPoint& globalPos)
@@ -118,14 +120,14 @@ void TDropHandler::SynEdit1DropFiles(const QStringList& paths, const QPoint& glo
 void TDropHandler::showDropMenu(const QStringList& paths, const QPoint& globalPos)
 {
     m_dm.DroppedFiles = paths;
-    m_form.action("actPaste2Cursor")->setVisible(false);
+    m_host.action("actPaste2Cursor")->setVisible(false);
     // Opened after the drop has finished, so the drag source is not kept waiting on the menu.
     QTimer::singleShot(0, PopupMenu3, [menu = PopupMenu3, globalPos] { menu->popup(globalPos); });
 }
 
 void TDropHandler::actPaste2EndLineExecute()
 {
-    joinFilesToEnd(*m_form.SynEdit1, m_dm.DroppedFiles);
+    joinFilesToEnd(m_host.editor(), m_dm.DroppedFiles);
 }
 
 bool TDropHandler::eventFilter(QObject* watched, QEvent* event)
@@ -142,7 +144,7 @@ bool TDropHandler::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::Drop) {
         auto* widget = static_cast<QWidget*>(watched);
         const QPoint at = widget->mapToGlobal(drop->position().toPoint());
-        if (watched == &m_form)
+        if (watched == &m_host.mainWindow())
             FormDropFiles(paths, at);
         else
             SynEdit1DropFiles(paths, at);

@@ -14,7 +14,7 @@ namespace qn
 {
 
 class TDataModule1;
-class TMainForm;
+class MainHost;
 class TSynEdit;
 
 // The local files a drag carries, in its order.
@@ -36,9 +36,9 @@ class TDropHandler : public QObject
 {
     Q_OBJECT
 public:
-    // Builds PopupMenu3 from the form's popup3 actions and watches the window, the editor and
-    // the editor's viewport for dragged files.
-    TDropHandler(TMainForm& form, TDataModule1& dm, QObject* parent = nullptr);
+    // Builds PopupMenu3 from the window's popup3 actions and watches the window, the editor
+    // and the editor's viewport for dragged files.
+    TDropHandler(MainHost& host, TDataModule1& dm, QObject* parent = nullptr);
 
     QMenu* PopupMenu3 = nullptr;
 
@@ -54,7 +54,7 @@ protected:
 private:
     void showDropMenu(const QStringList& paths, const QPoint& globalPos);
 
-    TMainForm& m_form;
+    MainHost& m_host;
     TDataModule1& m_dm;
 };
 

@@ -1,7 +1,7 @@
 #include "edit/editcommands.h"
 
-#include "app/mainform.h"
 #include "core/datamodule.h"
+#include "core/mainhost.h"
 #include "edit/clipwatch.h"
 #include "edit/completion.h"
 #include "edit/drops.h"
@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
@@ -27,13 +28,13 @@ void setEnabledIfChanged(QAction& a, bool on)
 
 // The editor's own bindings of the keys that belong to actions would take those keys before
 // the window's shortcuts see them, and copy would then keep its selection.
-void releaseActionKeys(TSynEdit& editor, TMainForm& form)
+void releaseActionKeys(TSynEdit& editor, const MainHost& host)
 {
     const char* names[] = {"actUndo",  "actRedo",      "actCut",    "actCopy",
                            "actPaste", "actSelectAll", "actCompPro"};
     QsciCommandSet* commands = editor.standardCommands();
     for (const char* name : names) {
-        const QAction* a = form.action(name);
+        const QAction* a = host.action(name);
         if (!a) continue;
         for (const QKeySequence& seq : a->shortcuts()) {
             if (seq.isEmpty()) continue;
@@ -88,43 +89,43 @@ bool wrapsAtWindowWidth(const TSynEdit& editor)
 
 void actTurnBackExecute(TSynEdit& editor, QAction& turnBack, Settings& s)
 {
-    // The same pairs of wrap mode and scroll bars as applying the settings uses.
-    const bool wrap = !wrapsAtWindowWidth(editor);
-    editor.setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    editor.setWrapMode(wrap ? QsciScintilla::WrapCharacter : QsciScintilla::WrapNone);
+    const bool wrap = !s.WordWrap;
+    editor.setWordWrap(wrap);
     turnBack.setCheckable(true);
     turnBack.setChecked(wrap);
     s.WordWrap = wrap;
 }
 
-bool installEditingTools(TMainForm& form, TDataModule1& dm)
+bool installEditingTools(MainHost& host, TDataModule1& dm)
 {
-    TSynEdit& ed = *form.SynEdit1;
-    if (form.findChild<TClipWatch*>(QString(), Qt::FindDirectChildrenOnly))
+    TSynEdit& ed = host.editor();
+    QMainWindow& window = host.mainWindow();
+    if (window.findChild<TClipWatch*>(QString(), Qt::FindDirectChildrenOnly))
         return true; // already connected to this window
 
-    releaseActionKeys(ed, form);
-    QAction& undo = *form.action("actUndo");
-    QAction& redo = *form.action("actRedo");
-    QObject::connect(&undo, &QAction::triggered, &form,
+    releaseActionKeys(ed, host);
+    QAction& undo = *host.action("actUndo");
+    QAction& redo = *host.action("actRedo");
+    QObject::connect(&undo, &QAction::triggered, &window,
                      [&ed, &undo, &redo] { actUndoExecute(ed, undo, redo); });
-    QObject::connect(&redo, &QAction::triggered, &form,
+    QObject::connect(&redo, &QAction::triggered, &window,
                      [&ed, &undo, &redo] { actRedoExecute(ed, undo, redo); });
-    QObject::connect(form.action("actCut"), &QAction::triggered, &form, [&ed] { ed.cut(); });
-    QObject::connect(form.action("actCopy"), &QAction::triggered, &form,
+    QObject::connect(host.action("actCut"), &QAction::triggered, &window, [&ed] { ed.cut(); });
+    QObject::connect(host.action("actCopy"), &QAction::triggered, &window,
                      [&ed] { actCopyExecute(ed); });
-    QObject::connect(form.action("actPaste"), &QAction::triggered, &form, [&ed] { ed.paste(); });
-    QObject::connect(form.action("actSelectAll"), &QAction::triggered, &form,
+    QObject::connect(host.action("actPaste"), &QAction::triggered, &window, [&ed] { ed.paste(); });
+    QObject::connect(host.action("actSelectAll"), &QAction::triggered, &window,
                      [&ed] { ed.selectAll(true); });
-    QAction& turnBack = *form.action("actTurnBack");
+    QAction& turnBack = *host.action("actTurnBack");
     turnBack.setCheckable(true);
-    QObject::connect(&turnBack, &QAction::triggered, &form,
+    QObject::connect(&turnBack, &QAction::triggered, &window,
                      [&ed, &turnBack, &dm] { actTurnBackExecute(ed, turnBack, dm.S); });
 
-    new TClipWatch(form, dm, &form);
-    new TDropHandler(form, dm, &form);
-    auto* completion = new TCompletionProposal(ed, &form);
-    QObject::connect(form.action("actCompPro"), &QAction::triggered, completion,
+    new TClipWatch(ed, *host.action("actWatchClipBrd"), *host.action("actWatchAddClipBrd"), dm,
+                   &window);
+    new TDropHandler(host, dm, &window);
+    auto* completion = new TCompletionProposal(ed, &window);
+    QObject::connect(host.action("actCompPro"), &QAction::triggered, completion,
                      &TCompletionProposal::Activate);
 
     QString error;
@@ -137,10 +138,10 @@ bool installEditingTools(TMainForm& form, TDataModule1& dm)
     return true;
 }
 
-void editingToolsUpdate(TMainForm& form)
+void editingToolsUpdate(MainHost& host)
 {
-    actUndoUpdate(*form.SynEdit1, *form.action("actUndo"));
-    actRedoUpdate(*form.SynEdit1, *form.action("actRedo"));
+    actUndoUpdate(host.editor(), *host.action("actUndo"));
+    actRedoUpdate(host.editor(), *host.action("actRedo"));
 }
 
 } // namespace qn

@@ -8,7 +8,7 @@ namespace qn
 {
 
 class TDataModule1;
-class TMainForm;
+class MainHost;
 class TSynEdit;
 struct Settings;
 
@@ -26,17 +26,17 @@ void actRedoUpdate(const TSynEdit& editor, QAction& redo);
 
 // True while the editor shows a vertical scroll bar only, the state that goes with wrapping.
 bool wrapsAtWindowWidth(const TSynEdit& editor);
-// Switches between wrapping at the window's width and no wrapping, decided by the scroll bars;
-// the check mark of turnBack and WordWrap follow.
+// Switches between wrapping at the window's width and no wrapping, the other way from
+// WordWrap; the check mark of turnBack and WordWrap follow.
 void actTurnBackExecute(TSynEdit& editor, QAction& turnBack, Settings& s);
 
 // Connects the editing commands, the clipboard watch, the drop handling and the completion
 // popup to the window (once per window), then loads the completion list. Returns false when
 // Complist.dat could neither be read nor written; the failure has then been shown in a box and
 // everything else is connected.
-bool installEditingTools(TMainForm& form, TDataModule1& dm);
+bool installEditingTools(MainHost& host, TDataModule1& dm);
 
 // The update handlers of the editing tools; to be run whenever the program falls idle.
-void editingToolsUpdate(TMainForm& form);
+void editingToolsUpdate(MainHost& host);
 
 } // namespace qn

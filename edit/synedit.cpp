@@ -101,10 +101,9 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
     // The caret may stand past the end of a line, as in the editor users of this program know.
     SendScintilla(SCI_SETVIRTUALSPACEOPTIONS,
                   SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE | SCVS_NOWRAPLINESTART);
-    setWrapMode(WrapCharacter);
+    setWordWrap(true);
     // Laying out every line before the caret on a big memo is slow without a document cache.
     SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_DOCUMENT);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMarginType(0, NumberMargin);
     setMarginWidth(0, QStringLiteral("000000"));
     setMarginLineNumbers(0, true);
@@ -500,6 +499,12 @@ void TSynEdit::setFormatChanged(bool on)
     m_formatChanged = on;
     // The header's mark and the status bar follow the text's changes.
     emit textChanged();
+}
+
+void TSynEdit::setWordWrap(bool wrap)
+{
+    setWrapMode(wrap ? WrapCharacter : WrapNone);
+    setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
 void TSynEdit::setMemoText(const QByteArray& cp932Text)

@@ -97,6 +97,10 @@ public:
     QByteArray memoLine(int index) const; // without its line break; past the end: empty
     QString memoLineText(int index) const; // the same as text
 
+    // Wrapping at the window's width goes with no horizontal scroll bar, no wrapping with one
+    // shown as needed: the one place that pairs them, for the settings and the wrap switch.
+    void setWordWrap(bool wrap);
+
     // Pulls a caret that stands more than one column past the end of its line back to the
     // column just after the line's last character.
     void clampCaret();

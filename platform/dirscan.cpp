@@ -94,8 +94,11 @@ quint32 fileAttributes(const QString& path)
     return attributesOf(name.constData(), st, Writer(dir));
 }
 
-bool ScanUserDir(QStringList& out, const QString& folder, const QStringList& permitFileExt,
-                 quint32 noPermitAttr)
+namespace
+{
+
+bool scanFolder(QStringList& out, std::vector<FileTimes>* times,
+                const QString& folder, const QStringList& permitFileExt, quint32 noPermitAttr)
 {
     const QByteArray encFolder = fileNameBytes(folder);
     struct stat folderStat;
@@ -131,10 +134,10 @@ bool ScanUserDir(QStringList& out, const QString& folder, const QStringList& per
         if (!permitted(extensionOf(name))) continue;
 
         quint32 attr;
-        if (e->d_type == DT_REG && !needMode) {
+        struct stat st;
+        if (e->d_type == DT_REG && !needMode && !times) {
             attr = kAttrArchive | (n[0] == '.' ? kAttrHidden : 0u);
         } else {
-            struct stat st;
             if (fstatat(fd, n, &st, 0) == 0) {
                 attr = attributesOf(n, st, writer);
             } else {
@@ -144,9 +147,24 @@ bool ScanUserDir(QStringList& out, const QString& folder, const QStringList& per
         if (attr & kAttrDirectory) continue;
         if (attr & noPermitAttr) continue;
         out.append(prefix + name);
+        if (times) times->push_back(FileTimes{st.st_mtim.tv_sec, static_cast<qint64>(st.st_size)});
     }
     closedir(dir);
     return true;
+}
+
+} // namespace
+
+bool ScanUserDir(QStringList& out, const QString& folder, const QStringList& permitFileExt,
+                 quint32 noPermitAttr)
+{
+    return scanFolder(out, nullptr, folder, permitFileExt, noPermitAttr);
+}
+
+bool ScanUserDir(QStringList& out, std::vector<FileTimes>& times,
+                 const QString& folder, const QStringList& permitFileExt, quint32 noPermitAttr)
+{
+    return scanFolder(out, &times, folder, permitFileExt, noPermitAttr);
 }
 
 std::optional<FileTimes> fileTimes(const QString& path)

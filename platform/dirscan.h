@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <optional>
+#include <vector>
 
 namespace qn
 {
@@ -42,5 +43,11 @@ struct FileTimes {
     qint64 size = 0;
 };
 std::optional<FileTimes> fileTimes(const QString& path);
+
+// ScanUserDir that also appends, for each path it appends, what fileTimes would say of it,
+// from the same look at the file: one stat per memo lists the folder with its times and
+// sizes.
+bool ScanUserDir(QStringList& out, std::vector<FileTimes>& times,
+                 const QString& folder, const QStringList& permitFileExt, quint32 noPermitAttr);
 
 } // namespace qn

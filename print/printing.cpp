@@ -1,7 +1,7 @@
 #include "print/printing.h"
 
-#include "app/mainform.h"
 #include "core/datamodule.h"
+#include "core/mainhost.h"
 #include "datetime/datetimeformat.h"
 #include "edit/synedit.h"
 #include "edit/urihighlighter.h"
@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -60,18 +61,18 @@ void setEditorDisplayFont(TSynEdit& editor, const QFont& font)
     lx->setDefaultFont(font);
 }
 
-TPrintController::TPrintController(TMainForm& form, TDataModule1& dm)
-    : QObject(&form), m_form(form), m_dm(dm),
+TPrintController::TPrintController(MainHost& host, TDataModule1& dm)
+    : QObject(&host.mainWindow()), m_host(host), m_window(host.mainWindow()), m_dm(dm),
       m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("PrintController"));
     m_printer->setFullPage(true);
     m_printer->setColorMode(QPrinter::Color);
     buildPreviewControls();
-    PageSettingDlg = new TPageSettingDlg(&form);
+    PageSettingDlg = new TPageSettingDlg(&m_window);
 
     const auto on = [this](const char* name, void (TPrintController::*handler)()) {
-        if (QAction* a = m_form.action(name)) connect(a, &QAction::triggered, this, handler);
+        if (QAction* a = m_host.action(name)) connect(a, &QAction::triggered, this, handler);
     };
     on("actPrint", &TPrintController::actPrintExecute);
     on("actPrintPreview", &TPrintController::actPrintPreviewExecute);
@@ -88,9 +89,9 @@ TPrintController::TPrintController(TMainForm& form, TDataModule1& dm)
     // Update handlers run when the program falls idle, as the window's own do.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] {
-                if (m_form.isVisible() && m_form.isEnabled()) idleUpdate();
+                if (m_window.isVisible() && m_window.isEnabled()) idleUpdate();
             });
-    m_form.installEventFilter(this);
+    m_window.installEventFilter(this);
 }
 
 TPrintController::~TPrintController()
@@ -101,8 +102,8 @@ TPrintController::~TPrintController()
 
 void TPrintController::buildPreviewControls()
 {
-    auto* layout = qobject_cast<QVBoxLayout*>(m_form.centralWidget()->layout());
-    QWidget* central = m_form.centralWidget();
+    auto* layout = qobject_cast<QVBoxLayout*>(m_window.centralWidget()->layout());
+    QWidget* central = m_window.centralWidget();
 
     Panel3 = new QWidget(central);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -126,7 +127,7 @@ void TPrintController::buildPreviewControls()
         {"actWhole", 1, 4},
     };
     for (const auto& c : cells) {
-        QAction* a = m_form.action(c.action);
+        QAction* a = m_host.action(c.action);
         auto* b = new QPushButton(a ? a->text() : QString(), Panel3);
         b->setObjectName(QStringLiteral("PreviewButton_") + QLatin1String(c.action));
         if (a) {
@@ -157,7 +158,7 @@ void TPrintController::buildPreviewControls()
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), Panel3);
     esc->setContext(Qt::WindowShortcut);
     connect(esc, &QShortcut::activated, this, [this] {
-        if (QAction* a = m_form.action("actPreviewClose")) a->trigger();
+        if (QAction* a = m_host.action("actPreviewClose")) a->trigger();
     });
     Panel3->hide();
 
@@ -210,7 +211,8 @@ QPushButton* TPrintController::button(const char* actionName) const
 
 bool TPrintController::inPreview() const
 {
-    return m_form.Panel1->isHidden() && m_form.Panel2->isHidden() && !Panel3->isHidden() &&
+    const WindowParts window = m_host.windowParts();
+    return window.editorPane->isHidden() && window.listPane->isHidden() && !Panel3->isHidden() &&
            !Panel4->isHidden();
 }
 
@@ -233,7 +235,7 @@ QScrollBar* TPrintController::previewScrollBar() const
 void TPrintController::linkEditor()
 {
     m_printer->setColorMode(QPrinter::Color);
-    SynEditPrint1.linkTo(*m_form.SynEdit1);
+    SynEditPrint1.linkTo(m_host.editor());
     SynEditPrint1.Title = displayFileName(m_dm.S.CurFile);
     SynEditPrint1.DocTitle = displayFileName(m_dm.S.CurFile);
     SynEditPrint1.PrintDate = FormatDateTime(BuildInsertDateFormat(m_dm.S), Now());
@@ -280,19 +282,20 @@ void TPrintController::applyScale()
 void TPrintController::actPrintPreviewExecute()
 {
     linkEditor();
-    QMenuBar* bar = m_form.menuBar();
-    if (!m_form.Panel2->isHidden()) {
-        m_splitterSizes = m_form.Splitter2->sizes();
+    const WindowParts window = m_host.windowParts();
+    QMenuBar* bar = m_window.menuBar();
+    if (!window.listPane->isHidden()) {
+        m_splitterSizes = window.splitter->sizes();
         bar->setEnabled(false);
         bar->hide();
-        m_form.Panel2->hide();
+        window.listPane->hide();
     }
-    if (!m_form.Panel1->isHidden()) m_form.Panel1->hide();
-    if (!m_form.Splitter2->isHidden()) m_form.Splitter2->hide();
+    if (!window.editorPane->isHidden()) window.editorPane->hide();
+    if (!window.splitter->isHidden()) window.splitter->hide();
     if (Panel3->isHidden()) Panel3->show();
     if (Panel4->isHidden()) Panel4->show();
     if (StatusBar2->isHidden()) {
-        m_form.StatusBar1->hide();
+        window.statusBar->hide();
         StatusBar2->show();
     }
     RefreshPreview();
@@ -304,21 +307,22 @@ void TPrintController::actPrintPreviewExecute()
 
 void TPrintController::actPreviewCloseExecute()
 {
-    ApplySettings(m_form, m_dm);
+    const WindowParts window = m_host.windowParts();
+    ApplySettings(m_host, m_dm);
     StatusBar2->hide();
-    m_form.StatusBar1->show();
+    window.statusBar->show();
     Panel4->hide();
     Panel3->hide();
-    QMenuBar* bar = m_form.menuBar();
+    QMenuBar* bar = m_window.menuBar();
     bar->show();
     bar->setEnabled(true);
-    m_form.Panel2->show();
-    m_form.Splitter2->show();
-    m_form.Panel1->show();
+    window.listPane->show();
+    window.splitter->show();
+    window.editorPane->show();
     // The list keeps the height it had before the preview.
-    if (m_splitterSizes.size() == m_form.Splitter2->count())
-        m_form.Splitter2->setSizes(m_splitterSizes);
-    m_form.SynEdit1Focus();
+    if (m_splitterSizes.size() == window.splitter->count())
+        window.splitter->setSizes(m_splitterSizes);
+    m_host.SynEdit1Focus();
 }
 
 void TPrintController::prepareJob()
@@ -364,7 +368,7 @@ void TPrintController::actPrintExecute()
     prepareJob();
     // The dialog's page range counts the pages of the preview.
     const int pages = countPages();
-    QPrintDialog dialog(m_printer.get(), &m_form);
+    QPrintDialog dialog(m_printer.get(), &m_window);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
                       QAbstractPrintDialog::PrintCollateCopies |
                       QAbstractPrintDialog::PrintPageRange);
@@ -390,7 +394,7 @@ void TPrintController::PrintJob()
 
 void TPrintController::actPrintSettingExecute()
 {
-    QPageSetupDialog dialog(m_printer.get(), &m_form);
+    QPageSetupDialog dialog(m_printer.get(), &m_window);
     dialog.setWindowTitle(QStringLiteral("プリンタ設定"));
     // The margins that print are the page settings' own; the dialog's would change nothing.
     for (const char* name : {"topMargin", "bottomMargin", "leftMargin", "rightMargin"}) {
@@ -443,7 +447,7 @@ void TPrintController::actPageSettingExecute()
     PageSettingDlg->load(SynEditPrint1.Margins, m_dm.S.EditorFont);
     if (RunModal(*PageSettingDlg) != QDialog::Accepted) return;
     m_dm.S.EditorFont = PageSettingDlg->fontChoice();
-    setEditorDisplayFont(*m_form.SynEdit1, toQFont(m_dm.S.EditorFont));
+    setEditorDisplayFont(m_host.editor(), toQFont(m_dm.S.EditorFont));
     SynEditPrint1.Margins = PageSettingDlg->settings();
     linkEditor();
     RefreshPreview();
@@ -454,7 +458,7 @@ void TPrintController::idleUpdate()
     const int cur = currentPage();
     const int count = pageCount();
     const auto enable = [this](const char* name, bool on) {
-        QAction* a = m_form.action(name);
+        QAction* a = m_host.action(name);
         if (a && a->isEnabled() != on) a->setEnabled(on);
     };
     enable("actNextPrintPrevPage", nextPageEnabled(cur, count));
@@ -481,14 +485,14 @@ void TPrintController::pressEnter()
         focused->click();
         return;
     }
-    if (QAction* a = m_form.action("actPrint")) a->trigger();
+    if (QAction* a = m_host.action("actPrint")) a->trigger();
 }
 
 bool TPrintController::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel) {
         const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-        if (watched == &m_form) {
+        if (watched == &m_window) {
             FormMouseWheel(delta);
         } else if (inPreview()) {
             // The preview's own wheel scrolling would add its steps to the window's line.
@@ -499,11 +503,12 @@ bool TPrintController::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-TPrintController* installPrinting(TMainForm& form, TDataModule1& dm)
+TPrintController* installPrinting(MainHost& host, TDataModule1& dm)
 {
-    if (auto* existing = form.findChild<TPrintController*>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto* existing = host.mainWindow().findChild<TPrintController*>(
+            QString(), Qt::FindDirectChildrenOnly))
         return existing;
-    return new TPrintController(form, dm);
+    return new TPrintController(host, dm);
 }
 
 } // namespace qn

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class QMainWindow;
 class QPrintPreviewWidget;
 class QPrinter;
 class QPushButton;
@@ -23,7 +24,7 @@ namespace qn
 {
 
 class TDataModule1;
-class TMainForm;
+class MainHost;
 class TPageSettingDlg;
 class TSynEdit;
 
@@ -34,7 +35,7 @@ class TPrintController : public QObject
 {
     Q_OBJECT
 public:
-    TPrintController(TMainForm& form, TDataModule1& dm);
+    TPrintController(MainHost& host, TDataModule1& dm);
     ~TPrintController() override;
 
     TMemoPrint SynEditPrint1;
@@ -95,7 +96,8 @@ private:
     // Where the print dialog offers to write a PDF.
     QString pdfFolder() const;
 
-    TMainForm& m_form;
+    MainHost& m_host;
+    QMainWindow& m_window;
     TDataModule1& m_dm;
     std::unique_ptr<QPrinter> m_printer;
     QList<QPair<QByteArray, QPushButton*>> m_buttons;
@@ -106,6 +108,6 @@ private:
 
 // Connects the print, preview, printer setup and page settings commands of the window and
 // adds the preview's controls to it. A second call returns the controller of the first.
-TPrintController* installPrinting(TMainForm& form, TDataModule1& dm);
+TPrintController* installPrinting(MainHost& host, TDataModule1& dm);
 
 } // namespace qn

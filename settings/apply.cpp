@@ -1,7 +1,7 @@
 #include "settings/apply.h"
 
-#include "app/mainform.h"
 #include "core/datamodule.h"
+#include "core/mainhost.h"
 #include "datetime/datetimeformat.h"
 #include "edit/synedit.h"
 #include "mail/pzconv.h"
@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QScreen>
 #include <QSplitter>
 #include <QTableView>
@@ -86,10 +87,12 @@ QString editorLooksKey(const Settings& s, const QPalette& pal)
 
 } // namespace
 
-bool ApplySettings(TMainForm& form, TDataModule1& dm)
+bool ApplySettings(MainHost& host, TDataModule1& dm)
 {
     Settings& s = dm.S;
-    TSynEdit* ed = form.SynEdit1;
+    QMainWindow& form = host.mainWindow();
+    const WindowParts parts = host.windowParts();
+    TSynEdit* ed = &host.editor();
     const QPalette pal = QGuiApplication::palette();
     const auto color = [&pal](qint32 v) { return toQColor(v, pal); };
 
@@ -132,62 +135,56 @@ bool ApplySettings(TMainForm& form, TDataModule1& dm)
     QFont listFont = styledDefault(s.ListViewFont1);
     if (listFont.pointSizeF() > 0 && listFont.pointSizeF() < 10)
         listFont.setPointSize(10);
-    form.ListView1->setFont(listFont);
+    parts.list->setFont(listFont);
     {
-        QPalette lp = form.ListView1->palette();
+        QPalette lp = parts.list->palette();
         lp.setColor(QPalette::Base, color(s.ListViewBackColor1));
         lp.setColor(QPalette::Text, color(s.ListViewFont1.color));
-        form.ListView1->setPalette(lp);
+        parts.list->setPalette(lp);
     }
     QFont stripeFont = styledDefault(s.ListViewFont2);
     if (stripeFont.pointSizeF() > 0 && stripeFont.pointSizeF() < 10)
         stripeFont.setPointSize(10);
-    form.ListModel->setStripe(stripeFont, color(s.ListViewFont2.color),
+    parts.listModel->setStripe(stripeFont, color(s.ListViewFont2.color),
                               color(s.ListViewBackColor2));
-    form.ListView1->verticalHeader()->setDefaultSectionSize(
+    parts.list->verticalHeader()->setDefaultSectionSize(
         std::max(QFontMetrics(listFont).height(), QFontMetrics(stripeFont).height()) + 4);
 
-    form.Label1->setFont(styledDefault(s.MiddleBarFont));
+    parts.header->setFont(styledDefault(s.MiddleBarFont));
     {
-        QPalette lp = form.Label1->palette();
+        QPalette lp = parts.header->palette();
         lp.setColor(QPalette::WindowText, color(s.MiddleBarFont.color));
         lp.setColor(QPalette::Window, color(s.MiddleBarBackColor));
-        form.Label1->setPalette(lp);
+        parts.header->setPalette(lp);
     }
 
     ed->setAutoIndent(s.AutoIndent);
     ed->setColumnSelect(s.ColumnSelect);
 
     setStayOnTop(form, s.ThisSideView);
-    form.ListView1->setShowGrid(s.ShowGridLine);
+    parts.list->setShowGrid(s.ShowGridLine);
 
     if (s.AlphaBlend < 0) s.AlphaBlend = 255;
     if (s.AlphaBlend <= 255) form.setWindowOpacity(s.AlphaBlend / 255.0);
 
     applyKanaConvType(dm.PzConv1, s.KanaConvType);
 
-    if (s.WordWrap) {
-        ed->setWrapMode(QsciScintilla::WrapCharacter);
-        ed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    } else {
-        ed->setWrapMode(QsciScintilla::WrapNone);
-        ed->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    }
-    if (QAction* wrap = form.action("actTurnBack")) {
+    ed->setWordWrap(s.WordWrap);
+    if (QAction* wrap = host.action("actTurnBack")) {
         wrap->setCheckable(true);
         wrap->setChecked(s.WordWrap);
     }
 
-    QList<int> sizes = form.Splitter2->sizes();
+    QList<int> sizes = parts.splitter->sizes();
     if (sizes.size() == 2) {
         const int total = sizes[0] + sizes[1];
         sizes[0] = s.FileListHeight;
         sizes[1] = std::max(1, total - s.FileListHeight);
-        form.Splitter2->setSizes(sizes);
+        parts.splitter->setSizes(sizes);
     }
-    form.ListView1->setColumnWidth(0, s.ListViewColumn1);
-    form.ListView1->setColumnWidth(1, s.ListViewColumn2);
-    form.ListView1->setColumnWidth(2, s.ListViewColumn3);
+    parts.list->setColumnWidth(0, s.ListViewColumn1);
+    parts.list->setColumnWidth(1, s.ListViewColumn2);
+    parts.list->setColumnWidth(2, s.ListViewColumn3);
 
     if (s.MainFormPosX != -1 && s.MainFormPosY != -1) {
         const QRect screen = QGuiApplication::primaryScreen()

@@ -2,10 +2,10 @@
 
 namespace qn {
 
-class TMainForm;
+class MainHost;
 class TDataModule1;
 
 // Pushes the whole settings record into the main window, the editor and the file list.
-bool ApplySettings(TMainForm& form, TDataModule1& dm);
+bool ApplySettings(MainHost& host, TDataModule1& dm);
 
 } // namespace qn

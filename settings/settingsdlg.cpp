@@ -1,7 +1,7 @@
 #include "settings/settingsdlg.h"
 
-#include "app/mainform.h"
 #include "core/datamodule.h"
+#include "core/mainhost.h"
 #include "datetime/datetimeformat.h"
 #include "edit/synedit.h"
 #include "platform/seams.h"
@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -914,12 +915,12 @@ void TSettingsDlg::OKBtnClick()
     accept();
 }
 
-TSettingsDlg& settingsDialog(TMainForm& form)
+TSettingsDlg& settingsDialog(QWidget& window)
 {
     auto* dlg =
-        form.findChild<TSettingsDlg*>(QStringLiteral("SettingsDlg"), Qt::FindDirectChildrenOnly);
+        window.findChild<TSettingsDlg*>(QStringLiteral("SettingsDlg"), Qt::FindDirectChildrenOnly);
     if (!dlg) {
-        dlg = new TSettingsDlg(&form);
+        dlg = new TSettingsDlg(&window);
         dlg->setObjectName(QStringLiteral("SettingsDlg"));
     }
     return *dlg;
@@ -930,7 +931,7 @@ namespace
 
 // Cancel undoes the preview: the window shows the record's opacity again. A value the
 // window never took (above 255) leaves the opacity it had before the dialog.
-void undoOpacityPreview(TMainForm& form, const Settings& s, qreal before)
+void undoOpacityPreview(QWidget& form, const Settings& s, qreal before)
 {
     if (s.AlphaBlend >= 0 && s.AlphaBlend <= 255)
         setBlend(form, s.AlphaBlend);
@@ -940,8 +941,9 @@ void undoOpacityPreview(TMainForm& form, const Settings& s, qreal before)
 
 } // namespace
 
-void actSettingExecute(TMainForm& form, TDataModule1& dm, int node)
+void actSettingExecute(MainHost& host, TDataModule1& dm, int node)
 {
+    QMainWindow& form = host.mainWindow();
     TSettingsDlg& dlg = settingsDialog(form);
     const qreal opacity = form.windowOpacity();
     dlg.FillSettingsDlg(dm.S);
@@ -951,29 +953,30 @@ void actSettingExecute(TMainForm& form, TDataModule1& dm, int node)
     }
     if (RunModal(dlg) == QDialog::Accepted) {
         Settings& s = dm.S;
-        s.ListViewColumn1 = form.listColumnWidth(0);
-        s.ListViewColumn2 = form.listColumnWidth(1);
-        s.ListViewColumn3 = form.listColumnWidth(2);
-        TSynEdit& ed = *form.SynEdit1;
-        form.ClampCaret();
+        s.ListViewColumn1 = host.listColumnWidth(0);
+        s.ListViewColumn2 = host.listColumnWidth(1);
+        s.ListViewColumn3 = host.listColumnWidth(2);
+        TSynEdit& ed = host.editor();
+        host.ClampCaret();
         // The selection comes back from its start and length once the settings are applied.
         s.EditorSelStart = ed.selStart();
         const int selLength = ed.selLength();
         dlg.StoreSettingsDlg(s);
         s.WindowHeight = form.height();
         s.WindowWidth = form.width();
-        ApplySettings(form, dm);
+        ApplySettings(host, dm);
         ed.setSelection(ed.caretOffset(), selLength);
-        form.UpdateHeader();
-        form.ListView1->viewport()->update();
+        host.UpdateHeader();
+        host.windowParts().list->viewport()->update();
     } else {
         undoOpacityPreview(form, dm.S, opacity);
     }
     dlg.ClearColorItems();
 }
 
-void actWebSearchSetExecute(TMainForm& form, TDataModule1& dm)
+void actWebSearchSetExecute(MainHost& host, TDataModule1& dm)
 {
+    QMainWindow& form = host.mainWindow();
     TSettingsDlg& dlg = settingsDialog(form);
     const qreal opacity = form.windowOpacity();
     dlg.FillSettingsDlg(dm.S);
@@ -983,22 +986,22 @@ void actWebSearchSetExecute(TMainForm& form, TDataModule1& dm)
         dlg.StoreSettingsDlg(dm.S);
         dm.S.WindowHeight = form.height();
         dm.S.WindowWidth = form.width();
-        ApplySettings(form, dm);
+        ApplySettings(host, dm);
     } else {
         undoOpacityPreview(form, dm.S, opacity);
     }
     dlg.ClearColorItems();
 }
 
-void installSettingsDialog(TMainForm& form, TDataModule1& dm)
+void installSettingsDialog(MainHost& host, TDataModule1& dm)
 {
     // The dialog is made when first opened, not at start-up.
-    if (QAction* a = form.action("actSetting"))
+    if (QAction* a = host.action("actSetting"))
         QObject::connect(a, &QAction::triggered, &dm,
-                         [&form, &dm] { actSettingExecute(form, dm); });
-    if (QAction* a = form.action("actWebSearchSet"))
+                         [&host, &dm] { actSettingExecute(host, dm); });
+    if (QAction* a = host.action("actWebSearchSet"))
         QObject::connect(a, &QAction::triggered, &dm,
-                         [&form, &dm] { actWebSearchSetExecute(form, dm); });
+                         [&host, &dm] { actWebSearchSetExecute(host, dm); });
 }
 
 } // namespace qn

@@ -30,7 +30,7 @@ namespace qn
 
 class TColorBox;
 class TDataModule1;
-class TMainForm;
+class MainHost;
 class TStartupPage;
 
 // Tree nodes by their index in tree order, as the commands select them.
@@ -225,16 +225,16 @@ inline const QString kNoTimeFieldText = QStringLiteral(
 void setBlend(QWidget& window, int value);
 
 // The program's one settings dialog, a child of the main window; made on first use.
-TSettingsDlg& settingsDialog(TMainForm& form);
+TSettingsDlg& settingsDialog(QWidget& window);
 
 // The settings command (F4): fill, show, and on OK store and apply keeping the caret, the
 // selection and the column widths; on Cancel undo the opacity preview. node is the tree node
 // to open on (-1: the first page).
-void actSettingExecute(TMainForm& form, TDataModule1& dm, int node = -1);
+void actSettingExecute(MainHost& host, TDataModule1& dm, int node = -1);
 // The web search settings command (Ctrl+F7): the same dialog on its "Web検索" page; OK stores
 // and applies without recording the caret or the column widths first.
-void actWebSearchSetExecute(TMainForm& form, TDataModule1& dm);
+void actWebSearchSetExecute(MainHost& host, TDataModule1& dm);
 // Makes the dialog and connects actSetting and actWebSearchSet. Call once per window.
-void installSettingsDialog(TMainForm& form, TDataModule1& dm);
+void installSettingsDialog(MainHost& host, TDataModule1& dm);
 
 } // namespace qn

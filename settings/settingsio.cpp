@@ -1,7 +1,7 @@
 // The data module's settings operations: reading the settings file at start-up and writing it.
 
-#include "app/mainform.h"
 #include "core/datamodule.h"
+#include "core/memohost.h"
 #include "edit/editcommands.h"
 #include "platform/filename.h"
 #include "platform/files.h"
@@ -23,7 +23,7 @@ bool TDataModule1::InitSettings()
     SettingsPath = Home().settingsFile();
     LoadSettings();
     if (!QFileInfo::exists(SettingsPath)) SaveSettings();
-    ApplySettings(*m_form, *this);
+    ApplySettings(*m_host, *this);
     if (!fs::isDirectory(S.CurDir)) {
         MessageBox(QStringLiteral("以下のパスにユーザディレクトリを作成します\n") +
                        displayFileName(S.CurDir),
@@ -41,8 +41,8 @@ bool TDataModule1::InitSettings()
     if (!fs::exists(S.CurFile)) MemoFile::createEmpty(S.CurFile);
     // The word list is read once, here; with it come the clipboard monitor, drops and the
     // editor commands.
-    installEditingTools(*m_form, *this);
-    m_form->addIdleHandler([form = m_form] { editingToolsUpdate(*form); });
+    installEditingTools(*m_host, *this);
+    m_host->addIdleHandler([host = m_host] { editingToolsUpdate(*host); });
     IgnoreNextClipChange = false;
     return true;
 }
@@ -78,9 +78,9 @@ bool TDataModule1::SaveSettings()
     QByteArray existing;
     QFile old(SettingsPath);
     if (old.open(QIODevice::ReadOnly)) existing = old.readAll();
-    S.ListViewColumn1 = m_form->listColumnWidth(0);
-    S.ListViewColumn2 = m_form->listColumnWidth(1);
-    S.ListViewColumn3 = m_form->listColumnWidth(2);
+    S.ListViewColumn1 = m_host->listColumnWidth(0);
+    S.ListViewColumn2 = m_host->listColumnWidth(1);
+    S.ListViewColumn3 = m_host->listColumnWidth(2);
     const QByteArray bytes = saveSettings(S, existing, Home(), m_secrets.get());
 
     if (!fs::replaceFile(SettingsPath, bytes)) {

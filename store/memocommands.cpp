@@ -1,7 +1,7 @@
 #include "store/memocommands.h"
 
-#include "app/mainform.h"
 #include "core/datamodule.h"
+#include "core/memohost.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/filename.h"
@@ -13,8 +13,7 @@
 #include "store/recovery.h"
 #include "store/scan.h"
 
-#include <QApplication>
-#include <QTableView>
+#include <QMainWindow>
 #include <boost/regex.hpp>
 #include <optional>
 
@@ -113,23 +112,16 @@ bool TDataModule1::RenameCurFile(const QString& newName)
 
 // ---- commands ----
 
-TMemoCommands::TMemoCommands(TMainForm& form, TDataModule1& dm, QObject* parent)
-    : QObject(parent), m_form(form), m_dm(dm)
+TMemoCommands::TMemoCommands(MemoHost& host, TDataModule1& dm, QObject* parent)
+    : QObject(parent), m_host(host), m_list(*host.windowParts().listModel), m_dm(dm)
 {
-}
-
-bool TMemoCommands::saveIfModified()
-{
-    if (!m_form.SynEdit1->memoModified())
-        return true;
-    return m_dm.SaveEditorMemo(*m_form.SynEdit1);
 }
 
 void TMemoCommands::actNewMemoExecute()
 {
-    if (!saveIfModified())
+    if (!m_dm.maybeSave(m_host.editor()))
         return;
-    m_form.StoreCaretPos();
+    m_host.StoreCaretPos();
     createAndShowNewMemo();
 }
 
@@ -141,21 +133,20 @@ void TMemoCommands::createAndShowNewMemo()
     }
     if (m_dm.terminated())
         return;
-    m_form.FillFileList();
-    m_form.SelectCurFileRow();
-    m_form.SynEdit1->loadMemoFile(m_dm.MemoLines.text());
-    m_form.SynEdit1->setCaretOffset(0);
-    m_form.UpdateHeader();
-    m_form.raise();
+    m_host.FillFileList();
+    m_host.SelectCurFileRow();
+    m_host.editor().loadMemoFile(m_dm.MemoLines.text());
+    m_host.editor().setCaretOffset(0);
+    m_host.UpdateHeader();
+    m_host.mainWindow().raise();
 }
 
 void TMemoCommands::actRenameExecute()
 {
-    const int row = m_form.selectedRow();
+    const int row = m_host.selectedRow();
     if (row < 0)
         return;
-    m_form.ListView1->setFocus();
-    m_form.ListView1->edit(m_form.ListModel->index(row, 0));
+    m_host.editCaption(row);
 }
 
 void TMemoCommands::ListView1Edited(int row, const QString& typed)
@@ -171,30 +162,30 @@ void TMemoCommands::renameTo(const QString& wanted, bool setCaptionFirst)
     if (wanted == current || wanted == displayFileName(current))
         return;
     const QString name = m_dm.MakeUniqueName(wanted);
-    const int row = m_form.ListModel->findCaption(current, Qt::CaseSensitive);
+    const int row = m_list.findCaption(current, Qt::CaseSensitive);
     if (setCaptionFirst && row >= 0)
-        m_form.ListModel->setCaption(row, name);
+        m_list.setCaption(row, name);
     if (!m_dm.RenameCurFile(name)) {
         MessageBox(kRenameFailed, kCaptionError);
         // The row keeps leading to the file that kept its name.
         if (row >= 0)
-            m_form.ListModel->setCaption(row, current);
-        m_form.UpdateHeader();
+            m_list.setCaption(row, current);
+        m_host.UpdateHeader();
         return;
     }
-    m_form.UpdateHeader();
+    m_host.UpdateHeader();
     if (row >= 0)
-        m_form.ListModel->setCaption(row, name);
+        m_list.setCaption(row, name);
 }
 
 bool TMemoCommands::actDelFileUpdate() const
 {
-    return QApplication::focusWidget() == m_form.ListView1 && !m_form.isEditingCaption();
+    return m_host.listHasFocus();
 }
 
 void TMemoCommands::actDelFileExecute()
 {
-    if (m_form.ListModel->rowCount() == 1) {
+    if (m_list.rowCount() == 1) {
         MessageBox(QStringLiteral("ファイル一覧にファイルが1つしか無い場合は削除できません。"),
                    kCaptionWarning);
         return;
@@ -204,7 +195,7 @@ void TMemoCommands::actDelFileExecute()
         return;
     // The current memo's own row, which need not be the selected one: a click below the rows
     // leaves none selected.
-    const int row = m_form.ListModel->findCaption(fileNamePart(m_dm.S.CurFile), Qt::CaseSensitive);
+    const int row = m_list.findCaption(fileNamePart(m_dm.S.CurFile), Qt::CaseSensitive);
     m_dm.MemoStream.close();
     if (!fs::removeFile(m_dm.S.CurFile)) {
         MessageBox(QStringLiteral("ファイルを削除できませんでした。"), kCaptionError);
@@ -218,10 +209,10 @@ void TMemoCommands::actDelFileExecute()
         m_dm.FileNames.removeAt(i);
     }
     // The deleted memo's unsaved edits go with it: the switch must not write the file again.
-    m_form.SynEdit1->clearModified();
+    m_host.editor().clearModified();
     removeRecoveryCopy(m_dm.S.CurFile);
-    m_form.removeRowQuietly(row);
-    m_form.selectRow(row > 0 ? row - 1 : 0);
+    m_host.removeRowQuietly(row);
+    m_host.selectRow(row > 0 ? row - 1 : 0);
 }
 
 void TMemoCommands::actAddFileExecute()
@@ -259,41 +250,39 @@ void TMemoCommands::actAddFileExecute()
         m_dm.FilePaths << target;
         m_dm.FileNames << name;
     }
-    m_form.FillFileList();
-    m_form.SelectCurFileRow();
-    m_form.SynEdit1->setFocus();
+    m_host.FillFileList();
+    m_host.SelectCurFileRow();
+    m_host.editor().setFocus();
 }
 
 void TMemoCommands::actChangeUsrDirExecute()
 {
-    const QString chosen = BrowseForFolder(&m_form, QStringLiteral("ユーザディレクトリを選択して下さい"),
-                                           m_dm.S.CurDir);
+    const QString chosen = BrowseForFolder(
+        &m_host.mainWindow(), QStringLiteral("ユーザディレクトリを選択して下さい"), m_dm.S.CurDir);
     if (chosen.isEmpty())
         return;
-    if (!saveIfModified())
+    if (!m_dm.maybeSave(m_host.editor()))
         return;
     QString dir = chosen;
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
         dir.chop(1);
     m_dm.S.CurDir = dir;
-    m_form.followFolder();
-    m_dm.FilePaths.clear();
-    m_dm.FileNames.clear();
-    ScanUserDir(m_dm.FilePaths, m_dm.S.CurDir, m_dm.S.PermitFileExt, quint32(m_dm.S.NoPermitAttr));
-    MakeNameList(m_dm.FileNames, m_dm.FilePaths);
-    m_form.clearRows();
-    m_form.SortColumn = 1;
+    m_host.followFolder();
+    std::vector<RowTexts> rows;
+    m_dm.ScanCurDir(rows);
+    m_host.clearRows();
+    m_host.setSortColumn(1);
     if (m_dm.S.AutoFileMake || m_dm.FilePaths.isEmpty()) {
         createAndShowNewMemo();
     } else {
-        m_form.FillFileList();
-        m_form.selectRow(0);
+        m_host.FillFileList(std::move(rows));
+        m_host.selectRow(0);
     }
 }
 
 void TMemoCommands::RenameFromFirstLine()
 {
-    TSynEdit& ed = *m_form.SynEdit1;
+    TSynEdit& ed = m_host.editor();
     bool asked = false;
     QString line;
     for (int index = 0;; ) {
@@ -328,7 +317,7 @@ void TMemoCommands::RenameFromFirstLine()
 
 void TMemoCommands::reopenAs(MemoEncoding encoding)
 {
-    TSynEdit& ed = *m_form.SynEdit1;
+    TSynEdit& ed = m_host.editor();
     if (ed.memoModified() &&
         MessageBox(QStringLiteral("このメモには保存していない変更があります。\n"
                                   "変更を破棄して開き直しますか？"),
@@ -343,12 +332,12 @@ void TMemoCommands::reopenAs(MemoEncoding encoding)
         m_dm.MemoIndex->updateMemo(m_dm.S.CurFile, m_dm.MemoLines.text(),
                                    foldKindOf(ed.memoEncoding()));
     ed.setCursorPosition(std::min(line, std::max(0, ed.lines() - 1)), 0);
-    m_form.UpdateHeader();
+    m_host.UpdateHeader();
 }
 
 void TMemoCommands::actConvertEncodingExecute()
 {
-    TSynEdit& ed = *m_form.SynEdit1;
+    TSynEdit& ed = m_host.editor();
     if (ed.memoEncoding() == MemoEncoding::Cp932) {
         ed.setMemoEncoding(MemoEncoding::Utf8);
     } else if (!ed.setMemoEncoding(MemoEncoding::Cp932)) {
@@ -358,7 +347,7 @@ void TMemoCommands::actConvertEncodingExecute()
                    kCaptionWarning);
         return;
     }
-    m_form.UpdateHeader();
+    m_host.UpdateHeader();
 }
 
 } // namespace qn

@@ -9,13 +9,14 @@
 
 namespace qn {
 
-class TMainForm;
+class MemoHost;
 class TDataModule1;
+class TFileListModel;
 
 class TMemoCommands : public QObject {
     Q_OBJECT
 public:
-    TMemoCommands(TMainForm& form, TDataModule1& dm, QObject* parent = nullptr);
+    TMemoCommands(MemoHost& host, TDataModule1& dm, QObject* parent = nullptr);
 
     void actNewMemoExecute();
     void actRenameExecute();
@@ -35,11 +36,10 @@ public:
     void actConvertEncodingExecute();
 
 private:
-    // Saves an edited memo before a command replaces it; false when the save failed.
-    bool saveIfModified();
     void renameTo(const QString& wanted, bool setCaptionFirst);
 
-    TMainForm& m_form;
+    MemoHost& m_host;
+    TFileListModel& m_list;
     TDataModule1& m_dm;
 };
 

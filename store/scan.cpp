@@ -45,20 +45,50 @@ QString fileSizeText(quint64 size)
     return QString::fromLatin1(buf);
 }
 
+namespace
+{
+
+// The row of the file named name from what its look-up said; nullopt when its time cannot be
+// told.
+std::optional<RowTexts> rowFrom(QString name, const FileTimes& times)
+{
+    RowTexts row;
+    row.name = std::move(name);
+    // localtime_r rather than QDateTime: Qt re-reads the time zone on every local conversion,
+    // which costs more than the stat itself when a whole folder is listed.
+    struct tm local;
+    if (!localtime_r(&times.lastWrite, &local)) return std::nullopt;
+    row.time = timeText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min);
+    row.size = fileSizeText(static_cast<quint64>(times.size));
+    return row;
+}
+
+} // namespace
+
 std::optional<RowTexts> rowTextsFor(const QString& path)
 {
     const std::optional<FileTimes> times = fileTimes(path);
     if (!times) return std::nullopt;
-    RowTexts row;
-    row.name = path.mid(path.lastIndexOf(u'/') + 1);
-    // localtime_r rather than QDateTime: Qt re-reads the time zone on every local conversion,
-    // which costs more than the stat itself when a whole folder is listed.
-    struct tm local;
-    if (!localtime_r(&times->lastWrite, &local)) return std::nullopt;
-    row.time = timeText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                        local.tm_min);
-    row.size = fileSizeText(static_cast<quint64>(times->size));
-    return row;
+    return rowFrom(path.mid(path.lastIndexOf(u'/') + 1), *times);
+}
+
+bool ScanUserDirRows(QStringList& out, std::vector<RowTexts>& rows, const QString& folder,
+                     const QStringList& permitFileExt, quint32 noPermitAttr)
+{
+    const qsizetype first = out.size();
+    std::vector<FileTimes> times;
+    if (!ScanUserDir(out, times, folder, permitFileExt, noPermitAttr)) return false;
+    rows.reserve(rows.size() + times.size());
+    for (size_t i = 0; i < times.size(); ++i) {
+        const QString& path = out[first + qsizetype(i)];
+        QString name = path.mid(path.lastIndexOf(u'/') + 1);
+        auto row = rowFrom(name, times[i]);
+        // A time beyond what the calendar can tell: the name alone, as the list shows a memo
+        // it cannot read.
+        rows.push_back(row ? std::move(*row) : RowTexts{std::move(name), {}, {}});
+    }
+    return true;
 }
 
 int compareRows(const RowTexts& a, const RowTexts& b, int sortColumn)

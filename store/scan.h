@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace qn
 {
@@ -29,6 +30,11 @@ struct RowTexts {
 // Reads the entry at path (whatever its attributes) and formats its row; nullopt when the
 // entry can no longer be read.
 std::optional<RowTexts> rowTextsFor(const QString& path);
+
+// ScanUserDir that also appends each listed memo's row, in the order of the paths, from the
+// same look at the file: the list is then filled without reading every file again.
+bool ScanUserDirRows(QStringList& out, std::vector<RowTexts>& rows, const QString& folder,
+                     const QStringList& permitFileExt, quint32 noPermitAttr);
 
 // Order of two rows under the signed sort code: 1 name, 2 time, 3 size; negative descends.
 int compareRows(const RowTexts& a, const RowTexts& b, int sortColumn);

@@ -89,6 +89,61 @@ TEST_F(ScanFolder, ListsFilesByExtensionAndAttributes)
     }
 }
 
+// The scan that also reads the rows lists the very paths the plain scan lists, in its order,
+// and each row is the one the file's own look-up gives, whatever the attribute mask; links
+// show what they lead to, and a link to nothing is listed by neither.
+TEST_F(ScanFolder, RowsReadWithTheScanAreThoseOfEachFile)
+{
+    // Every memo its own size and time, so a row given to the wrong path shows.
+    int k = 0;
+    for (const char* n : {"a.txt", "B.TXT", "c.dat", ".h.txt", "e.txt"}) {
+        const QString path = dir + "/" + n;
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        writeFile(path, 1500 * ++k);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2010 + k, k, 3 * k), QTime(k, 7 * k)),
+                                  QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dir + "/e.txt").constData(), 0444), 0);
+    ASSERT_EQ(::symlink("c.dat", QFile::encodeName(dir + "/link.txt").constData()), 0);
+    ASSERT_EQ(::symlink("gone", QFile::encodeName(dir + "/dangling.txt").constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe.txt").constData(), 0644), 0);
+
+    const QStringList exts{".txt", ".dat"};
+    for (const quint32 mask : {15u, 0u, 1u, 2u, 4u}) {
+        SCOPED_TRACE(mask);
+        QStringList paths{"kept"};
+        std::vector<RowTexts> rows;
+        ASSERT_TRUE(ScanUserDirRows(paths, rows, dir, exts, mask));
+        ASSERT_EQ(paths.takeFirst(), "kept");
+        EXPECT_EQ(paths, scan(exts, mask));
+        EXPECT_TRUE(paths.contains(dir + "/link.txt"));
+        EXPECT_FALSE(paths.contains(dir + "/dangling.txt"));
+        ASSERT_EQ(rows.size(), size_t(paths.size()));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const auto own = rowTextsFor(paths[qsizetype(i)]);
+            ASSERT_TRUE(own) << paths[qsizetype(i)].toStdString();
+            EXPECT_EQ(rows[i].name, own->name);
+            EXPECT_EQ(rows[i].time, own->time) << own->name.toStdString();
+            EXPECT_EQ(rows[i].size, own->size) << own->name.toStdString();
+        }
+    }
+    // The link shows its target's time and size.
+    QStringList paths;
+    std::vector<RowTexts> rows;
+    ASSERT_TRUE(ScanUserDirRows(paths, rows, dir, exts, 0));
+    const qsizetype link = paths.indexOf(dir + "/link.txt");
+    ASSERT_GE(link, 0);
+    EXPECT_EQ(rows[size_t(link)].size, "5KB");
+    EXPECT_EQ(rows[size_t(link)].time, "2013/03/09 03:21");
+
+    QStringList none;
+    std::vector<RowTexts> noRows;
+    EXPECT_FALSE(ScanUserDirRows(none, noRows, dir + "/absent", exts, 0));
+    EXPECT_TRUE(none.isEmpty() && noRows.empty());
+}
+
 TEST_F(ScanFolder, AppendsInTheOrderTheFolderIsListed)
 {
     QStringList out{"kept"};

@@ -1,6 +1,5 @@
 #include "web/shellopen.h"
 
-#include "app/mainform.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/home.h"
@@ -97,16 +96,14 @@ void installNoHandlerReport()
         [] { MessageBox(shellErrorMessage(shellcode::kNoAssociation), kCaptionError); });
 }
 
-void installOpenPathAndHelp(TMainForm& form)
+void installOpenPathAndHelp(TSynEdit& editor, QAction* openPath, QAction* help)
 {
     installNoHandlerReport();
-    TMainForm* f = &form;
-    if (QAction* a = form.action("actOpenPath"))
-        QObject::connect(a, &QAction::triggered, f, [f] {
-            if (f->SynEdit1) actOpenPathExecute(*f->SynEdit1);
-        });
-    if (QAction* a = form.action("actHelp"))
-        QObject::connect(a, &QAction::triggered, f, [] { actHelpExecute(); });
+    if (openPath)
+        QObject::connect(openPath, &QAction::triggered, &editor,
+                         [&editor] { actOpenPathExecute(editor); });
+    if (help)
+        QObject::connect(help, &QAction::triggered, &editor, [] { actHelpExecute(); });
 }
 
 } // namespace qn

@@ -4,10 +4,11 @@
 #include <QByteArray>
 #include <QString>
 
+class QAction;
+
 namespace qn
 {
 
-class TMainForm;
 class TSynEdit;
 
 // The message the launch command shows for a failure code; empty when it shows none.
@@ -30,7 +31,8 @@ void actHelpExecute();
 // hand over (the code-31 message), instead of doing nothing.
 void installNoHandlerReport();
 
-// Connects actOpenPath and actHelp of the window, and installs the report above.
-void installOpenPathAndHelp(TMainForm& form);
+// Connects the launch command (actOpenPath) on the editor and the help command (actHelp),
+// and installs the report above. Either action may be missing.
+void installOpenPathAndHelp(TSynEdit& editor, QAction* openPath, QAction* help);
 
 } // namespace qn

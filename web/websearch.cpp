@@ -1,7 +1,7 @@
 #include "web/websearch.h"
 
-#include "app/mainform.h"
 #include "core/datamodule.h"
+#include "core/mainhost.h"
 #include "edit/synedit.h"
 #include "mail/pzconv.h"
 #include "platform/seams.h"
@@ -9,6 +9,7 @@
 #include "web/searchengines.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 
@@ -40,11 +41,10 @@ void WebSearch(TSynEdit& editor, int row, const TPzConv& conv)
     ShellOpenUrl(url); // only a missing browser is reported, by the opener
 }
 
-void WebSearch(TDataModule1& dm, int index)
+void WebSearch(TSynEdit& editor, TDataModule1& dm, int index)
 {
-    if (!dm.form() || !dm.form()->SynEdit1) return;
     if (index == -1) index = dm.S.SelSearch;
-    WebSearch(*dm.form()->SynEdit1, index, dm.PzConv1);
+    WebSearch(editor, index, dm.PzConv1);
 }
 
 QList<QAction*> createEngineActions(QObject* parent, const std::function<void(int row)>& run)
@@ -75,18 +75,22 @@ QMenu* addEngineSubmenu(QMenu& menu, const QList<QAction*>& engineActions)
     return sub;
 }
 
-void installWebSearch(TMainForm& form, TDataModule1& dm)
+void installWebSearch(MainHost& host, TDataModule1& dm)
 {
     TDataModule1* module = &dm;
-    if (QAction* f7 = form.action("actWebSearch"))
-        QObject::connect(f7, &QAction::triggered, module, [module] { WebSearch(*module, -1); });
-    // The actions belong to the window, which may outlive the data module.
+    TSynEdit* editor = &host.editor();
+    if (QAction* f7 = host.action("actWebSearch"))
+        QObject::connect(f7, &QAction::triggered, module,
+                         [editor, module] { WebSearch(*editor, *module, -1); });
+    // The actions belong to the window, which may outlive the data module; the editor is the
+    // window's.
     const QPointer<TDataModule1> guarded(module);
-    const QList<QAction*> engines = createEngineActions(&form, [guarded](int row) {
-        if (guarded) WebSearch(*guarded, row);
+    QMainWindow& window = host.mainWindow();
+    const QList<QAction*> engines = createEngineActions(&window, [editor, guarded](int row) {
+        if (guarded) WebSearch(*editor, *guarded, row);
     });
-    form.addActions(engines);
-    if (form.PopupMenu1) addEngineSubmenu(*form.PopupMenu1, engines);
+    window.addActions(engines);
+    if (QMenu* menu = host.editorMenu()) addEngineSubmenu(*menu, engines);
 }
 
 } // namespace qn
