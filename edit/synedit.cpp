@@ -89,6 +89,10 @@ constexpr long kFreshDocument = 1 << 20;
 
 // From this size on, preparing a memo on a thread of its own pays for the thread.
 constexpr qsizetype kPrepareAside = 1 << 20;
+// The beginning of a big memo that decides whether it is taken for UTF-8 before the rest is
+// checked; shorter than any memo taken so.
+constexpr qsizetype kUtf8Head = 64 * 1024;
+static_assert(kUtf8Head < kPrepareAside);
 
 } // namespace
 
@@ -523,6 +527,29 @@ void TSynEdit::setMemoText(const QByteArray& cp932Text)
 
 void TSynEdit::loadMemoFile(const QByteArray& fileBytes, std::optional<MemoEncoding> as)
 {
+    // A big memo whose beginning is UTF-8 goes into the editor as UTF-8 while another thread
+    // checks the rest; should the rest not be UTF-8 after all, it is read again as code page 932.
+    if (!as && fileBytes.size() >= kPrepareAside && !fileBytes.startsWith(kUtf8Bom)) {
+        qsizetype head = kUtf8Head;
+        while (head > 0 && (static_cast<unsigned char>(fileBytes[head]) & 0xC0) == 0x80)
+            --head; // the head ends before a character
+        bool multi = false;
+        if (isValidUtf8(QByteArrayView(fileBytes).first(head), &multi) && multi) {
+            std::future<bool> restIsUtf8 = std::async(std::launch::async, [&fileBytes, head] {
+                return isValidUtf8(QByteArrayView(fileBytes).sliced(head));
+            });
+            putText([&] {
+                m_format = {MemoEncoding::Utf8, false};
+                m_fileBytes = fileBytes;
+                m_formatChanged = false;
+                const QByteArrayView first = firstLineBreak(fileBytes);
+                setLineBreak(first.isEmpty() ? QByteArrayView("\n") : first);
+                return QByteArrayView(fileBytes);
+            });
+            if (!restIsUtf8.get()) loadMemoFile(fileBytes, MemoEncoding::Cp932);
+            return;
+        }
+    }
     // A big memo is looked at and converted on another thread while the editor lets go of the
     // text it held: on a big memo the two take about as long.
     std::future<PreparedMemo> prepared =

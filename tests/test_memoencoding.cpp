@@ -245,6 +245,40 @@ TEST(MemoEncoding, BigCodePage932MemoOpensWithCrLfBreaks)
     }
 }
 
+// A big file whose beginning is UTF-8 opens as UTF-8 only when all of it is: one bad byte near
+// its end makes it a code page 932 memo. Either way it is written back as it was read.
+TEST(MemoEncoding, BigFileIsUtf8OnlyWhenAllOfItIs)
+{
+    QByteArray utf8;
+    const QByteArray line = u8("日本語のメモ abc\n");
+    while (utf8.size() < (2 << 20))
+        utf8 += line;
+    QByteArray badEnd = utf8;
+    badEnd[badEnd.size() - 5] = '\xFF';
+    const QByteArray asciiHead = QByteArray(200 * 1024, 'a') + "\n" + utf8;
+    const struct {
+        const char* name;
+        QByteArray in;
+        MemoEncoding encoding;
+    } cases[] = {
+        {"utf-8", utf8, MemoEncoding::Utf8},
+        {"a bad byte near the end", badEnd, MemoEncoding::Cp932},
+        {"japanese after a long ascii beginning", asciiHead, MemoEncoding::Utf8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSynEdit editor;
+        editor.loadMemoFile(c.in);
+        const bool isUtf8 = c.encoding == MemoEncoding::Utf8;
+        EXPECT_EQ(editor.memoEncoding(), c.encoding);
+        EXPECT_TRUE(editor.editorText() ==
+                    (isUtf8 ? c.in : cp932::toUtf8(normalizeLineBreaks(c.in))));
+        EXPECT_EQ(editor.lineBreak(), isUtf8 ? "\n" : "\r\n");
+        EXPECT_TRUE(editor.memoFileBytes() == c.in);
+        EXPECT_FALSE(editor.memoModified());
+    }
+}
+
 TEST(MemoEncoding, TenMegabyteUtf8MemoIsWrittenBackUnchanged)
 {
     QByteArray big;
