@@ -538,14 +538,15 @@ void TMainForm::SwitchMemo(int row)
     // Leaving a memo may save it, and its row must then show the new time and size.
     if (m_dm->MemoStream.isOpen())
         m_rowsJustRead = false;
-    if (SynEdit1->memoModified()) {
-        if (!m_dm->SaveEditorMemo(*SynEdit1)) {
-            // The text typed since the last save stays in the editor; the memo being left
-            // stays current and its row selected again.
-            const QString name = previous.mid(previous.lastIndexOf(QLatin1Char('/')) + 1);
-            setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
-            return;
-        }
+    const bool saving = SynEdit1->memoModified();
+    if (!m_dm->maybeSave(*SynEdit1)) {
+        // The text typed since the last save stays in the editor; the memo being left stays
+        // current and its row selected again.
+        const QString name = previous.mid(previous.lastIndexOf(QLatin1Char('/')) + 1);
+        setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
+        return;
+    }
+    if (saving) {
         row = ListModel->findCaption(chosen, Qt::CaseSensitive);
         if (row < 0) {
             // The chosen memo went while the box was open: stay on the one just saved.

@@ -68,9 +68,7 @@ void installMail(TMainForm& form, TDataModule1& dm)
     QObject::connect(form.action("actSendMail"), &QAction::triggered, module, [f, module] {
         TSendMailDlgA dialog(f);
         const auto saveMemo = [f, module] {
-            if (!f->SynEdit1->memoModified())
-                return true;
-            if (!module->SaveEditorMemo(*f->SynEdit1))
+            if (!module->maybeSave(*f->SynEdit1))
                 return false;
             f->UpdateHeader();
             return true;

@@ -3,7 +3,6 @@
 #include "core/memohost.h"
 #include "platform/filename.h"
 #include "platform/files.h"
-#include "platform/seams.h"
 #include "platform/secret.h"
 
 #include <QCoreApplication>

@@ -84,6 +84,10 @@ public:
     // page 932 memo holding characters code page 932 cannot hold asks first; false when nothing
     // was written (cancelled or failed; the text stays in the editor, marked modified).
     bool SaveEditorMemo(TSynEdit& editor);
+    // The gate of every command that leaves the memo (switching, a new memo, a change of
+    // folder, mail): saves the editor's memo when it holds edits not saved yet. False when they
+    // stay unsaved (cancelled or failed).
+    bool maybeSave(TSynEdit& editor);
 
     // Renames the current memo's file within CurDir and updates CurFile and both lists.
     bool RenameCurFile(const QString& newName);

@@ -14,14 +14,15 @@ class QStatusBar;
 class QTableView;
 class QWidget;
 
-namespace qn {
+namespace qn
+{
 
 class TFileListModel;
 class TSynEdit;
 
 // The panes of the window that the settings restyle and the print preview covers.
 struct WindowParts {
-    QWidget* listPane = nullptr;   // the file list and what frames it
+    QWidget* listPane = nullptr; // the file list and what frames it
     QTableView* list = nullptr;
     TFileListModel* listModel = nullptr;
     QSplitter* splitter = nullptr; // between the list and the editor pane
@@ -30,7 +31,8 @@ struct WindowParts {
     QStatusBar* statusBar = nullptr;
 };
 
-class MainHost {
+class MainHost
+{
 public:
     // The window as a widget: owner of dialogs and menus, target of drops, the thing the
     // settings size, place and make transparent.

@@ -7,12 +7,14 @@
 #include <optional>
 #include <vector>
 
-namespace qn {
+namespace qn
+{
 
 class TDataModule1;
 struct RowTexts;
 
-class MemoHost : public MainHost {
+class MemoHost : public MainHost
+{
 public:
     // Ties the window to its data module (nullptr unties it).
     virtual void setDataModule(TDataModule1* dm) = 0;

@@ -89,10 +89,8 @@ bool wrapsAtWindowWidth(const TSynEdit& editor)
 
 void actTurnBackExecute(TSynEdit& editor, QAction& turnBack, Settings& s)
 {
-    // The same pairs of wrap mode and scroll bars as applying the settings uses.
-    const bool wrap = !wrapsAtWindowWidth(editor);
-    editor.setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    editor.setWrapMode(wrap ? QsciScintilla::WrapCharacter : QsciScintilla::WrapNone);
+    const bool wrap = !s.WordWrap;
+    editor.setWordWrap(wrap);
     turnBack.setCheckable(true);
     turnBack.setChecked(wrap);
     s.WordWrap = wrap;

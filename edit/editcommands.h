@@ -26,8 +26,8 @@ void actRedoUpdate(const TSynEdit& editor, QAction& redo);
 
 // True while the editor shows a vertical scroll bar only, the state that goes with wrapping.
 bool wrapsAtWindowWidth(const TSynEdit& editor);
-// Switches between wrapping at the window's width and no wrapping, decided by the scroll bars;
-// the check mark of turnBack and WordWrap follow.
+// Switches between wrapping at the window's width and no wrapping, the other way from
+// WordWrap; the check mark of turnBack and WordWrap follow.
 void actTurnBackExecute(TSynEdit& editor, QAction& turnBack, Settings& s);
 
 // Connects the editing commands, the clipboard watch, the drop handling and the completion

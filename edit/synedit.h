@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QColor>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -114,6 +115,10 @@ public:
     QByteArray memoLine(int index) const; // without its line break; past the end: empty
     QString memoLineText(int index) const; // the same as text
 
+    // Wrapping at the window's width goes with no horizontal scroll bar, no wrapping with one
+    // shown as needed: the one place that pairs them, for the settings and the wrap switch.
+    void setWordWrap(bool wrap);
+
     // Pulls a caret that stands more than one column past the end of its line back to the
     // column just after the line's last character.
     void clampCaret();
@@ -160,7 +165,10 @@ private:
     QByteArray toMemo(QByteArrayView sci) const;
     QByteArray fromMemo(QByteArrayView memoBytes) const;
     qsizetype memoLengthOf(QByteArrayView sci) const;
-    void putText(const QByteArray& utf8);
+    void putText(QByteArrayView utf8);
+    // Clears the editor, then inserts what takeText gives (called once, after the clearing).
+    void putText(const std::function<QByteArrayView()>& takeText);
+    void takeFreshDocument();
     void replaceSelectionUtf8(const QByteArray& utf8);
     void setLineBreak(QByteArrayView brk);
     void setFormatChanged(bool on);

@@ -169,13 +169,7 @@ bool ApplySettings(MainHost& host, TDataModule1& dm)
 
     applyKanaConvType(dm.PzConv1, s.KanaConvType);
 
-    if (s.WordWrap) {
-        ed->setWrapMode(QsciScintilla::WrapCharacter);
-        ed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    } else {
-        ed->setWrapMode(QsciScintilla::WrapNone);
-        ed->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    }
+    ed->setWordWrap(s.WordWrap);
     if (QAction* wrap = host.action("actTurnBack")) {
         wrap->setCheckable(true);
         wrap->setChecked(s.WordWrap);

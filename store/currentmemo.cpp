@@ -99,6 +99,11 @@ bool TDataModule1::SaveEditorMemo(TSynEdit& editor)
     return true;
 }
 
+bool TDataModule1::maybeSave(TSynEdit& editor)
+{
+    return !editor.memoModified() || SaveEditorMemo(editor);
+}
+
 bool TDataModule1::ReloadCurFile()
 {
     const FileIdentity onDisk = identityOfPath(S.CurFile);

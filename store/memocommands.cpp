@@ -117,16 +117,9 @@ TMemoCommands::TMemoCommands(MemoHost& host, TDataModule1& dm, QObject* parent)
 {
 }
 
-bool TMemoCommands::saveIfModified()
-{
-    if (!m_host.editor().memoModified())
-        return true;
-    return m_dm.SaveEditorMemo(m_host.editor());
-}
-
 void TMemoCommands::actNewMemoExecute()
 {
-    if (!saveIfModified())
+    if (!m_dm.maybeSave(m_host.editor()))
         return;
     m_host.StoreCaretPos();
     createAndShowNewMemo();
@@ -268,7 +261,7 @@ void TMemoCommands::actChangeUsrDirExecute()
         &m_host.mainWindow(), QStringLiteral("ユーザディレクトリを選択して下さい"), m_dm.S.CurDir);
     if (chosen.isEmpty())
         return;
-    if (!saveIfModified())
+    if (!m_dm.maybeSave(m_host.editor()))
         return;
     QString dir = chosen;
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))

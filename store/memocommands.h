@@ -36,8 +36,6 @@ public:
     void actConvertEncodingExecute();
 
 private:
-    // Saves an edited memo before a command replaces it; false when the save failed.
-    bool saveIfModified();
     void renameTo(const QString& wanted, bool setCaptionFirst);
 
     MemoHost& m_host;

@@ -11,7 +11,8 @@
 #include <QLabel>
 #include <QTimer>
 
-namespace qn {
+namespace qn
+{
 
 void TDataModule1::ScanCurDir(std::vector<RowTexts>& rows)
 {
@@ -49,8 +50,7 @@ bool TDataModule1::ListMemosAtStartUp()
             return false;
         }
     }
-    if (m_terminated)
-        return false;
+    if (m_terminated) return false;
 
     m_host->windowParts().header->setText(QLatin1Char(' ') + displayFileName(S.CurFile) +
                                           QLatin1Char('\n'));
@@ -58,7 +58,8 @@ bool TDataModule1::ListMemosAtStartUp()
     // The memos' text is read for the filter once the window is up and idle for a moment, or
     // at the filter's first use if that comes sooner.
     MemoIndex->holdReads([this] { return FilePaths; });
-    QTimer::singleShot(kIndexReadDelayMs, MemoIndex, [index = MemoIndex] { index->releaseReads(); });
+    QTimer::singleShot(kIndexReadDelayMs, MemoIndex,
+                       [index = MemoIndex] { index->releaseReads(); });
     return true;
 }
 
