@@ -120,6 +120,14 @@ Result measure(const QString& path, const QByteArray& memo, const QByteArray& sh
         bare.SendScintilla(QsciScintilla::SCI_SETTEXT, shownUtf8.constData());
     };
 
+    // Two rounds untimed first: the first opens of a big memo in a process touch memory the
+    // system has never handed out before, which on a virtual machine costs more than the open
+    // itself and hits the side that happens to ask first.
+    for (int warm = 0; warm < 2; ++warm) {
+        open();
+        baseline();
+        QApplication::processEvents();
+    }
     // Interleaved so drift in the machine's load hits both alike.
     std::vector<double> ours, theirs;
     const int rounds = qEnvironmentVariableIntValue("QN_BENCH_ROUNDS") > 0

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QColor>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -146,7 +147,10 @@ private:
     QByteArray toMemo(QByteArrayView sci) const;
     QByteArray fromMemo(QByteArrayView memoBytes) const;
     qsizetype memoLengthOf(QByteArrayView sci) const;
-    void putText(const QByteArray& utf8);
+    void putText(QByteArrayView utf8);
+    // Clears the editor, then inserts what takeText gives (called once, after the clearing).
+    void putText(const std::function<QByteArrayView()>& takeText);
+    void takeFreshDocument();
     void replaceSelectionUtf8(const QByteArray& utf8);
     void setLineBreak(QByteArrayView brk);
     void setFormatChanged(bool on);

@@ -30,6 +30,14 @@ bool isValidUtf8(QByteArrayView bytes, bool* multiByte)
             continue;
         }
         const std::ptrdiff_t left = end - p;
+        // Kana and kanji (U+1000..U+CFFF, U+E000..U+FFFF) first: their three bytes need no
+        // check for overlong forms or surrogates, and Japanese text is made of them.
+        if (left >= 3 && b - 0xE1 < 0x0F && b != 0xED &&
+            ((p[1] | unsigned(p[2]) << 8) & 0xC0C0) == 0x8080) {
+            multi = true;
+            p += 3;
+            continue;
+        }
         int n;
         unsigned lo = 0x80, hi = 0xBF;
         if (b >= 0xC2 && b < 0xE0) {

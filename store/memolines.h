@@ -28,5 +28,8 @@ private:
 
 // CR, LF and CR LF turned into CR LF, with a final CR LF added to a last line that lacks one.
 QByteArray normalizeLineBreaks(QByteArrayView bytes, qsizetype* lineCount = nullptr);
+// Whether every CR is followed by an LF and every LF follows a CR (normalizeLineBreaks then
+// only adds a missing final CR LF).
+bool hasOnlyCrLfBreaks(QByteArrayView bytes);
 
 } // namespace qn

@@ -423,3 +423,49 @@ TEST(Editor, MovesInABigWrappedMemoShowTheViewOfAFullLayout)
     EXPECT_EQ(lazy.SendScintilla(QsciScintilla::SCI_GETANCHOR), before);
     EXPECT_EQ(lazy.SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE), 0);
 }
+
+// Loading over a big memo puts the new text into a fresh document: what the settings made of
+// the document stays, links are coloured, undo starts afresh, and the text's followers hear
+// of the change even when the new memo is empty.
+TEST(Editor, LoadingOverABigMemoKeepsTheDocumentsSettings)
+{
+    TSynEdit ed;
+    ed.resize(600, 300);
+    ed.show();
+    ed.setTabWidth(5);
+    ed.setIndentationsUseTabs(false);
+    ed.setTabIndents(true);
+    ed.setBackspaceUnindents(true);
+    QByteArray big;
+    while (big.size() < (2 << 20))
+        big += "\x93\xfa\x96\x7b abc\r\n";
+    const QByteArray memo = "see http://example.jp/x\r\n" + big;
+    for (int round = 0; round < 2; ++round) { // the second load replaces a big wrapped memo
+        ed.loadMemoFile(memo);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(ed.memoFileBytes() == memo);
+    EXPECT_EQ(ed.tabWidth(), 5);
+    EXPECT_FALSE(ed.indentationsUseTabs());
+    EXPECT_TRUE(ed.tabIndents());
+    EXPECT_TRUE(ed.backspaceUnindents());
+    EXPECT_EQ(ed.SendScintilla(QsciScintilla::SCI_GETCODEPAGE), QsciScintilla::SC_CP_UTF8);
+    EXPECT_EQ(ed.eolMode(), QsciScintilla::EolWindows);
+    EXPECT_EQ(ed.wrapMode(), QsciScintilla::WrapCharacter);
+    EXPECT_EQ(int(ed.SendScintilla(QsciScintilla::SCI_GETSTYLEAT, 6)), int(TSynURISyn::Link));
+    EXPECT_FALSE(ed.isUndoAvailable());
+
+    ed.SendScintilla(QsciScintilla::SCI_ADDTEXT, 1UL, "x");
+    EXPECT_TRUE(ed.memoModified());
+    ed.undo();
+    EXPECT_FALSE(ed.isUndoAvailable());
+    EXPECT_TRUE(ed.memoFileBytes() == memo);
+
+    int changes = 0;
+    QObject::connect(&ed, &QsciScintilla::textChanged, [&changes] { ++changes; });
+    ed.loadMemoFile("");
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(ed.lines(), 1);
+    EXPECT_EQ(ed.editorText(), "");
+}

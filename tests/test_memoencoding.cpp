@@ -183,6 +183,102 @@ TEST(MemoEncoding, FilesOpenAndAreWrittenBackInTheirOwnEncoding)
     }
 }
 
+// Line breaks as the editor gets them: CR, LF and CR LF become CR LF and a last line gets
+// one; bytes that only resemble CR or LF (high bit set) or stand beside them stay as they are.
+TEST(MemoLines, LineBreaksBecomeCrLf)
+{
+    struct Case {
+        QByteArray in;
+        QByteArray out;
+        bool crLfOnly;
+    };
+    std::vector<Case> cases = {
+        {"", "", true},
+        {"a", "a\r\n", true},
+        {"a\r\nb\r\n", "a\r\nb\r\n", true},
+        {"a\nb", "a\r\nb\r\n", false},
+        {"a\rb\r", "a\r\nb\r\n", false},
+        {"\n\r\r\n\n", "\r\n\r\n\r\n\r\n", false},
+        {"\r", "\r\n", false},
+        {"x\r\n\r", "x\r\n\r\n", false},
+        {"\x8D\x8A\x0C\x0E\x8D\x8A\x0C\x0E\x8D", "\x8D\x8A\x0C\x0E\x8D\x8A\x0C\x0E\x8D\r\n", true},
+    };
+    // A break at every place of a run longer than the eight bytes looked at together.
+    for (int at = 0; at < 19; ++at) {
+        QByteArray lf(19, '\x8A'), cr(19, '\x0E'), crlf(20, 'x');
+        lf[at] = '\n';
+        cr[at] = '\r';
+        crlf[at] = '\r';
+        crlf[at + 1] = '\n';
+        // A break as the last byte ends the last line; otherwise one is added.
+        const QByteArray last = at == 18 ? "" : "\r\n";
+        cases.push_back({lf, QByteArray(lf).replace("\n", "\r\n") + last, false});
+        cases.push_back({cr, QByteArray(cr).replace("\r", "\r\n") + last, false});
+        cases.push_back({crlf, crlf + last, true});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.toHex().toStdString());
+        qsizetype lines = -1;
+        EXPECT_EQ(normalizeLineBreaks(c.in, &lines), c.out);
+        EXPECT_EQ(lines, c.out.count("\r\n"));
+        EXPECT_EQ(hasOnlyCrLfBreaks(c.in), c.crLfOnly);
+    }
+}
+
+// A big code page 932 memo (prepared on a thread of its own) reaches the editor with CR LF
+// line breaks, whatever breaks its file has, and is written back as it was read.
+TEST(MemoEncoding, BigCodePage932MemoOpensWithCrLfBreaks)
+{
+    QByteArray lf;
+    const QByteArray line = sjis("日本語のメモ ｶﾀｶﾅ abc\n");
+    while (lf.size() < (2 << 20))
+        lf += line;
+    const QByteArray crlf = normalizeLineBreaks(lf);
+    for (const QByteArray& in : {lf, crlf, crlf.chopped(2)}) {
+        TSynEdit editor;
+        editor.loadMemoFile(in);
+        EXPECT_EQ(editor.memoEncoding(), MemoEncoding::Cp932);
+        EXPECT_TRUE(editor.editorText() == cp932::toUtf8(crlf));
+        EXPECT_TRUE(editor.memoFileBytes() == in);
+        EXPECT_FALSE(editor.memoModified());
+        EXPECT_EQ(editor.lineBreak(), "\r\n");
+    }
+}
+
+// A big file whose beginning is UTF-8 opens as UTF-8 only when all of it is: one bad byte near
+// its end makes it a code page 932 memo. Either way it is written back as it was read.
+TEST(MemoEncoding, BigFileIsUtf8OnlyWhenAllOfItIs)
+{
+    QByteArray utf8;
+    const QByteArray line = u8("日本語のメモ abc\n");
+    while (utf8.size() < (2 << 20))
+        utf8 += line;
+    QByteArray badEnd = utf8;
+    badEnd[badEnd.size() - 5] = '\xFF';
+    const QByteArray asciiHead = QByteArray(200 * 1024, 'a') + "\n" + utf8;
+    const struct {
+        const char* name;
+        QByteArray in;
+        MemoEncoding encoding;
+    } cases[] = {
+        {"utf-8", utf8, MemoEncoding::Utf8},
+        {"a bad byte near the end", badEnd, MemoEncoding::Cp932},
+        {"japanese after a long ascii beginning", asciiHead, MemoEncoding::Utf8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSynEdit editor;
+        editor.loadMemoFile(c.in);
+        const bool isUtf8 = c.encoding == MemoEncoding::Utf8;
+        EXPECT_EQ(editor.memoEncoding(), c.encoding);
+        EXPECT_TRUE(editor.editorText() ==
+                    (isUtf8 ? c.in : cp932::toUtf8(normalizeLineBreaks(c.in))));
+        EXPECT_EQ(editor.lineBreak(), isUtf8 ? "\n" : "\r\n");
+        EXPECT_TRUE(editor.memoFileBytes() == c.in);
+        EXPECT_FALSE(editor.memoModified());
+    }
+}
+
 TEST(MemoEncoding, TenMegabyteUtf8MemoIsWrittenBackUnchanged)
 {
     QByteArray big;

@@ -7,13 +7,12 @@ e2e_setup() {
   mkdir -m 700 "$work/run"
   export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
   cp "$bin" "$work/Quellnote2"
-  # QN_E2E_DISPLAY picks the first display number to try (several runs on one machine).
-  for d in $(seq "${QN_E2E_DISPLAY:-91}" 160); do
-    if [ ! -e "/tmp/.X11-unix/X$d" ] && [ ! -e "/tmp/.X$d-lock" ]; then disp=$d; break; fi
-  done
-  Xvfb ":$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and names it: choosing one by looking for lock files
+  # races with other servers started at the same moment (tests run side by side).
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
-  export DISPLAY=":$disp"
+  for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$work/display")"
   for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   trap e2e_cleanup EXIT
 }
