@@ -32,6 +32,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <variant>
+#include <vector>
 
 namespace qn
 {
@@ -109,6 +111,251 @@ void setListRow(QListWidget* list, int row)
         list->clearSelection();
     }
 }
+
+// ---- The dialog's table: each control beside the record field it shows ----
+//
+// FillSettingsDlg and StoreSettingsDlg both walk this one table, as loading and saving walk
+// the record's key table, so a control cannot be filled from one field and stored into
+// another. Order is fill order; the rules that enable controls run after the table.
+
+// The control of a row, reached through the dialog.
+template <typename C> using At = C* (*)(const TSettingsDlg&);
+
+// A control and the field it shows: a check box a switch, a spin box or the opacity slider a
+// number, an edit a text, a list its entries.
+template <typename C, typename T> struct Bound {
+    At<C> control;
+    T Settings::*field;
+};
+// A list or a drop-down whose selected entry is the field's number; none selected is -1.
+template <typename C> struct Choice {
+    At<C> control;
+    qint32 Settings::*field;
+};
+// Two radio buttons: the second is on when the field is.
+struct RadioPair {
+    At<QRadioButton> off;
+    At<QRadioButton> on;
+    bool Settings::*field;
+};
+// A font or a colour of the working copy the colour page edits.
+struct WorkFontOf {
+    WorkFont index;
+    FontSpec Settings::*field;
+};
+struct WorkColorOf {
+    WorkColor index;
+    qint32 Settings::*field;
+};
+
+using DlgRow =
+    std::variant<Bound<QCheckBox, bool>, Bound<QSpinBox, qint32>, Bound<QScrollBar, qint32>,
+                 Bound<QLineEdit, QString>, Bound<QListWidget, QStringList>, Choice<QComboBox>,
+                 Choice<QListWidget>, RadioPair, WorkFontOf, WorkColorOf>;
+
+void fillRow(const Bound<QCheckBox, bool>& r, TSettingsDlg& d, const Settings& s)
+{
+    r.control(d)->setChecked(s.*r.field);
+}
+void storeRow(const Bound<QCheckBox, bool>& r, const TSettingsDlg& d, Settings& s)
+{
+    s.*r.field = r.control(d)->isChecked();
+}
+
+void fillRow(const Bound<QSpinBox, qint32>& r, TSettingsDlg& d, const Settings& s)
+{
+    r.control(d)->setValue(s.*r.field);
+}
+void storeRow(const Bound<QSpinBox, qint32>& r, const TSettingsDlg& d, Settings& s)
+{
+    s.*r.field = r.control(d)->value();
+}
+
+void fillRow(const Bound<QScrollBar, qint32>& r, TSettingsDlg& d, const Settings& s)
+{
+    // The window already shows the record's opacity; no preview while filling.
+    const QSignalBlocker block(r.control(d));
+    r.control(d)->setValue(s.*r.field);
+}
+void storeRow(const Bound<QScrollBar, qint32>& r, const TSettingsDlg& d, Settings& s)
+{
+    s.*r.field = r.control(d)->value();
+}
+
+void fillRow(const Bound<QLineEdit, QString>& r, TSettingsDlg& d, const Settings& s)
+{
+    r.control(d)->setText(s.*r.field);
+}
+void storeRow(const Bound<QLineEdit, QString>& r, const TSettingsDlg& d, Settings& s)
+{
+    s.*r.field = r.control(d)->text();
+}
+
+void fillRow(const Bound<QListWidget, QStringList>& r, TSettingsDlg& d, const Settings& s)
+{
+    r.control(d)->clear();
+    r.control(d)->addItems(s.*r.field);
+}
+void storeRow(const Bound<QListWidget, QStringList>& r, const TSettingsDlg& d, Settings& s)
+{
+    const QListWidget* list = r.control(d);
+    QStringList& items = s.*r.field;
+    items.clear();
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+}
+
+void fillRow(const Choice<QComboBox>& r, TSettingsDlg& d, const Settings& s)
+{
+    QComboBox* box = r.control(d);
+    const qint32 n = s.*r.field;
+    box->setCurrentIndex(n >= 0 && n < box->count() ? n : -1);
+}
+void storeRow(const Choice<QComboBox>& r, const TSettingsDlg& d, Settings& s)
+{
+    s.*r.field = r.control(d)->currentIndex();
+}
+
+void fillRow(const Choice<QListWidget>& r, TSettingsDlg& d, const Settings& s)
+{
+    setListRow(r.control(d), s.*r.field);
+}
+void storeRow(const Choice<QListWidget>& r, const TSettingsDlg& d, Settings& s)
+{
+    s.*r.field = listRow(r.control(d));
+}
+
+void fillRow(const RadioPair& r, TSettingsDlg& d, const Settings& s)
+{
+    (s.*r.field ? r.on(d) : r.off(d))->setChecked(true);
+}
+void storeRow(const RadioPair& r, const TSettingsDlg& d, Settings& s)
+{
+    s.*r.field = !r.off(d)->isChecked();
+}
+
+void fillRow(const WorkFontOf& r, TSettingsDlg& d, const Settings& s)
+{
+    d.Fonts[r.index] = s.*r.field;
+}
+void storeRow(const WorkFontOf& r, const TSettingsDlg& d, Settings& s)
+{
+    s.*r.field = d.Fonts[r.index];
+}
+
+void fillRow(const WorkColorOf& r, TSettingsDlg& d, const Settings& s)
+{
+    d.Colors[r.index] = s.*r.field;
+}
+void storeRow(const WorkColorOf& r, const TSettingsDlg& d, Settings& s)
+{
+    s.*r.field = d.Colors[r.index];
+}
+
+// clang-format off
+#define QN_AT(control) +[](const TSettingsDlg& d) { return d.control; }
+#define QN_CHECK(control, key) DlgRow{Bound<QCheckBox, bool>{QN_AT(control), &Settings::key}}
+#define QN_SPIN(control, key) DlgRow{Bound<QSpinBox, qint32>{QN_AT(control), &Settings::key}}
+#define QN_EDIT(control, key) DlgRow{Bound<QLineEdit, QString>{QN_AT(control), &Settings::key}}
+#define QN_COMBO(control, key) DlgRow{Choice<QComboBox>{QN_AT(control), &Settings::key}}
+#define QN_LISTROW(control, key) DlgRow{Choice<QListWidget>{QN_AT(control), &Settings::key}}
+#define QN_FONT(index, key) DlgRow{WorkFontOf{index, &Settings::key}}
+#define QN_COLOR(index, key) DlgRow{WorkColorOf{index, &Settings::key}}
+// clang-format on
+
+const std::vector<DlgRow>& dlgTable()
+{
+    static const std::vector<DlgRow> table = {
+        // 一般, 一般2
+        QN_CHECK(CheckBox6, AutoIndent),
+        QN_CHECK(CheckBox7, ColumnSelect),
+        QN_CHECK(CheckBox12, CountMultiByte),
+        QN_SPIN(UpDown5, UndoBuffer),
+        QN_CHECK(CheckBox1, AutoBackUp),
+        QN_SPIN(UpDown1, Interval),
+        QN_CHECK(CheckBox2, Extension),
+        QN_CHECK(CheckBox14, AutoFileMake),
+        DlgRow{Bound<QListWidget, QStringList>{QN_AT(ListBox2), &Settings::PermitFileExt}},
+        QN_CHECK(CheckBox16, PermitMutex),
+        QN_CHECK(CheckBox17, RelativePath),
+        // 表示
+        QN_SPIN(UpDown4, TabWidth),
+        QN_SPIN(UpDown6, ExtraLineSpacing),
+        QN_CHECK(CheckBox3, GutterVisible),
+        QN_CHECK(CheckBox5, ShowGutterLineNum),
+        QN_SPIN(UpDown2, GutterWidth),
+        QN_CHECK(CheckBox4, ShowRightEdge),
+        QN_SPIN(UpDown3, RightEdge),
+        QN_CHECK(CheckBox11, ThisSideView),
+        DlgRow{Bound<QScrollBar, qint32>{QN_AT(ScrollBar1), &Settings::AlphaBlend}},
+        QN_CHECK(CheckBox15, ShowGridLine),
+        // フォント/カラー: the working copy; the page's controls show one item of it
+        QN_FONT(fEditor, EditorFont),
+        QN_FONT(fGutter, GutterFont),
+        QN_FONT(fURI, URIFont),
+        QN_FONT(fURIVisited, URIVisitedFont),
+        QN_FONT(fListView1, ListViewFont1),
+        QN_FONT(fListView2, ListViewFont2),
+        QN_FONT(fMiddleBar, MiddleBarFont),
+        QN_COLOR(cEditorBack, EditorBackColor),
+        QN_COLOR(cGutterBack, GutterBackColor),
+        QN_COLOR(cURI, URIColor),
+        QN_COLOR(cURIBack, URIBackColor),
+        QN_COLOR(cURIVisited, URIVisitedColor),
+        QN_COLOR(cURIVisitedBack, URIVisitedBackColor),
+        QN_COLOR(cRightEdge, RightEdgeColor),
+        QN_COLOR(cCursorLineUL, CursorLineULColor),
+        QN_COLOR(cListViewBack1, ListViewBackColor1),
+        QN_COLOR(cListViewBack2, ListViewBackColor2),
+        QN_COLOR(cMiddleBarBack, MiddleBarBackColor),
+        // メール送信
+        QN_EDIT(LabeledEdit1, MailName),
+        QN_EDIT(LabeledEdit2, MailAddr),
+        QN_EDIT(LabeledEdit3, SMTPHost),
+        QN_SPIN(UpDown7, SMTPPort),
+        QN_COMBO(ComboBox1, KanaConvType),
+        QN_CHECK(CheckBox13, POPbeforeSMTP),
+        QN_EDIT(LabeledEdit5, POPHost),
+        QN_SPIN(UpDown8, POPPort),
+        QN_EDIT(LabeledEdit7, POPUsername),
+        QN_EDIT(LabeledEdit8, POPPassword),
+        DlgRow{RadioPair{QN_AT(RadioButton1), QN_AT(RadioButton2), &Settings::APOP}},
+        // Web検索
+        QN_COMBO(ComboBox2, SelSearch),
+        // ステータスバー
+        QN_LISTROW(ListBox3, ShowStatusType),
+        QN_CHECK(StatusChecks[0], ShowStatusYear),
+        QN_CHECK(StatusChecks[1], ShowStatusMonth),
+        QN_CHECK(StatusChecks[2], ShowStatusDay),
+        QN_CHECK(StatusChecks[3], ShowStatusDayOfWeek),
+        QN_CHECK(StatusChecks[4], ShowStatusHour),
+        QN_CHECK(StatusChecks[5], ShowStatusMin),
+        QN_CHECK(StatusChecks[6], ShowStatusSec),
+        QN_CHECK(CheckBox25, ShowStatusZeroChar),
+        // 書式
+        QN_LISTROW(ListBox4, FormatDateType),
+        QN_CHECK(DateChecks[0], FormatDateYear),
+        QN_CHECK(DateChecks[1], FormatDateMonth),
+        QN_CHECK(DateChecks[2], FormatDateDay),
+        QN_CHECK(DateChecks[3], FormatDateDayOfWeek),
+        QN_CHECK(CheckBox33, FormatDateZeroChar),
+        QN_LISTROW(ListBox5, FormatTimeType),
+        QN_CHECK(TimeChecks[0], FormatTimeHour),
+        QN_CHECK(TimeChecks[1], FormatTimeMin),
+        QN_CHECK(TimeChecks[2], FormatTimeSec),
+        QN_CHECK(CheckBox35, FormatTimeZeroChar),
+    };
+    return table;
+}
+
+#undef QN_AT
+#undef QN_CHECK
+#undef QN_SPIN
+#undef QN_EDIT
+#undef QN_COMBO
+#undef QN_LISTROW
+#undef QN_FONT
+#undef QN_COLOR
 
 } // namespace
 
@@ -578,41 +825,15 @@ int TSettingsDlg::currentPageNumber() const
 
 void TSettingsDlg::FillSettingsDlg(const Settings& s)
 {
-    CheckBox6->setChecked(s.AutoIndent);
-    CheckBox7->setChecked(s.ColumnSelect);
-    CheckBox12->setChecked(s.CountMultiByte);
-    UpDown5->setValue(s.UndoBuffer);
-    CheckBox1->setChecked(s.AutoBackUp);
-    UpDown1->setValue(s.Interval);
-    CheckBox2->setChecked(s.Extension);
-    CheckBox14->setChecked(s.AutoFileMake);
-    ListBox2->clear();
-    ListBox2->addItems(s.PermitFileExt);
-    CheckBox16->setChecked(s.PermitMutex);
-    CheckBox17->setChecked(s.RelativePath);
+    // The choice rows need their entries before they select one.
+    ComboBox1->clear();
+    for (const char* n : kKanaConvNames)
+        ComboBox1->addItem(QString::fromUtf8(n));
 
-    UpDown4->setValue(s.TabWidth);
-    UpDown6->setValue(s.ExtraLineSpacing);
-    CheckBox3->setChecked(s.GutterVisible);
-    CheckBox5->setChecked(s.ShowGutterLineNum);
-    UpDown2->setValue(s.GutterWidth);
+    for (const DlgRow& row : dlgTable())
+        std::visit([&](const auto& r) { fillRow(r, *this, s); }, row);
+
     CheckBox3Click();
-    CheckBox4->setChecked(s.ShowRightEdge);
-    UpDown3->setValue(s.RightEdge);
-    CheckBox11->setChecked(s.ThisSideView);
-    {
-        // The window already shows the record's opacity; no preview while filling.
-        const QSignalBlocker block(ScrollBar1);
-        ScrollBar1->setValue(s.AlphaBlend);
-    }
-    CheckBox15->setChecked(s.ShowGridLine);
-
-    Fonts = {s.EditorFont,    s.GutterFont,    s.URIFont,      s.URIVisitedFont,
-             s.ListViewFont1, s.ListViewFont2, s.MiddleBarFont};
-    Colors = {s.EditorBackColor,    s.GutterBackColor,     s.URIColor,          s.URIBackColor,
-              s.URIVisitedColor,    s.URIVisitedBackColor, s.RightEdgeColor,    s.CursorLineULColor,
-              s.ListViewBackColor1, s.ListViewBackColor2,  s.MiddleBarBackColor};
-
     {
         const QSignalBlocker block(ListBox1);
         ListBox1->clear();
@@ -624,25 +845,6 @@ void TSettingsDlg::FillSettingsDlg(const Settings& s)
     EnableColorItem();
     ShowColorItem();
 
-    LabeledEdit1->setText(s.MailName);
-    LabeledEdit2->setText(s.MailAddr);
-    LabeledEdit3->setText(s.SMTPHost);
-    UpDown7->setValue(s.SMTPPort);
-    ComboBox1->clear();
-    for (const char* n : kKanaConvNames)
-        ComboBox1->addItem(QString::fromUtf8(n));
-    ComboBox1->setCurrentIndex(
-        s.KanaConvType >= 0 && s.KanaConvType < ComboBox1->count() ? s.KanaConvType : -1);
-    CheckBox13->setChecked(s.POPbeforeSMTP);
-    LabeledEdit5->setText(s.POPHost);
-    UpDown8->setValue(s.POPPort);
-    LabeledEdit7->setText(s.POPUsername);
-    LabeledEdit8->setText(s.POPPassword);
-    (s.APOP ? RadioButton2 : RadioButton1)->setChecked(true);
-
-    ComboBox2->setCurrentIndex(s.SelSearch >= 0 && s.SelSearch < ComboBox2->count() ? s.SelSearch
-                                                                                    : -1);
-
     selectNode(kNodeGeneral2);
     selectNode(kNodeFormat);
     selectNode(kNodeGeneral);
@@ -651,105 +853,12 @@ void TSettingsDlg::FillSettingsDlg(const Settings& s)
     CheckBox13Click();
 
     TabSheet5->clearHotKey();
-
-    setListRow(ListBox3, s.ShowStatusType);
-    const bool status[] = {s.ShowStatusYear,      s.ShowStatusMonth, s.ShowStatusDay,
-                           s.ShowStatusDayOfWeek, s.ShowStatusHour,  s.ShowStatusMin,
-                           s.ShowStatusSec};
-    for (int i = 0; i < 7; ++i)
-        StatusChecks[i]->setChecked(status[i]);
-    CheckBox25->setChecked(s.ShowStatusZeroChar);
-    setListRow(ListBox4, s.FormatDateType);
-    const bool date[] = {s.FormatDateYear, s.FormatDateMonth, s.FormatDateDay,
-                         s.FormatDateDayOfWeek};
-    for (int i = 0; i < 4; ++i)
-        DateChecks[i]->setChecked(date[i]);
-    CheckBox33->setChecked(s.FormatDateZeroChar);
-    setListRow(ListBox5, s.FormatTimeType);
-    const bool time[] = {s.FormatTimeHour, s.FormatTimeMin, s.FormatTimeSec};
-    for (int i = 0; i < 3; ++i)
-        TimeChecks[i]->setChecked(time[i]);
-    CheckBox35->setChecked(s.FormatTimeZeroChar);
 }
 
 void TSettingsDlg::StoreSettingsDlg(Settings& s) const
 {
-    s.AutoIndent = CheckBox6->isChecked();
-    s.ColumnSelect = CheckBox7->isChecked();
-    s.CountMultiByte = CheckBox12->isChecked();
-    s.UndoBuffer = UpDown5->value();
-    s.AutoBackUp = CheckBox1->isChecked();
-    s.Interval = UpDown1->value();
-    s.Extension = CheckBox2->isChecked();
-    s.AutoFileMake = CheckBox14->isChecked();
-    s.PermitFileExt.clear();
-    for (int i = 0; i < ListBox2->count(); ++i)
-        s.PermitFileExt << ListBox2->item(i)->text();
-    s.PermitMutex = CheckBox16->isChecked();
-    s.RelativePath = CheckBox17->isChecked();
-
-    s.TabWidth = UpDown4->value();
-    s.ExtraLineSpacing = UpDown6->value();
-    s.GutterVisible = CheckBox3->isChecked();
-    s.ShowGutterLineNum = CheckBox5->isChecked();
-    s.GutterWidth = UpDown2->value();
-    s.ShowRightEdge = CheckBox4->isChecked();
-    s.RightEdge = UpDown3->value();
-    s.ThisSideView = CheckBox11->isChecked();
-    s.AlphaBlend = ScrollBar1->value();
-    s.ShowGridLine = CheckBox15->isChecked();
-
-    s.EditorFont = Fonts[fEditor];
-    s.GutterFont = Fonts[fGutter];
-    s.URIFont = Fonts[fURI];
-    s.URIVisitedFont = Fonts[fURIVisited];
-    s.ListViewFont1 = Fonts[fListView1];
-    s.ListViewFont2 = Fonts[fListView2];
-    s.MiddleBarFont = Fonts[fMiddleBar];
-    s.EditorBackColor = Colors[cEditorBack];
-    s.GutterBackColor = Colors[cGutterBack];
-    s.URIColor = Colors[cURI];
-    s.URIBackColor = Colors[cURIBack];
-    s.URIVisitedColor = Colors[cURIVisited];
-    s.URIVisitedBackColor = Colors[cURIVisitedBack];
-    s.RightEdgeColor = Colors[cRightEdge];
-    s.CursorLineULColor = Colors[cCursorLineUL];
-    s.ListViewBackColor1 = Colors[cListViewBack1];
-    s.ListViewBackColor2 = Colors[cListViewBack2];
-    s.MiddleBarBackColor = Colors[cMiddleBarBack];
-
-    s.MailName = LabeledEdit1->text();
-    s.MailAddr = LabeledEdit2->text();
-    s.SMTPHost = LabeledEdit3->text();
-    s.SMTPPort = UpDown7->value();
-    s.KanaConvType = ComboBox1->currentIndex();
-    s.POPbeforeSMTP = CheckBox13->isChecked();
-    s.POPHost = LabeledEdit5->text();
-    s.POPPort = UpDown8->value();
-    s.POPUsername = LabeledEdit7->text();
-    s.POPPassword = LabeledEdit8->text();
-    s.APOP = !RadioButton1->isChecked();
-
-    s.SelSearch = ComboBox2->currentIndex();
-
-    s.ShowStatusType = listRow(ListBox3);
-    bool* status[] = {&s.ShowStatusYear,      &s.ShowStatusMonth, &s.ShowStatusDay,
-                      &s.ShowStatusDayOfWeek, &s.ShowStatusHour,  &s.ShowStatusMin,
-                      &s.ShowStatusSec};
-    for (int i = 0; i < 7; ++i)
-        *status[i] = StatusChecks[i]->isChecked();
-    s.ShowStatusZeroChar = CheckBox25->isChecked();
-    s.FormatDateType = listRow(ListBox4);
-    bool* date[] = {&s.FormatDateYear, &s.FormatDateMonth, &s.FormatDateDay,
-                    &s.FormatDateDayOfWeek};
-    for (int i = 0; i < 4; ++i)
-        *date[i] = DateChecks[i]->isChecked();
-    s.FormatDateZeroChar = CheckBox33->isChecked();
-    s.FormatTimeType = listRow(ListBox5);
-    bool* time[] = {&s.FormatTimeHour, &s.FormatTimeMin, &s.FormatTimeSec};
-    for (int i = 0; i < 3; ++i)
-        *time[i] = TimeChecks[i]->isChecked();
-    s.FormatTimeZeroChar = CheckBox35->isChecked();
+    for (const DlgRow& row : dlgTable())
+        std::visit([&](const auto& r) { storeRow(r, *this, s); }, row);
 }
 
 qint32& TSettingsDlg::textColorOf(int item)

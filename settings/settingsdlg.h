@@ -2,8 +2,9 @@
 // The settings dialog: a tree of nine pages on the left, the page's name in a dark bar above
 // the page, OK and キャンセル below. It edits the settings record only through
 // FillSettingsDlg (record into controls, before every showing) and StoreSettingsDlg
-// (controls into record, after OK). While it is open only the opacity preview reaches the
-// main window.
+// (controls into record, after OK), both driven by one table of (control, settings field) in
+// settingsdlg.cpp; each control below names the key it shows. While it is open only the
+// opacity preview reaches the main window.
 
 #include "settings/settings.h"
 
@@ -126,36 +127,36 @@ public:
     QPushButton* CancelBtn;
 
     // 一般. The spin boxes stand for an edit with its up-down control.
-    QCheckBox* CheckBox6;
-    QCheckBox* CheckBox7;
-    QSpinBox* UpDown5;
-    QCheckBox* CheckBox12;
-    QCheckBox* CheckBox14;
-    QCheckBox* CheckBox16;
-    QCheckBox* CheckBox17;
+    QCheckBox* CheckBox6;  // AutoIndent
+    QCheckBox* CheckBox7;  // ColumnSelect
+    QSpinBox* UpDown5;     // UndoBuffer
+    QCheckBox* CheckBox12; // CountMultiByte
+    QCheckBox* CheckBox14; // AutoFileMake
+    QCheckBox* CheckBox16; // PermitMutex
+    QCheckBox* CheckBox17; // RelativePath
     // 一般2
     QGroupBox* GroupBox1;
-    QCheckBox* CheckBox1;
-    QSpinBox* UpDown1;
-    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox1; // AutoBackUp
+    QSpinBox* UpDown1;    // Interval
+    QCheckBox* CheckBox2; // Extension
     QGroupBox* GroupBox7;
-    QListWidget* ListBox2;
+    QListWidget* ListBox2; // PermitFileExt
     QLineEdit* Edit7;
     QPushButton* Button3;
     QPushButton* Button4;
     QPushButton* Button5;
     // 表示
-    QSpinBox* UpDown4;
-    QSpinBox* UpDown6;
-    QCheckBox* CheckBox15;
-    QCheckBox* CheckBox3;
-    QSpinBox* UpDown2;
+    QSpinBox* UpDown4;     // TabWidth
+    QSpinBox* UpDown6;     // ExtraLineSpacing
+    QCheckBox* CheckBox15; // ShowGridLine
+    QCheckBox* CheckBox3;  // GutterVisible
+    QSpinBox* UpDown2;     // GutterWidth
     QLabel* GutterWidthLabel;
-    QCheckBox* CheckBox5;
-    QCheckBox* CheckBox4;
-    QSpinBox* UpDown3;
-    QCheckBox* CheckBox11;
-    QScrollBar* ScrollBar1;
+    QCheckBox* CheckBox5;   // ShowGutterLineNum
+    QCheckBox* CheckBox4;   // ShowRightEdge
+    QSpinBox* UpDown3;      // RightEdge
+    QCheckBox* CheckBox11;  // ThisSideView
+    QScrollBar* ScrollBar1; // AlphaBlend
     // フォント/カラー
     QPushButton* Button1;
     QListWidget* ListBox1;
@@ -165,38 +166,41 @@ public:
     QCheckBox* CheckBox9;
     QCheckBox* CheckBox10;
     // メール送信
-    QLineEdit* LabeledEdit1;
-    QLineEdit* LabeledEdit2;
-    QLineEdit* LabeledEdit3;
-    QSpinBox* UpDown7;
-    QComboBox* ComboBox1;
-    QCheckBox* CheckBox13;
-    QLineEdit* LabeledEdit5;
+    QLineEdit* LabeledEdit1; // MailName
+    QLineEdit* LabeledEdit2; // MailAddr
+    QLineEdit* LabeledEdit3; // SMTPHost
+    QSpinBox* UpDown7;       // SMTPPort
+    QComboBox* ComboBox1;    // KanaConvType
+    QCheckBox* CheckBox13;   // POPbeforeSMTP
+    QLineEdit* LabeledEdit5; // POPHost
     QLabel* POPPortLabel;
-    QSpinBox* UpDown8;
-    QLineEdit* LabeledEdit7;
-    QLineEdit* LabeledEdit8;
+    QSpinBox* UpDown8;       // POPPort
+    QLineEdit* LabeledEdit7; // POPUsername
+    QLineEdit* LabeledEdit8; // POPPassword
     QLabel* POPHostLabel;
     QLabel* POPUserLabel;
     QLabel* POPPasswordLabel;
     QLabel* AuthLabel;
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
+    QRadioButton* RadioButton1; // APOP off
+    QRadioButton* RadioButton2; // APOP on
     // 起動設定
     TStartupPage* TabSheet5;
     // Web検索
-    QComboBox* ComboBox2;
+    QComboBox* ComboBox2; // SelSearch
     // ステータスバー
-    QListWidget* ListBox3;
-    std::array<QCheckBox*, 7> StatusChecks{}; // CheckBox18..24: 年 月 日 曜日 時 分 秒
-    QCheckBox* CheckBox25;
+    QListWidget* ListBox3; // ShowStatusType
+    // CheckBox18..24: 年 月 日 曜日 時 分 秒; ShowStatusYear, Month, Day, DayOfWeek, Hour, Min, Sec
+    std::array<QCheckBox*, 7> StatusChecks{};
+    QCheckBox* CheckBox25; // ShowStatusZeroChar
     // 書式
-    QListWidget* ListBox4;
-    std::array<QCheckBox*, 4> DateChecks{}; // CheckBox32, 31, 30, 29: 年 月 日 曜日
-    QCheckBox* CheckBox33;
-    QListWidget* ListBox5;
-    std::array<QCheckBox*, 3> TimeChecks{}; // CheckBox26, 28, 27: 時 分 秒
-    QCheckBox* CheckBox35;
+    QListWidget* ListBox4; // FormatDateType
+    // CheckBox32, 31, 30, 29: 年 月 日 曜日; FormatDateYear, Month, Day, DayOfWeek
+    std::array<QCheckBox*, 4> DateChecks{};
+    QCheckBox* CheckBox33; // FormatDateZeroChar
+    QListWidget* ListBox5; // FormatTimeType
+    // CheckBox26, 28, 27: 時 分 秒; FormatTimeHour, Min, Sec
+    std::array<QCheckBox*, 3> TimeChecks{};
+    QCheckBox* CheckBox35; // FormatTimeZeroChar
 
 private:
     QWidget* buildGeneral();

@@ -8,6 +8,7 @@
 #include "settings/colorbox.h"
 #include "settings/fontcolor.h"
 #include "settings/fontdialog.h"
+#include "settings/inifile.h"
 #include "settings/settings.h"
 #include "settings/settingsdlg.h"
 
@@ -356,6 +357,44 @@ TEST(SettingsDialog, FillThenStoreGivesBackEverySettingItShows)
         EXPECT_EQ(stored.PermitFileExt, expected.PermitFileExt) << r.name;
         EXPECT_EQ(stored.EditorFont, expected.EditorFont) << r.name;
         EXPECT_EQ(stored.POPPassword, expected.POPPassword) << r.name;
+    }
+}
+
+// Values for a key of the settings file other than `value`, its default, to try in turn: a
+// whole number one step down (one up from 0 and 1, since several controls start at 1), then 0
+// for a switch that was on; a real number one up; a text with a letter more.
+std::vector<QByteArray> otherValues(const QByteArray& value)
+{
+    if (const auto n = parseIniInt(value))
+        return {QByteArray::number(*n > 1 ? *n - 1 : *n + 1), QByteArray("0")};
+    if (const auto d = parseIniReal(value)) return {QByteArray::number(*d + 1)};
+    return {value + "x"};
+}
+
+// Each key of the record changed alone: what the dialog shows comes back from it unchanged
+// and nothing else moves; a key it does not show stays at its default. A table row that fills
+// or stores the wrong field, or one control bound twice, shows as a second key moving.
+TEST(SettingsDialog, EachKeyChangedAloneComesBackAloneThroughTheControls)
+{
+    const Settings defaults = defaultSettings(kExeDir);
+    const IniFile written = IniFile::parse(saveSettings(defaults, {}, kExeDir, nullptr));
+    TSettingsDlg dlg;
+    for (const QByteArray& key : settingKeyNames()) {
+        Settings changed = defaults;
+        for (const QByteArray& value : otherValues(*written.value(kSettingsSection, key))) {
+            IniFile ini;
+            ini.setValue(kSettingsSection, key, value);
+            changed = defaults;
+            loadSettings(changed, ini, kExeDir, kExeDir, nullptr);
+            if (!(changed == defaults)) break;
+        }
+        EXPECT_FALSE(changed == defaults) << key.constData();
+        dlg.FillSettingsDlg(changed);
+        Settings stored = defaults;
+        dlg.StoreSettingsDlg(stored);
+        Settings expected = changed;
+        copyUnshown(defaults, expected);
+        EXPECT_TRUE(stored == expected) << key.constData();
     }
 }
 
