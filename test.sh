@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQN_BUILD_TESTS=ON -DQN_BUILD_BENCH=ON
+# QN_WERROR=ON (set by CI) turns every compiler warning into an error.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQN_BUILD_TESTS=ON -DQN_BUILD_BENCH=ON \
+  -DQN_WERROR="${QN_WERROR:-OFF}"
 cmake --build build-test -j"$(nproc)"
 cd build-test
 ctest --output-on-failure -j"$(nproc)" --timeout 300

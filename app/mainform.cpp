@@ -35,6 +35,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <set>
 
 namespace qn {
 
@@ -330,13 +331,17 @@ void TMainForm::FillFileList(std::vector<RowTexts>&& scanned)
         else if (auto r = rowTextsFor(path))
             rows.push_back(std::move(*r));
         else // vanished since the scan: keep its name so the list and the lists stay parallel
-            rows.push_back(RowTexts{std::move(name), {}, {}});
+            rows.push_back(RowTexts{std::move(name), {}, {}, {}});
     }
     m_quietSelection = true;
     ListModel->setRows(std::move(rows));
     ListModel->sortRows(SortColumn);
     m_quietSelection = false;
     showSortIndicator();
+    // The rows were just read: what the watched folder named before this is in them.
+    std::set<QByteArray> seen;
+    if (m_follow && m_follow->watcher().folder() == m_dm->S.CurDir)
+        m_follow->watcher().takeChangedSinceLastTake(seen);
     if (!m_rowsJustRead) {
         m_rowsJustRead = true;
         QTimer::singleShot(0, this, [this] { m_rowsJustRead = false; });
@@ -363,6 +368,22 @@ void TMainForm::RefreshRowTexts()
 {
     if (m_rowsJustRead)
         return;
+    // While the folder is watched, only the files it named since the last refresh can have
+    // changed (our own saves included): a switch in a big folder then reads a few files, not
+    // every one.
+    std::set<QByteArray> changed;
+    if (m_follow && m_follow->watcher().isWatching() &&
+        m_follow->watcher().folder() == m_dm->S.CurDir &&
+        m_follow->watcher().takeChangedSinceLastTake(changed)) {
+        QStringList names, paths;
+        const QString prefix = m_dm->S.CurDir + QLatin1Char('/');
+        for (const QByteArray& bytes : changed) {
+            names << fileNameFromBytes(bytes);
+            paths << prefix + names.last();
+        }
+        ListModel->refreshNamedRows(names, paths);
+        return;
+    }
     ListModel->refreshTexts(m_dm->FileNames, m_dm->FilePaths);
 }
 

@@ -1,8 +1,9 @@
 // Listing a folder of 10,000 memos with Japanese names as start-up does it (the scan with the
 // rows' texts, names, the sort by name), plus the refresh of every row that each later memo
 // switch runs, against the least any listing must do: readdir plus one stat per entry. Prints
-// both medians and their ratio; the bar is 3x.
+// both medians of CPU time and their ratio; the bar is 3x.
 
+#include "benchutil.h"
 #include "store/filelistmodel.h"
 #include "store/scan.h"
 
@@ -10,7 +11,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,8 +19,6 @@
 
 namespace
 {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kFiles = 10000;
 constexpr int kRuns = 15;
@@ -59,9 +57,11 @@ template <typename F> double medianMs(F&& work)
 {
     std::vector<double> ms;
     for (int i = 0; i < kRuns; ++i) {
-        const auto t0 = Clock::now();
+        // CPU time of this thread, the kernel's part included: other processes on a shared
+        // machine do not count.
+        const double t0 = qn::bench::threadSeconds();
         work();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        ms.push_back((qn::bench::threadSeconds() - t0) * 1e3);
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];

@@ -15,3 +15,4 @@ target_compile_definitions(bench_startup PRIVATE QN_PROGRAM="$<TARGET_FILE:Quell
                                                  QN_BARE_APP="$<TARGET_FILE:bare_app>")
 add_dependencies(bench_startup Quellnote2 bare_app)
 qn_bench(bench_rename bench_rename.cpp)
+qn_bench(bench_next bench_next.cpp)

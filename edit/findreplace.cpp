@@ -2,11 +2,13 @@
 
 #include "edit/busycursor.h"
 #include "edit/convert.h"
+#include "edit/progress.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace qn
@@ -177,6 +180,144 @@ private:
     QByteArrayView m_needle;
 };
 
+// Replacing all in a big memo, in steps that a progress dialog runs: reading the text,
+// searching it, finding the occurrences in the editor, then putting the new text in piece by
+// piece inside one undo action, so that the whole is one undo step and a cancel can take
+// back what was put in.
+class ReplaceAllJob
+{
+public:
+    ReplaceAllJob(TSynEdit& edit, QByteArray search, QByteArray replacement,
+                  const SearchOptions& options)
+        : m_edit(edit), m_search(std::move(search)), m_replacement(std::move(replacement)),
+          m_options(options), m_caret(edit.caretOffset())
+    {
+    }
+    ~ReplaceAllJob() { cancel(); }
+
+    bool done() const { return m_phase == Phase::Done; }
+    int count() const { return int(m_found.size()); }
+
+    // One slice of the work; how far the whole is done (1 when it is).
+    double step()
+    {
+        switch (m_phase) {
+        case Phase::Read: {
+            m_text = m_edit.memoText();
+            m_matcher = std::make_unique<Matcher>(m_text, m_search, m_options);
+            const qsizetype from = m_options.backwards ? 0 : m_caret;
+            m_limit = m_options.backwards ? m_caret : m_text.size();
+            m_pos = m_matcher->forward(from);
+            m_phase = Phase::Search;
+            return 0.1;
+        }
+        case Phase::Search: {
+            const qsizetype len = m_search.size();
+            const qsizetype stop = m_pos + kSearchBytes;
+            while (m_pos >= 0 && m_pos + len <= m_limit && m_pos < stop) {
+                m_found.push_back(m_pos);
+                m_pos = m_matcher->forward(m_pos + len);
+            }
+            if (m_pos >= 0 && m_pos + len <= m_limit)
+                return 0.1 + 0.3 * double(m_pos) / double(std::max<qsizetype>(1, m_limit));
+            m_matcher.reset();
+            m_text = QByteArray();
+            m_phase = m_found.empty() ? Phase::Done : Phase::Place;
+            return m_found.empty() ? 1.0 : 0.4;
+        }
+        case Phase::Place: {
+            std::vector<qsizetype> offsets;
+            offsets.reserve(m_found.size() * 2);
+            for (const qsizetype start : m_found) {
+                offsets.push_back(start);
+                offsets.push_back(start + m_search.size());
+            }
+            m_at = m_edit.editorPositions(offsets);
+            m_pieceBytes = std::max(kMinApplyBytes, (m_at.back() - m_at.front()) / kApplyPieces);
+            m_phase = Phase::Apply;
+            return 0.5;
+        }
+        case Phase::Apply:
+            return apply();
+        case Phase::Done:
+            break;
+        }
+        return 1.0;
+    }
+
+    // Takes back whatever was put in; the memo is as before the job.
+    void cancel()
+    {
+        if (!m_undoOpen) return;
+        m_edit.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+        m_undoOpen = false;
+        m_edit.SendScintilla(QsciScintillaBase::SCI_UNDO);
+        m_edit.releaseWrap();
+        m_phase = Phase::Done;
+        m_found.clear();
+    }
+
+private:
+    // About this much of the memo's text is searched, or replaced in the editor, per step.
+    static constexpr qsizetype kSearchBytes = qsizetype(4) << 20;
+    // Each piece put into the editor costs a pass over the whole text of the editor's own, so
+    // the text goes in in a few big pieces, not many small ones.
+    static constexpr int kApplyPieces = 5;
+    static constexpr int kMinApplyBytes = 4 << 20;
+
+    double apply()
+    {
+        if (!m_undoOpen) {
+            // Wrapping stays off until the last piece is in (or taken back).
+            m_edit.holdWrap();
+            m_edit.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+            m_undoOpen = true;
+        }
+        // The occurrences from m_next on whose editor span stays within a piece.
+        const size_t first = m_next;
+        size_t end = first + 2;
+        while (end < m_at.size() && m_at[end + 1] - m_at[first] <= m_pieceBytes)
+            end += 2;
+        QByteArray out;
+        int copied = m_at[first];
+        for (size_t i = first; i < end; i += 2) {
+            // Positions are the text's before the job; the pieces put in so far moved them.
+            out += m_edit.editorBytes(copied + m_delta, m_at[i] + m_delta);
+            out += m_replacement;
+            copied = m_at[i + 1];
+        }
+        const int from = m_at[first] + m_delta;
+        const int to = copied + m_delta;
+        m_edit.replaceEditorRange(from, to, out);
+        m_delta += int(out.size()) - (to - from);
+        m_next = end;
+        if (m_next < m_at.size())
+            return 0.5 + 0.5 * double(m_next) / double(m_at.size());
+        m_edit.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+        m_undoOpen = false;
+        m_edit.releaseWrap();
+        m_edit.placeCaret(m_at.back() + m_delta);
+        m_phase = Phase::Done;
+        return 1.0;
+    }
+
+    enum class Phase { Read, Search, Place, Apply, Done };
+    TSynEdit& m_edit;
+    QByteArray m_search, m_replacement;
+    SearchOptions m_options;
+    qsizetype m_caret;
+    Phase m_phase = Phase::Read;
+    QByteArray m_text;
+    std::unique_ptr<Matcher> m_matcher;
+    qsizetype m_limit = 0, m_pos = -1;
+    std::vector<qsizetype> m_found;
+    std::vector<int> m_at; // editor positions: start and end of each occurrence
+    size_t m_next = 0;
+    int m_pieceBytes = kMinApplyBytes;
+    int m_delta = 0;
+    bool m_undoOpen = false;
+};
+
 QString firstLine(const TSynEdit& edit)
 {
     const QByteArray text = edit.selectedMemoText();
@@ -243,6 +384,22 @@ int SearchReplace(TSynEdit& edit, const QString& searchText, const QString& repl
     const QByteArray replacement = replacementText.toUtf8();
     options.encoding = edit.memoEncoding();
     if (search.isEmpty()) return 0;
+    if (options.replaceAll && edit.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) >= kProgressBytes) {
+        const BusyCursor busy(kProgressBytes);
+        ReplaceAllJob job(edit, search, replacement, options);
+        QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                           : QApplication::activeWindow();
+        const bool finished =
+            RunWithProgress(QStringLiteral("置換"), QStringLiteral("すべて置換しています..."),
+                            [&job] { return job.step(); }, owner);
+        if (!finished) {
+            job.cancel();
+            return 0;
+        }
+        while (!job.done()) // a dialog closed as accepted before the end
+            job.step();
+        return job.count();
+    }
     const QByteArray text = edit.memoText();
     const BusyCursor busy(options.replaceAll ? text.size() : 0);
     const qsizetype caret = edit.caretOffset();

@@ -59,6 +59,11 @@ int SearchReplace(TSynEdit& edit, const QByteArray& search, const QByteArray& re
 int SearchReplace(TSynEdit& edit, const QString& search, const QString& replacement,
                   SearchOptions options);
 
+// From this many bytes of text in the editor, replacing all runs under a progress bar with a
+// cancel button (edit/progress.h): in such a memo it can take seconds. Cancelled, the memo is
+// left as it was and nothing is counted.
+inline constexpr qsizetype kProgressBytes = qsizetype(16) << 20;
+
 // Puts the caret at a byte position (moved out of a double-byte character forward, clamped to
 // the text) and clears the selection.
 void SetSelStartOffset(TSynEdit& edit, int offset);

@@ -710,39 +710,117 @@ int TSynEdit::sciPosFromOffset(int offset) const
     return pos;
 }
 
-void TSynEdit::replaceOccurrences(const std::vector<qsizetype>& starts, qsizetype length,
-                                  const QByteArray& utf8Replacement)
+std::vector<int> TSynEdit::editorPositions(const std::vector<qsizetype>& offsets) const
 {
-    if (starts.empty()) return;
     const int len = int(SendScintilla(SCI_GETLENGTH));
     const auto* p = reinterpret_cast<const unsigned char*>(rangePointer(0, len));
-    // One walk through the text turns every offset into an editor position.
+    std::vector<int> out;
+    out.reserve(offsets.size());
     qsizetype pos = 0, bytes = 0;
-    const auto toPos = [&](qsizetype offset) {
-        if (isUtf8()) return std::min<qsizetype>(offset, len);
+    for (const qsizetype offset : offsets) {
+        if (isUtf8()) {
+            out.push_back(int(std::min<qsizetype>(offset, len)));
+            continue;
+        }
         while (pos < len && bytes < offset) {
             const unsigned char b = p[pos];
             const int n = b < 0x80 ? 1 : std::min<int>(utf8SeqLen(b), int(len - pos));
             bytes += b < 0x80 ? 1 : cp932::byteLength(utf8Decode(p + pos, n));
             pos += n;
         }
-        return pos;
-    };
-    QByteArray out;
-    const qsizetype first = toPos(starts.front());
-    qsizetype copied = first;
-    for (const qsizetype start : starts) {
-        const qsizetype a = toPos(start);
-        const qsizetype b = toPos(start + length);
-        out.append(reinterpret_cast<const char*>(p + copied), a - copied);
-        out.append(utf8Replacement);
-        copied = b;
+        out.push_back(int(pos));
     }
+    return out;
+}
+
+QByteArray TSynEdit::editorBytes(int from, int to) const
+{
+    return to > from ? QByteArray(rangePointer(from, to - from), to - from) : QByteArray();
+}
+
+void TSynEdit::replaceOccurrences(const std::vector<qsizetype>& starts, qsizetype length,
+                                  const QByteArray& utf8Replacement)
+{
+    if (starts.empty()) return;
+    // One walk through the text turns every offset into an editor position.
+    std::vector<qsizetype> offsets;
+    offsets.reserve(starts.size() * 2);
+    for (const qsizetype start : starts) {
+        offsets.push_back(start);
+        offsets.push_back(start + length);
+    }
+    const std::vector<int> at = editorPositions(offsets);
+    const int len = int(SendScintilla(SCI_GETLENGTH));
+    const char* p = rangePointer(0, len);
+    QByteArray out;
+    const int first = at.front();
+    int copied = first;
+    for (size_t i = 0; i < at.size(); i += 2) {
+        out.append(p + copied, at[i] - copied);
+        out.append(utf8Replacement);
+        copied = at[i + 1];
+    }
+    holdWrap();
     SendScintilla(SCI_BEGINUNDOACTION);
-    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(first), long(copied));
-    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(out.size()), out.constData());
+    replaceEditorRange(first, copied, out);
     SendScintilla(SCI_ENDUNDOACTION);
-    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(first + out.size()));
+    releaseWrap();
+    placeCaret(first + int(out.size()));
+}
+
+void TSynEdit::replaceEditorRange(int from, int to, const QByteArray& utf8)
+{
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(from), long(to));
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
+}
+
+void TSynEdit::holdWrap()
+{
+    if (m_wrapHolds++ > 0) return;
+    const int wrap = int(SendScintilla(SCI_GETWRAPMODE));
+    if (wrap == SC_WRAP_NONE || SendScintilla(SCI_GETLENGTH) < kLazyLayoutBytes) return;
+    m_heldWrapMode = wrap;
+    SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
+}
+
+void TSynEdit::releaseWrap()
+{
+    if (m_wrapHolds == 0 || --m_wrapHolds > 0) return;
+    const int wrap = std::exchange(m_heldWrapMode, -1);
+    if (wrap < 0) return;
+    SendScintilla(SCI_SETWRAPMODE, wrap);
+    // The view was placed with unwrapped lines: place it again once those in view are wrapped.
+    placeCaret(int(SendScintilla(SCI_GETCURRENTPOS)));
+}
+
+void TSynEdit::undo()
+{
+    holdWrap();
+    QsciScintilla::undo();
+    releaseWrap();
+}
+
+void TSynEdit::redo()
+{
+    holdWrap();
+    QsciScintilla::redo();
+    releaseWrap();
+}
+
+void TSynEdit::placeCaret(int pos)
+{
+    if (SendScintilla(SCI_GETWRAPMODE) == SC_WRAP_NONE ||
+        SendScintilla(SCI_GETLENGTH) < kLazyLayoutBytes) {
+        SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(pos));
+        return;
+    }
+    // As Ctrl+End does it in a big memo: the lines in view are wrapped when painted.
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(pos), long(pos));
+    SendScintilla(SCI_CHOOSECARETX);
+    if (isVisible()) {
+        viewport()->repaint();
+        SendScintilla(SCI_SCROLLCARET);
+    }
 }
 
 int TSynEdit::memoLength() const { return offsetFromSciPos(int(SendScintilla(SCI_GETLENGTH))); }

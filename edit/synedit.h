@@ -94,6 +94,24 @@ public:
     // replacement, as one undo step; the caret ends after the last replacement.
     void replaceOccurrences(const std::vector<qsizetype>& starts, qsizetype length,
                             const QByteArray& utf8Replacement);
+    // The editor positions of byte offsets of the memo text (ascending), in one walk.
+    std::vector<int> editorPositions(const std::vector<qsizetype>& offsets) const;
+    // The editor's bytes between two editor positions.
+    QByteArray editorBytes(int from, int to) const;
+    // Replaces the editor's bytes between two positions with utf8 (part of the undo action
+    // open, if any).
+    void replaceEditorRange(int from, int to, const QByteArray& utf8);
+    // While held, word wrap is off in a big memo: an edit of many lines (replacing all, its
+    // undo) would otherwise make the editor lay out every line it brings at once. Released,
+    // the editor wraps again, what it shows first and the rest when idle. Holds nest.
+    void holdWrap();
+    void releaseWrap();
+    // Undo and redo of a big change hold the wrap meanwhile.
+    void undo() override;
+    void redo() override;
+    // Puts the caret at an editor position and shows it, without laying out every line before
+    // it first.
+    void placeCaret(int pos);
     // The text between two byte offsets.
     QByteArray memoTextRange(int start, int length) const;
 
@@ -176,6 +194,8 @@ private:
 
     QColor m_ruleColor = QColor(0, 0, 255);
     bool m_columnSelect = false;
+    int m_wrapHolds = 0;
+    int m_heldWrapMode = -1; // the mode to go back to; -1: nothing was switched off
     Qt::KeyboardModifier rectangleModifier() const;
     bool forwardAsRectangle(QMouseEvent* e, bool press);
     int m_editedLine = -1; // the line of the last edit, trimmed when the caret leaves it

@@ -175,4 +175,39 @@ std::optional<FileTimes> fileTimes(const QString& path)
     return FileTimes{st.st_mtim.tv_sec, static_cast<qint64>(st.st_size)};
 }
 
+std::vector<std::optional<FileTimes>> fileTimesOf(const QStringList& paths)
+{
+    std::vector<std::optional<FileTimes>> out;
+    out.reserve(size_t(paths.size()));
+    QString folder; // the folder dfd stands for, as the paths spell it
+    bool opened = false;
+    int dfd = -1;
+    for (const QString& path : paths) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        struct stat st;
+        int rc;
+        if (slash <= 0) {
+            rc = stat(fileNameBytes(path).constData(), &st);
+        } else {
+            const QStringView dir = QStringView(path).left(slash);
+            if (!opened || dir != folder) {
+                if (dfd >= 0) close(dfd);
+                folder = dir.toString();
+                dfd = open(fileNameBytes(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                opened = true;
+            }
+            // Only the name is encoded for each file of the folder.
+            rc = dfd >= 0 ? fstatat(dfd, fileNameBytes(QStringView(path).mid(slash + 1)).constData(),
+                                    &st, 0)
+                          : stat(fileNameBytes(path).constData(), &st);
+        }
+        if (rc == 0)
+            out.push_back(FileTimes{st.st_mtim.tv_sec, static_cast<qint64>(st.st_size)});
+        else
+            out.push_back(std::nullopt);
+    }
+    if (dfd >= 0) close(dfd);
+    return out;
+}
+
 } // namespace qn

@@ -41,8 +41,12 @@ bool ScanUserDir(QStringList& out, const QString& folder, const QStringList& per
 struct FileTimes {
     std::time_t lastWrite = 0;
     qint64 size = 0;
+    friend bool operator==(const FileTimes&, const FileTimes&) = default;
 };
 std::optional<FileTimes> fileTimes(const QString& path);
+// fileTimes of each path in turn. Paths in the same folder as the one before are looked up
+// relative to that folder, which spares walking the whole path for every file of a big list.
+std::vector<std::optional<FileTimes>> fileTimesOf(const QStringList& paths);
 
 // ScanUserDir that also appends, for each path it appends, what fileTimes would say of it,
 // from the same look at the file: one stat per memo lists the folder with its times and

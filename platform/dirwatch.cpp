@@ -55,6 +55,8 @@ void DirWatch::stop()
     m_pending.clear();
     m_rescan = false;
     m_gone = false;
+    m_touched.clear();
+    m_touchedUnknown = true;
 }
 
 bool DirWatch::watch(const QString& folder)
@@ -77,6 +79,21 @@ bool DirWatch::watch(const QString& folder)
 void DirWatch::readEvents()
 {
     if (m_fd < 0) return;
+    const bool any = drain();
+    if (m_gone) {
+        // The watch died with the folder; report at once so the list does not linger.
+        report();
+        return;
+    }
+    if (!any) return;
+    m_quiet.start();
+    if (!m_max.isActive()) m_max.start();
+}
+
+bool DirWatch::drain()
+{
+    // More names than this since the last take: a look at every entry costs no more.
+    constexpr size_t kMaxTouched = 4096;
     alignas(struct inotify_event) char buf[64 * 1024];
     bool any = false;
     for (;;) {
@@ -91,28 +108,50 @@ void DirWatch::readEvents()
             off += ssize_t(sizeof(struct inotify_event)) + ev->len;
             if (ev->mask & IN_Q_OVERFLOW) {
                 m_rescan = true;
+                m_touchedUnknown = true;
                 any = true;
                 continue;
             }
             if (ev->mask & (kSelfEvents | IN_IGNORED)) {
                 m_gone = true;
+                m_touchedUnknown = true;
                 any = true;
                 continue;
             }
             if (ev->len > 0) {
-                m_pending.insert(QByteArray(ev->name)); // the name is NUL-padded
+                const QByteArray name(ev->name); // the name is NUL-padded
+                m_pending.insert(name);
+                if (!m_touchedUnknown) {
+                    m_touched.insert(name);
+                    if (m_touched.size() > kMaxTouched) m_touchedUnknown = true;
+                }
                 any = true;
             }
         }
     }
-    if (m_gone) {
-        // The watch died with the folder; report at once so the list does not linger.
-        report();
-        return;
+    if (m_touchedUnknown) m_touched.clear();
+    return any;
+}
+
+bool DirWatch::takeChangedSinceLastTake(std::set<QByteArray>& names)
+{
+    names.clear();
+    if (m_fd < 0) return false;
+    if (drain()) {
+        // What was read here is reported as the notifier's reading would have been, but
+        // never from inside the caller's work.
+        if (m_gone) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_gone) report();
+            });
+        } else {
+            m_quiet.start();
+            if (!m_max.isActive()) m_max.start();
+        }
     }
-    if (!any) return;
-    m_quiet.start();
-    if (!m_max.isActive()) m_max.start();
+    names.swap(m_touched);
+    m_touched.clear();
+    return !std::exchange(m_touchedUnknown, false) && !m_gone;
 }
 
 void DirWatch::flush()

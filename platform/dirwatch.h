@@ -35,6 +35,12 @@ public:
     // Reports what is pending at once, without waiting for the burst to end.
     void flush();
 
+    // The names of the entries that changed since the last call, events the program has not
+    // taken in yet included (they are still reported as usual). False when that cannot be
+    // told: not watching, events were lost, too many names, or the first call since watching
+    // began; the caller then has to look at every entry.
+    bool takeChangedSinceLastTake(std::set<QByteArray>& names);
+
 Q_SIGNALS:
     // The entry names (as the file system spells them) that changed since the last report.
     // `rescan` says events were lost and the whole folder must be read again.
@@ -44,6 +50,8 @@ Q_SIGNALS:
 
 private:
     void readEvents();
+    // Reads what the kernel holds for us; true when anything came.
+    bool drain();
     void report();
 
     int m_fd = -1;
@@ -55,6 +63,9 @@ private:
     std::set<QByteArray> m_pending;
     bool m_rescan = false;
     bool m_gone = false;
+    // Names changed since the last takeChangedSinceLastTake, and whether that set is whole.
+    std::set<QByteArray> m_touched;
+    bool m_touchedUnknown = true;
 };
 
 } // namespace qn

@@ -113,12 +113,47 @@ void TFileListModel::refreshTexts(const QStringList& names, const QStringList& p
     // per row made every memo switch quadratic in the size of the folder.
     const NameIndex byName(names);
     const size_t n = std::min(size_t(paths.size()), m_rows.size());
+    QStringList toRead;
+    std::vector<size_t> readRows;
+    toRead.reserve(qsizetype(n));
+    readRows.reserve(n);
     for (size_t r = 0; r < n; ++r) {
         const int at = byName.indexOf(m_rows[r].name);
         if (at < 0 || at >= paths.size()) continue;
-        if (auto t = rowTextsFor(paths[at])) m_rows[r] = std::move(*t);
+        toRead.append(paths[at]);
+        readRows.push_back(r);
+    }
+    // All in one pass: the files of one folder are looked up relative to it. A file whose time
+    // and size are what its texts were made from keeps them.
+    const std::vector<std::optional<FileTimes>> times = fileTimesOf(toRead);
+    for (size_t k = 0; k < times.size(); ++k) {
+        RowTexts& row = m_rows[readRows[k]];
+        if (!times[k] || row.madeFrom == times[k]) continue;
+        if (auto t = rowTextsFrom(row.name, *times[k])) row = std::move(*t);
     }
     if (n > 0) Q_EMIT dataChanged(index(0, 0), index(int(n) - 1, 2));
+}
+
+void TFileListModel::refreshNamedRows(const QStringList& names, const QStringList& paths)
+{
+    if (names.isEmpty()) return;
+    const NameIndex byName(names);
+    QStringList toRead;
+    std::vector<size_t> readRows;
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        const int at = byName.indexOf(m_rows[r].name);
+        if (at < 0 || at >= paths.size()) continue;
+        toRead.append(paths[at]);
+        readRows.push_back(r);
+    }
+    if (readRows.empty()) return;
+    const std::vector<std::optional<FileTimes>> times = fileTimesOf(toRead);
+    for (size_t k = 0; k < times.size(); ++k) {
+        RowTexts& row = m_rows[readRows[k]];
+        if (!times[k] || row.madeFrom == times[k]) continue;
+        if (auto t = rowTextsFrom(row.name, *times[k])) row = std::move(*t);
+    }
+    Q_EMIT dataChanged(index(int(readRows.front()), 0), index(int(readRows.back()), 2));
 }
 
 void TFileListModel::sortRows(int sortColumn)
@@ -131,9 +166,11 @@ void TFileListModel::sortRows(int sortColumn)
     // time. Rows whose keys tie are compared by the rule itself.
     std::vector<QCollatorSortKey> keys;
     if (column == 1 || column == 2) {
+        // One collator of the default locale for all the keys.
+        const QCollator collator;
         keys.reserve(m_rows.size());
         for (const RowTexts& r : m_rows)
-            keys.push_back(QCollator::defaultSortKey(column == 1 ? r.name : r.time));
+            keys.push_back(collator.sortKey(column == 1 ? r.name : r.time));
     }
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         int c = keys.empty() ? 0 : keys[a].compare(keys[b]);

@@ -32,6 +32,8 @@ public:
     // looked up in names and its file is the entry of paths at that index. Rows whose file
     // cannot be found or read keep their texts; the rows visited are at most paths' count.
     void refreshTexts(const QStringList& names, const QStringList& paths);
+    // The same for the rows named in names only (paths parallel to it), wherever they stand.
+    void refreshNamedRows(const QStringList& names, const QStringList& paths);
     void setRow(int r, const RowTexts& texts);
     void setCaption(int r, const QString& name);
     void removeRowAt(int r);

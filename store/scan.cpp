@@ -45,12 +45,7 @@ QString fileSizeText(quint64 size)
     return QString::fromLatin1(buf);
 }
 
-namespace
-{
-
-// The row of the file named name from what its look-up said; nullopt when its time cannot be
-// told.
-std::optional<RowTexts> rowFrom(QString name, const FileTimes& times)
+std::optional<RowTexts> rowTextsFrom(QString name, const FileTimes& times)
 {
     RowTexts row;
     row.name = std::move(name);
@@ -61,16 +56,15 @@ std::optional<RowTexts> rowFrom(QString name, const FileTimes& times)
     row.time = timeText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                         local.tm_min);
     row.size = fileSizeText(static_cast<quint64>(times.size));
+    row.madeFrom = times;
     return row;
 }
-
-} // namespace
 
 std::optional<RowTexts> rowTextsFor(const QString& path)
 {
     const std::optional<FileTimes> times = fileTimes(path);
     if (!times) return std::nullopt;
-    return rowFrom(path.mid(path.lastIndexOf(u'/') + 1), *times);
+    return rowTextsFrom(path.mid(path.lastIndexOf(u'/') + 1), *times);
 }
 
 bool ScanUserDirRows(QStringList& out, std::vector<RowTexts>& rows, const QString& folder,
@@ -83,10 +77,10 @@ bool ScanUserDirRows(QStringList& out, std::vector<RowTexts>& rows, const QStrin
     for (size_t i = 0; i < times.size(); ++i) {
         const QString& path = out[first + qsizetype(i)];
         QString name = path.mid(path.lastIndexOf(u'/') + 1);
-        auto row = rowFrom(name, times[i]);
+        auto row = rowTextsFrom(name, times[i]);
         // A time beyond what the calendar can tell: the name alone, as the list shows a memo
         // it cannot read.
-        rows.push_back(row ? std::move(*row) : RowTexts{std::move(name), {}, {}});
+        rows.push_back(row ? std::move(*row) : RowTexts{std::move(name), {}, {}, {}});
     }
     return true;
 }

@@ -22,14 +22,19 @@ QString fileTimeText(const QDateTime& lastWriteLocal);
 // The size in 1024-byte units rounded up, from the low 32 bits only, followed by "KB".
 QString fileSizeText(quint64 size);
 
-// The three texts of one row of the file list.
+// The three texts of one row of the file list, and what the time and size texts were made
+// from (nothing for a row made from texts alone).
 struct RowTexts {
     QString name, time, size;
+    std::optional<FileTimes> madeFrom;
 };
 
 // Reads the entry at path (whatever its attributes) and formats its row; nullopt when the
 // entry can no longer be read.
 std::optional<RowTexts> rowTextsFor(const QString& path);
+// The row of the file named name whose look-up gave times; nullopt when its time cannot be
+// told.
+std::optional<RowTexts> rowTextsFrom(QString name, const FileTimes& times);
 
 // ScanUserDir that also appends each listed memo's row, in the order of the paths, from the
 // same look at the file: the list is then filled without reading every file again.

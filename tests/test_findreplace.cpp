@@ -1,5 +1,6 @@
 #include "edit/busycursor.h"
 #include "edit/findreplace.h"
+#include "edit/progress.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
@@ -9,6 +10,8 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
@@ -495,6 +498,81 @@ TEST(SearchReplace, ReplaceAllInABigMemoShowsTheBusyCursor)
         EXPECT_GT(SearchReplace(edit, sj("会議"), sj("打合せ"), o), 0);
         QObject::disconnect(seen);
         EXPECT_EQ(sawBusy, c.busy);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+// Replacing all in a memo big enough to take seconds runs under a progress bar with a cancel
+// button: cancelled before it starts or halfway through the editing, the memo is as before and
+// nothing can be undone; run to its end, it is one undo step. A small memo shows no bar.
+TEST(SearchReplace, ReplaceAllInAHugeMemoShowsProgressAndCanBeCancelled)
+{
+    const QByteArray line = sj("今日の予定：会議資料をまとめる。\r\n");
+    const QByteArray lineUtf8 = QString::fromUtf8("今日の予定：会議資料をまとめる。\r\n").toUtf8();
+    // The memo's last line break is no part of the editor's text: the memos end without one.
+    const QByteArray huge = line.repeated(kProgressBytes / lineUtf8.size() + 10) + sj("おわり");
+    const int occurrences = int(kProgressBytes / lineUtf8.size() + 10);
+
+    enum class Answer { CancelAtOnce, CancelWhileEditing, RunToTheEnd };
+    const struct {
+        const char* name;
+        QByteArray memo;
+        Answer answer;
+        bool dialog;
+        int count;
+    } cases[] = {
+        {"cancel before it starts", huge, Answer::CancelAtOnce, true, 0},
+        {"cancel while the text is being replaced", huge, Answer::CancelWhileEditing, true, 0},
+        {"run to the end", huge, Answer::RunToTheEnd, true, occurrences},
+        {"small memo", line.repeated(100) + sj("おわり"), Answer::RunToTheEnd, false, 100},
+    };
+    TSynEdit edit;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (edit.memoText() != c.memo) edit.setMemoText(c.memo);
+        edit.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        edit.setCaretOffset(0);
+        int dialogs = 0;
+        int barBeforeCancel = -1;
+        const ModalHandler old = setModalHandler([&](QDialog& d) {
+            ++dialogs;
+            auto* progress = qobject_cast<TProgressDialog*>(&d);
+            if (!progress) return int(QDialog::Rejected);
+            EXPECT_EQ(progress->steps(), 0) << "nothing runs before the dialog";
+            if (c.answer == Answer::CancelAtOnce) return int(QDialog::Rejected);
+            if (c.answer == Answer::CancelWhileEditing)
+                QObject::connect(progress->Bar, &QProgressBar::valueChanged, progress,
+                                 [&barBeforeCancel, progress](int value) {
+                                     // Past the search, halfway through putting the text in.
+                                     if (value >= 700 && barBeforeCancel < 0) {
+                                         barBeforeCancel = value;
+                                         progress->CancelButton->click();
+                                     }
+                                 });
+            return d.exec();
+        });
+        SearchOptions o;
+        o.replace = true;
+        o.replaceAll = true;
+        const int count = SearchReplace(edit, sj("会議"), sj("打ち合わせ"), o);
+        setModalHandler(old);
+        EXPECT_EQ(dialogs, c.dialog ? 1 : 0);
+        EXPECT_EQ(count, c.count);
+        const bool undoable = edit.SendScintilla(QsciScintillaBase::SCI_CANUNDO) != 0;
+        if (c.count == 0) {
+            EXPECT_TRUE(edit.memoText() == c.memo) << "the memo is as before";
+            EXPECT_FALSE(undoable) << "nothing is left to undo";
+            if (c.answer == Answer::CancelWhileEditing) {
+                EXPECT_GE(barBeforeCancel, 700) << "cancelled while the text was replaced";
+                EXPECT_LT(barBeforeCancel, 1000);
+            }
+        } else {
+            EXPECT_TRUE(edit.memoText() == QByteArray(c.memo).replace(sj("会議"), sj("打ち合わせ")));
+            EXPECT_TRUE(undoable);
+            edit.SendScintilla(QsciScintillaBase::SCI_UNDO);
+            EXPECT_TRUE(edit.memoText() == c.memo) << "one undo step takes it all back";
+            EXPECT_FALSE(edit.SendScintilla(QsciScintillaBase::SCI_CANUNDO) != 0);
+        }
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
 }

@@ -445,3 +445,59 @@ TEST(FolderWatch, SyncConflictCopiesAppearAsMemos)
     m.p.form->selectRow(m.p.rowOf("b.sync-conflict-20240102-030405-ABCDEFG.txt"));
     EXPECT_EQ(m.p.editor().memoText(), "one\r\n");
 }
+
+// The watcher tells which names changed since it was last asked, events the program has not
+// taken in yet included, and still reports them to the list as usual.
+TEST(DirWatchChanges, NamesSinceTheLastTake)
+{
+    QTemporaryDir tmp;
+    DirWatch watch;
+    std::set<QByteArray> names{"stale"};
+    EXPECT_FALSE(watch.takeChangedSinceLastTake(names)) << "not watching";
+    EXPECT_TRUE(names.empty());
+    ASSERT_TRUE(watch.watch(tmp.path()));
+    EXPECT_FALSE(watch.takeChangedSinceLastTake(names)) << "nothing is known before the first";
+    EXPECT_TRUE(watch.takeChangedSinceLastTake(names));
+    EXPECT_TRUE(names.empty());
+
+    std::set<QByteArray> reported;
+    QObject::connect(&watch, &DirWatch::changed,
+                     [&reported](const std::set<QByteArray>& n, bool) { reported.insert(n.begin(), n.end()); });
+    runOther("printf x > a.txt; printf y > 'メモ.txt'; printf z > a.txt", tmp.path());
+    EXPECT_TRUE(watch.takeChangedSinceLastTake(names));
+    EXPECT_EQ(names, (std::set<QByteArray>{"a.txt", QByteArray("メモ.txt")}));
+    EXPECT_TRUE(watch.takeChangedSinceLastTake(names));
+    EXPECT_TRUE(names.empty()) << "each change is told once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reported.size() == 2; }, 5000));
+
+    watch.stop();
+    EXPECT_FALSE(watch.takeChangedSinceLastTake(names));
+}
+
+// After the first switch only the files the watcher named are read again; the rows still show
+// what is on disk right after the next switch: the memo left (saved with its edits) and a
+// memo another program rewrote a moment before, with the event loop not run in between.
+TEST(FolderWatch, SwitchShowsChangedRowsWithoutReadingEveryFile)
+{
+    Watched w({"a.txt", "b.txt", "c.txt", "d.txt"});
+    QCoreApplication::processEvents(); // the start-up's rows are no longer fresh
+    w.p.form->selectRow(w.p.rowOf("c.txt"));
+    ASSERT_EQ(w.p.dm->S.CurFile, w.p.usr() + "/c.txt");
+    QCoreApplication::processEvents();
+    w.p.editor().setCaretOffset(w.p.editor().memoLength());
+    w.p.editor().replaceSelectedString(QString(3000, QLatin1Char('q')));
+    ASSERT_TRUE(w.p.editor().memoModified());
+    runOther("head -c 5000 /dev/zero > d.txt", w.p.usr());
+    w.p.form->selectRow(w.p.rowOf("a.txt"));
+    ASSERT_EQ(w.p.dm->S.CurFile, w.p.usr() + "/a.txt");
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+        SCOPED_TRACE(name);
+        const auto disk = rowTextsFor(w.p.usr() + "/" + name);
+        ASSERT_TRUE(disk);
+        EXPECT_EQ(w.rowText(name, 3), disk->size);
+        EXPECT_EQ(w.rowText(name, 1), disk->time);
+    }
+    EXPECT_EQ(w.rowText("c.txt", 3), "3KB");
+    EXPECT_EQ(w.rowText("d.txt", 3), "5KB");
+    EXPECT_TRUE(w.p.boxes.empty());
+}

@@ -144,6 +144,36 @@ TEST_F(ScanFolder, RowsReadWithTheScanAreThoseOfEachFile)
     EXPECT_TRUE(none.isEmpty() && noRows.empty());
 }
 
+// The look-up of many paths at once gives what each path's own look-up gives, however the
+// paths' folders alternate, and nothing for an entry that is missing or leads nowhere.
+TEST_F(ScanFolder, TimesOfManyPathsAreThoseOfEachPath)
+{
+    writeFile(dir + "/sub/f.txt", 4000);
+    writeFile(dir + "/c.dat", 2100);
+    ASSERT_EQ(::symlink("sub/f.txt", QFile::encodeName(dir + "/link.txt").constData()), 0);
+    ASSERT_EQ(::symlink("gone", QFile::encodeName(dir + "/dangling.txt").constData()), 0);
+    const QStringList paths{dir + "/a.txt",        dir + "/sub/f.txt", dir + "/c.dat",
+                            dir + "/missing.txt",  dir + "/link.txt",  dir + "/dangling.txt",
+                            dir + "/sub/none.txt", dir + "/e.txt",     dir + "/absent/x.txt",
+                            dir + "/absent/y.txt", dir + "/B.TXT",     tmp.path()};
+    const std::vector<std::optional<FileTimes>> times = fileTimesOf(paths);
+    ASSERT_EQ(times.size(), size_t(paths.size()));
+    int found = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        const std::optional<FileTimes> own = fileTimes(paths[i]);
+        EXPECT_EQ(times[size_t(i)].has_value(), own.has_value());
+        if (own && times[size_t(i)]) {
+            ++found;
+            EXPECT_EQ(*times[size_t(i)], *own);
+        }
+    }
+    EXPECT_EQ(found, 7);
+    EXPECT_EQ(times[1]->size, 4000);
+    EXPECT_EQ(times[4]->size, 4000) << "a link shows what it leads to";
+    EXPECT_TRUE(fileTimesOf({}).empty());
+}
+
 TEST_F(ScanFolder, AppendsInTheOrderTheFolderIsListed)
 {
     QStringList out{"kept"};
@@ -322,10 +352,10 @@ TEST_F(ScanFolder, RowTextsReadTheEntry)
 
 TEST(ScanCompare, CompareRule)
 {
-    const RowTexts small{"b.txt", "2007/02/16 09:05", fileSizeText(100)};
-    const RowTexts alsoSmall{"a.txt", "2007/02/16 09:06", fileSizeText(900)};
-    const RowTexts two{"c.txt", "2006/12/01 10:00", fileSizeText(2048)};
-    const RowTexts ten{"C.txt", "2008/01/01 00:00", fileSizeText(10 * 1024)};
+    const RowTexts small{"b.txt", "2007/02/16 09:05", fileSizeText(100), {}};
+    const RowTexts alsoSmall{"a.txt", "2007/02/16 09:06", fileSizeText(900), {}};
+    const RowTexts two{"c.txt", "2006/12/01 10:00", fileSizeText(2048), {}};
+    const RowTexts ten{"C.txt", "2008/01/01 00:00", fileSizeText(10 * 1024), {}};
 
     struct Case {
         const char* name;
@@ -365,7 +395,7 @@ TEST(ScanCompare, ListSortFollowsTheCompareRule)
     for (int i = 0; i < names.size(); ++i)
         rows.push_back({names[i],
                         QStringLiteral("2024/01/%1 10:00").arg(1 + i % 4, 2, 10, QChar('0')),
-                        fileSizeText(quint64(i % 3) * 1000)});
+                        fileSizeText(quint64(i % 3) * 1000), {}});
     for (const int column : {1, -1, 2, -2, 3, -3}) {
         SCOPED_TRACE(column);
         std::vector<RowTexts> expected = rows;

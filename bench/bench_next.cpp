@@ -1,0 +1,126 @@
+// F11 (next memo) in the whole main window with 10,000 memos against the same with 1,000:
+// each press saves nothing (no edit), opens the next memo, refreshes the rows and lets the
+// window repaint. The memos hold Japanese text and their names sort in another order than
+// the folder lists them. The bar is 2x the cost with 1,000 memos.
+
+#include "app/mainform.h"
+#include "core/datamodule.h"
+#include "platform/cp932.h"
+#include "platform/seams.h"
+#include "store/filelistmodel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <time.h>
+#include <vector>
+
+namespace
+{
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A folder of memos and a settings file (code page 932) that opens the first of them.
+bool prepare(const QString& home, int memos)
+{
+    const QString usr = home + QStringLiteral("/usr");
+    if (!QDir().mkpath(usr)) return false;
+    const QByteArray line = qn::cp932::encode(u"今日の予定：会議資料をまとめる。ｶﾀｶﾅも少し。\r\n");
+    QString first;
+    for (int i = 0; i < memos; ++i) {
+        const QString name =
+            QStringLiteral("メモ%1の記録.txt").arg((i * 7919) % memos, 5, 10, QLatin1Char('0'));
+        if (first.isEmpty()) first = name;
+        if (!writeFile(usr + QLatin1Char('/') + name, line.repeated(1 + i % 20))) return false;
+    }
+    return writeFile(home + QStringLiteral("/Quellnote2.ini"),
+                     qn::cp932::encode(QStringLiteral("[Quellnote2]\r\nCurDir=") + usr +
+                                       QStringLiteral("\r\nCurFile=") + usr + QLatin1Char('/') +
+                                       first + QStringLiteral("\r\n")));
+}
+
+// Median CPU seconds of one press of F11, the window's repaint included.
+double pressCost(const QString& home, int presses)
+{
+    const QString oldExeDir = qn::setExeDirOverride(home + QLatin1Char('/'));
+    double median = -1;
+    {
+        auto form = std::make_unique<qn::TMainForm>();
+        auto dm = std::make_unique<qn::TDataModule1>(form.get());
+        form->resize(900, 700);
+        form->show();
+        QAction* next = form->action("actNextEdit");
+        const QString before = dm->S.CurFile;
+        QCoreApplication::processEvents();
+        std::vector<double> costs;
+        for (int i = 0; i < presses; ++i) {
+            const double t0 = threadSeconds();
+            next->trigger();
+            QCoreApplication::processEvents();
+            costs.push_back(threadSeconds() - t0);
+        }
+        // A press that did not move on measured nothing.
+        if (dm->S.CurFile != before) {
+            std::sort(costs.begin(), costs.end());
+            median = costs[costs.size() / 2];
+        }
+        dm.reset();
+        form.reset();
+    }
+    qn::setExeDirOverride(oldExeDir);
+    return median;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir tmp;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/config")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/state")));
+    QApplication app(argc, argv);
+    const int presses = 41;
+    double cost[2] = {0, 0};
+    const int sizes[2] = {1000, 10000};
+    for (int k = 0; k < 2; ++k) {
+        const QString home = tmp.path() + QStringLiteral("/f%1").arg(sizes[k]);
+        if (!prepare(home, sizes[k])) {
+            std::printf("cannot prepare the folder of %d memos\n", sizes[k]);
+            return 2;
+        }
+    }
+    // Each folder's window twice, in turns, so drift in the machine's load hits both alike;
+    // the cheaper of the two stands.
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 2; ++k) {
+            const double c =
+                pressCost(tmp.path() + QStringLiteral("/f%1").arg(sizes[k]), presses);
+            if (c < 0) {
+                std::printf("F11 did not move to the next memo with %d memos\n", sizes[k]);
+                return 2;
+            }
+            if (round == 0 || c < cost[k]) cost[k] = c;
+        }
+    const double ratio = cost[1] / cost[0];
+    std::printf("F11 with 1000 memos: %.2f ms CPU\nF11 with 10000 memos: %.2f ms CPU\n",
+                cost[0] * 1e3, cost[1] * 1e3);
+    std::printf("F11 with 10000 memos against 1000: ratio %.2fx (bar: 2x)\n", ratio);
+    return ratio <= 2.0 ? 0 : 1;
+}
