@@ -31,16 +31,14 @@ void appendLines(TSynEdit& editor, const QByteArrayList& lines)
 {
     if (lines.isEmpty()) return;
     QByteArray chunk;
-    bool first = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) == 0;
+    bool first = editor.isEmpty();
     for (const QByteArray& line : lines) {
         if (!first) chunk += editor.lineBreak();
         chunk += line;
         first = false;
     }
     // Appending leaves the caret and the selection where they are, and stays one undo step.
-    editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
-                         static_cast<unsigned long>(chunk.size()),
-                         static_cast<const char*>(chunk.constData()));
+    editor.appendEditorText(chunk);
 }
 
 TClipWatch::TClipWatch(TSynEdit& editor, QAction& insert, QAction& append, TDataModule1& dm,

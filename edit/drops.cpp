@@ -75,9 +75,7 @@ bool joinFilesToEnd(TSynEdit& editor, const QStringList& paths)
         // breaks become the memo's.
         QByteArray utf8 = fileTextAsUtf8(fileTextForJoin(*bytes));
         if (editor.lineBreak() != "\r\n") utf8.replace("\r\n", editor.lineBreak());
-        editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
-                             static_cast<unsigned long>(utf8.size()),
-                             static_cast<const char*>(utf8.constData()));
+        editor.appendEditorText(utf8);
     }
     editor.endUndoAction();
     editor.setCaretOffset(editor.memoLength());

@@ -427,8 +427,7 @@ int SearchReplace(TSynEdit& edit, const QString& searchText, const QString& repl
         edit.replaceSelectedString(replacementText);
     } else if (options.backwards) {
         // Searching upward leaves the caret at the start of the occurrence.
-        edit.SendScintilla(QsciScintillaBase::SCI_SWAPMAINANCHORCARET);
-        edit.SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+        edit.swapSelectionEnds();
     }
     return 1;
 }

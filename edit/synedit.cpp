@@ -414,6 +414,41 @@ QByteArray TSynEdit::editorText() const
     return QByteArray(rangePointer(0, len), len);
 }
 
+bool TSynEdit::isEmpty() const
+{
+    return SendScintilla(SCI_GETLENGTH) == 0;
+}
+
+void TSynEdit::appendEditorText(const QByteArray& utf8)
+{
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
+}
+
+void TSynEdit::swapSelectionEnds()
+{
+    SendScintilla(SCI_SWAPMAINANCHORCARET);
+    SendScintilla(SCI_SCROLLCARET);
+}
+
+QByteArray TSynEdit::editorLine(int index) const
+{
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, index);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, index);
+    if (start < 0 || end <= start) return {};
+    return QByteArray(rangePointer(int(start), int(end - start)), int(end - start));
+}
+
+int TSynEdit::styleAt(int line, int column) const
+{
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    return int(SendScintilla(SCI_GETSTYLEAT, start + column));
+}
+
+void TSynEdit::styleAll()
+{
+    SendScintilla(SCI_COLOURISE, 0UL, -1L);
+}
+
 QByteArray TSynEdit::memoText() const
 {
     const int len = int(SendScintilla(SCI_GETLENGTH));

@@ -74,6 +74,8 @@ public:
     int selStart() const;
     int selLength() const;
     void setSelection(int start, int length);
+    // Keeps the selection and puts the caret at its other end, scrolled into view.
+    void swapSelectionEnds();
     QByteArray selectedMemoText() const;
     // Replaces the selection (or inserts at the caret) with text in the memo's encoding as one
     // undo step; the caret ends after the new text.
@@ -82,6 +84,10 @@ public:
     // The text as the editor holds it (UTF-8, line breaks as shown), whatever the memo's
     // encoding: it keeps every character, also those the memo's encoding cannot hold yet.
     QByteArray editorText() const;
+    bool isEmpty() const; // no text at all
+    // Adds editor text (UTF-8, line breaks as shown) at the very end; the caret, the selection
+    // and the view stay where they are. Inside an undo action it is part of that step.
+    void appendEditorText(const QByteArray& utf8);
     // Replaces the selection with text as editorText gives it, as one undo step.
     void replaceSelectedEditorText(const QByteArray& utf8) { replaceSelectionUtf8(utf8); }
     // Replaces the text at each offset (ascending, not overlapping) over `length` bytes with the
@@ -114,6 +120,12 @@ public:
     int memoLineCount() const;   // lines as the memo counts them (an empty text has none)
     QByteArray memoLine(int index) const; // without its line break; past the end: empty
     QString memoLineText(int index) const; // the same as text
+    // A line as the editor holds it (UTF-8, without its break), and the highlighter's style of
+    // the byte at `column` of it. styleAll styles the whole text first, which the highlighter
+    // otherwise does only for what is shown.
+    QByteArray editorLine(int index) const;
+    int styleAt(int line, int column) const;
+    void styleAll();
 
     // Wrapping at the window's width goes with no horizontal scroll bar, no wrapping with one
     // shown as needed: the one place that pairs them, for the settings and the wrap switch.

@@ -53,21 +53,15 @@ PrintSource sourceFromEditor(TSynEdit& ed)
     }
 
     // The highlighter styles lazily; style everything so visited links are known.
-    ed.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    ed.styleAll();
     const int lineCount = ed.memoLineCount();
     src.lines.reserve(lineCount);
     src.spans.resize(size_t(lineCount));
     for (int i = 0; i < lineCount; ++i) {
-        const long start = ed.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, i);
-        const long end = ed.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, i);
-        // Scintilla ends the range with a NUL of its own.
-        QByteArray utf8(int(end - start) + 1, Qt::Uninitialized);
-        if (end > start)
-            ed.SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, start, end, utf8.data());
-        utf8.truncate(int(end - start));
+        const QByteArray utf8 = ed.editorLine(i);
         const QString line = QString::fromUtf8(utf8);
         for (const auto& [at, len] : findLinks(utf8)) {
-            const int style = int(ed.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, start + at));
+            const int style = ed.styleAt(i, int(at));
             const int from = int(QString::fromUtf8(utf8.constData(), at).size());
             const int length = int(QString::fromUtf8(utf8.constData() + at, len).size());
             src.spans[size_t(i)].append(
