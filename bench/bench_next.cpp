@@ -3,6 +3,8 @@
 // window repaint. The memos hold Japanese text and their names sort in another order than
 // the folder lists them. The bar is 2x the cost with 1,000 memos.
 
+#include "benchutil.h"
+
 #include "app/mainform.h"
 #include "core/datamodule.h"
 #include "platform/cp932.h"
@@ -23,36 +25,13 @@
 namespace
 {
 
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// A folder of memos and a settings file (code page 932) that opens the first of them.
+// A folder of memos and a settings file that opens the first of them.
 bool prepare(const QString& home, int memos)
 {
     const QString usr = home + QStringLiteral("/usr");
-    if (!QDir().mkpath(usr)) return false;
-    const QByteArray line = qn::cp932::encode(u"今日の予定：会議資料をまとめる。ｶﾀｶﾅも少し。\r\n");
     QString first;
-    for (int i = 0; i < memos; ++i) {
-        const QString name =
-            QStringLiteral("メモ%1の記録.txt").arg((i * 7919) % memos, 5, 10, QLatin1Char('0'));
-        if (first.isEmpty()) first = name;
-        if (!writeFile(usr + QLatin1Char('/') + name, line.repeated(1 + i % 20))) return false;
-    }
-    return writeFile(home + QStringLiteral("/Quellnote2.ini"),
-                     qn::cp932::encode(QStringLiteral("[Quellnote2]\r\nCurDir=") + usr +
-                                       QStringLiteral("\r\nCurFile=") + usr + QLatin1Char('/') +
-                                       first + QStringLiteral("\r\n")));
+    return qn::bench::writeMemoFolder(usr, memos, first) &&
+           qn::bench::writeSettings(home, usr, usr + QLatin1Char('/') + first);
 }
 
 // Median CPU seconds of one press of F11, the window's repaint included.
@@ -70,10 +49,10 @@ double pressCost(const QString& home, int presses)
         QCoreApplication::processEvents();
         std::vector<double> costs;
         for (int i = 0; i < presses; ++i) {
-            const double t0 = threadSeconds();
+            const double t0 = qn::bench::threadSeconds();
             next->trigger();
             QCoreApplication::processEvents();
-            costs.push_back(threadSeconds() - t0);
+            costs.push_back(qn::bench::threadSeconds() - t0);
         }
         // A press that did not move on measured nothing.
         if (dm->S.CurFile != before) {

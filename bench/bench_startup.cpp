@@ -5,6 +5,7 @@
 // memos with Japanese names and text, and an empty one. The bar is 1.5x the bare program's
 // CPU time with 10,000 memos.
 
+#include "benchutil.h"
 #include "platform/cp932.h"
 
 #include <QByteArray>
@@ -59,37 +60,20 @@ Run runOnce(const QByteArray& program, const QByteArray& arg)
     return r;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 // A folder beside a copy of the program: the program keeps its settings beside itself.
 bool prepare(const QString& home, int memos, QByteArray& program)
 {
+    using qn::bench::writeFile;
     const QString usr = home + QStringLiteral("/usr");
-    if (!QDir().mkpath(usr)) return false;
-    const QByteArray line = qn::cp932::encode(u"今日の予定：会議資料をまとめる。ｶﾀｶﾅも少し。\r\n");
     QString first;
-    for (int i = 0; i < memos; ++i) {
-        const QString name =
-            QStringLiteral("メモ%1の記録.txt").arg((i * 7919) % memos, 5, 10, QLatin1Char('0'));
-        if (first.isEmpty()) first = name;
-        if (!writeFile(usr + QLatin1Char('/') + name, line.repeated(1 + i % 20))) return false;
-    }
+    if (!qn::bench::writeMemoFolder(usr, memos, first)) return false;
     const QString cur =
         usr + QLatin1Char('/') + (first.isEmpty() ? QStringLiteral("memo.txt") : first);
     if (first.isEmpty() && !writeFile(cur, {})) return false;
     const QString target = home + QStringLiteral("/Quellnote2");
     if (!QFile::copy(QStringLiteral(QN_PROGRAM), target)) return false;
     program = QFile::encodeName(target);
-    // The settings file is code page 932: a path in UTF-8 would name no memo, and the program
-    // would stop at its message box instead of starting up.
-    return writeFile(home + QStringLiteral("/Quellnote2.ini"),
-                     qn::cp932::encode(QStringLiteral("[Quellnote2]\r\nCurDir=") + usr +
-                                       QStringLiteral("\r\nCurFile=") + cur +
-                                       QStringLiteral("\r\n")));
+    return qn::bench::writeSettings(home, usr, cur);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #pragma once
-// Pieces the conversion benchmarks share: building code page 932 text, CPU time of this thread,
-// medians, and glibc iconv as the baseline.
+// Pieces the benchmarks share: building code page 932 text, CPU time of this thread, medians,
+// glibc iconv as the baseline, and memo folders with their settings file.
 
 #include "platform/cp932.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <iconv.h>
@@ -118,5 +120,37 @@ public:
 private:
     iconv_t cd_;
 };
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A memo folder as big folders are: `memos` memos with Japanese names, written in an order
+// unlike the sorted one, of varied sizes. `first` gets the name of the first one written.
+inline bool writeMemoFolder(const QString& usr, int memos, QString& first)
+{
+    if (!QDir().mkpath(usr)) return false;
+    const QByteArray line = cp932::encode(u"今日の予定：会議資料をまとめる。ｶﾀｶﾅも少し。\r\n");
+    first.clear();
+    for (int i = 0; i < memos; ++i) {
+        const QString name =
+            QStringLiteral("メモ%1の記録.txt").arg((i * 7919) % memos, 5, 10, QLatin1Char('0'));
+        if (first.isEmpty()) first = name;
+        if (!writeFile(usr + QLatin1Char('/') + name, line.repeated(1 + i % 20))) return false;
+    }
+    return true;
+}
+
+// The settings file, in code page 932 as the program writes it: a path in UTF-8 would name no
+// memo, and the program would stop at its message box instead of starting up.
+inline bool writeSettings(const QString& home, const QString& usr, const QString& curFile)
+{
+    return writeFile(home + QStringLiteral("/Quellnote2.ini"),
+                     cp932::encode(QStringLiteral("[Quellnote2]\r\nCurDir=") + usr +
+                                   QStringLiteral("\r\nCurFile=") + curFile +
+                                   QStringLiteral("\r\n")));
+}
 
 } // namespace qn::bench
