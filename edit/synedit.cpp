@@ -55,6 +55,13 @@ QByteArray cp932EditorText(QByteArrayView file)
     return text;
 }
 
+// The line break a UTF-8 memo keeps: that of its first line, LF when it has none.
+QByteArrayView utf8LineBreak(QByteArrayView text)
+{
+    const QByteArrayView first = firstLineBreak(text);
+    return first.isEmpty() ? QByteArrayView("\n") : first;
+}
+
 // A memo file made ready for the editor: its format, its line break and the editor's text,
 // which is either the file's own bytes or their conversion.
 struct PreparedMemo {
@@ -79,8 +86,7 @@ PreparedMemo prepareMemo(const QByteArray& fileBytes, std::optional<MemoEncoding
     }
     memo.text = fileBytes;
     if (memo.format.bom) memo.text = memo.text.sliced(3);
-    const QByteArrayView first = firstLineBreak(memo.text);
-    memo.lineBreak = first.isEmpty() ? QByteArrayView("\n") : first;
+    memo.lineBreak = utf8LineBreak(memo.text);
     return memo;
 }
 
@@ -577,8 +583,7 @@ void TSynEdit::loadMemoFile(const QByteArray& fileBytes, std::optional<MemoEncod
                 m_format = {MemoEncoding::Utf8, false};
                 m_fileBytes = fileBytes;
                 m_formatChanged = false;
-                const QByteArrayView first = firstLineBreak(fileBytes);
-                setLineBreak(first.isEmpty() ? QByteArrayView("\n") : first);
+                setLineBreak(utf8LineBreak(fileBytes));
                 return QByteArrayView(fileBytes);
             });
             if (!restIsUtf8.get()) loadMemoFile(fileBytes, MemoEncoding::Cp932);
