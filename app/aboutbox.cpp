@@ -14,9 +14,11 @@
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
-namespace qn {
+namespace qn
+{
 
-namespace {
+namespace
+{
 
 // The program's icon: a memo sheet drawn once, so no image file has to travel with it.
 QPixmap programIcon()
@@ -116,12 +118,14 @@ void TAboutBox::Execute()
 {
     Label1->setText(QStringLiteral("Last Update: ") + QString::fromLatin1(kLastUpdate));
     Version->setText(QStringLiteral("Version ") + QString::fromLatin1(kVersionText));
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
+    if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
     RunModal(*this);
 }
 
-void TAboutBox::Label2Click() { ShellOpen(QString::fromLatin1(kHomePage)); }
+void TAboutBox::Label2Click()
+{
+    ShellOpen(QString::fromLatin1(kHomePage));
+}
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 {

@@ -7,13 +7,15 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-namespace qn {
+namespace qn
+{
 
 inline constexpr char kVersionText[] = "2.09";
 inline constexpr char kLastUpdate[] = "2007/02/16";
 inline constexpr char kHomePage[] = "https://quellnote2.example.org/";
 
-class TAboutBox : public QDialog {
+class TAboutBox : public QDialog
+{
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "app/actiontable.h"
 
-namespace qn {
+namespace qn
+{
 
 const std::vector<ActionDef>& actionTable()
 {
@@ -10,16 +11,22 @@ const std::vector<ActionDef>& actionTable()
     static const std::vector<ActionDef> table = {
         {"actNewMemo", "ファイル(&F)", "新規作成(&N)", QKeySequence(Qt::CTRL | Qt::Key_N), {}},
         {"actRename", "ファイル(&F)", "名前の変更(&R)", QKeySequence(Qt::Key_F2), {}},
-        {"actRenameFirstLine", "ファイル(&F)", "一行目をファイル名にする(&O)",
-         QKeySequence(Qt::CTRL | Qt::Key_F2), {}},
+        {"actRenameFirstLine",
+         "ファイル(&F)",
+         "一行目をファイル名にする(&O)",
+         QKeySequence(Qt::CTRL | Qt::Key_F2),
+         {}},
         {"actChangeUsrDir", "ファイル(&F)", "ユーザディレクトリを変える(&D)", {}, {}},
         {"actDelFile", "ファイル(&F)", "削除(&D)", QKeySequence(Qt::CTRL | Qt::Key_Delete), {}},
         {"actReopenCp932", "ファイル(&F)", "Shift_JIS(&S)", {}, {}},
         {"actReopenUtf8", "ファイル(&F)", "UTF-8(&U)", {}, {}},
         {"actConvertEncoding", "ファイル(&F)", "文字コードを変換(&K)", {}, {}},
         {"actPrint", "ファイル(&F)", "印刷(&P)", QKeySequence(Qt::CTRL | Qt::Key_P), {}},
-        {"actPrintPreview", "ファイル(&F)", "印刷プレビュー(&V)",
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), {}},
+        {"actPrintPreview",
+         "ファイル(&F)",
+         "印刷プレビュー(&V)",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+         {}},
         {"actPrintSetting", "ファイル(&F)", "プリンタ設定(&T)", {}, {}},
         {"actClose", "ファイル(&F)", "終了(&X)", {}, {}},
         {"actUndo", "編集(&E)", "元に戻す(&U)", QKeySequence(Qt::CTRL | Qt::Key_Z), {}},
@@ -36,8 +43,11 @@ const std::vector<ActionDef>& actionTable()
          QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Tab)},
         {"actNextEdit", "表示(&V)", "次のファイル(&N)", QKeySequence(Qt::Key_F11),
          QKeySequence(Qt::CTRL | Qt::Key_Tab)},
-        {"actFilterMemos", "表示(&V)", "メモを絞り込む(&L)",
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), {}},
+        {"actFilterMemos",
+         "表示(&V)",
+         "メモを絞り込む(&L)",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+         {}},
         {"actNextMatch", "表示(&V)", "次の一致(&X)", QKeySequence(Qt::Key_F3), {}},
         {"actPrevMatch", "表示(&V)", "前の一致(&Y)", QKeySequence(Qt::SHIFT | Qt::Key_F3), {}},
         {"actToKatakana", "変換(&C)", "ひらがな→カタカナ(&K)", {}, {}},
@@ -49,7 +59,10 @@ const std::vector<ActionDef>& actionTable()
         {"actSendMail", "ツール(&T)", "簡易メール送信(&S)", QKeySequence(Qt::Key_F5), {}},
         {"actAddrList", "ツール(&T)", "アドレス帳(&A)", QKeySequence(Qt::Key_F6), {}},
         {"actWebSearch", "ツール(&T)", "Web検索(&W)", QKeySequence(Qt::Key_F7), {}},
-        {"actWebSearchSet", "ツール(&T)", "Web検索設定(&F)", QKeySequence(Qt::CTRL | Qt::Key_F7),
+        {"actWebSearchSet",
+         "ツール(&T)",
+         "Web検索設定(&F)",
+         QKeySequence(Qt::CTRL | Qt::Key_F7),
          {}},
         // Ctrl+Space switches the input method on most Japanese desktops (fcitx5, IBus); no
         // common input method takes Alt+/.

@@ -5,7 +5,8 @@
 #include <QString>
 #include <vector>
 
-namespace qn {
+namespace qn
+{
 
 struct ActionDef {
     const char* name;

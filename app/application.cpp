@@ -17,7 +17,8 @@
 #include <exception>
 #include <memory>
 
-namespace qn {
+namespace qn
+{
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -38,18 +39,17 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-namespace {
+namespace
+{
 
 // Only this key is needed before anything else exists: it names the guard.
 bool readPermitMutex(const QString& iniPath)
 {
     QFile f(iniPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
+    if (!f.open(QIODevice::ReadOnly)) return false;
     const IniFile ini = IniFile::parse(f.readAll());
     const auto v = ini.value(kSettingsSection, "PermitMutex");
-    if (!v)
-        return false;
+    if (!v) return false;
     const auto n = parseIniInt(*v);
     return n && *n != 0;
 }
@@ -93,8 +93,8 @@ int RunProgram(int argc, char** argv)
     }
     const bool permitMutex = readPermitMutex(Home().settingsFile());
     InstanceGuard guard;
-    switch (guard.acquire(permitMutex ? QStringLiteral("Quellnote2")
-                                      : QStringLiteral("Quellnote"))) {
+    switch (
+        guard.acquire(permitMutex ? QStringLiteral("Quellnote2") : QStringLiteral("Quellnote"))) {
     case InstanceGuard::Result::Failed:
         return 1;
     case InstanceGuard::Result::Busy:

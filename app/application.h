@@ -4,9 +4,11 @@
 
 #include <QApplication>
 
-namespace qn {
+namespace qn
+{
 
-class TApplication : public QApplication {
+class TApplication : public QApplication
+{
 public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;

@@ -17,8 +17,7 @@ QModelIndex TListView::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
         const int count = model()->rowCount();
         const int step = action == MoveHome ? 1 : -1;
         for (int row = action == MoveHome ? 0 : count - 1; row >= 0 && row < count; row += step) {
-            if (isRowHidden(row))
-                continue;
+            if (isRowHidden(row)) continue;
             const int column = currentIndex().isValid() ? currentIndex().column() : 0;
             return model()->index(row, column);
         }

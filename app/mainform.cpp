@@ -24,8 +24,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -37,7 +37,8 @@
 #include <QVBoxLayout>
 #include <set>
 
-namespace qn {
+namespace qn
+{
 
 TMainForm* MainForm = nullptr;
 
@@ -52,8 +53,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // Whenever a box or dialog of the window closes, the user goes on typing in the memo; in
     // the print preview the editor is hidden and the preview keeps the keys.
     setMainFocusReturn([self = QPointer<TMainForm>(this)] {
-        if (!self || !self->isVisible() || !self->isEnabled())
-            return;
+        if (!self || !self->isVisible() || !self->isEnabled()) return;
         if (self->SynEdit1->isVisible())
             self->SynEdit1Focus();
         else
@@ -66,8 +66,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
-    if (MainForm == this)
-        MainForm = nullptr;
+    if (MainForm == this) MainForm = nullptr;
 }
 
 void TMainForm::buildControls()
@@ -110,14 +109,12 @@ void TMainForm::buildControls()
     listLayout->addWidget(ListView1);
     connect(ListView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
-                if (!m_quietSelection && current.isValid())
-                    SwitchMemo(current.row());
+                if (!m_quietSelection && current.isValid()) SwitchMemo(current.row());
             });
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TMainForm::ListView1ColumnClick);
     connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        if (PopupMenu2)
-            PopupMenu2->popup(ListView1->viewport()->mapToGlobal(p));
+        if (PopupMenu2) PopupMenu2->popup(ListView1->viewport()->mapToGlobal(p));
     });
 
     Panel1 = new QWidget(Splitter2);
@@ -138,8 +135,7 @@ void TMainForm::buildControls()
     connect(SynEdit1, &QsciScintilla::textChanged, this, &TMainForm::UpdateHeader);
     for (QWidget* w : {static_cast<QWidget*>(SynEdit1), static_cast<QWidget*>(Label1)}) {
         connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& p) {
-            if (PopupMenu1)
-                PopupMenu1->popup(w->mapToGlobal(p));
+            if (PopupMenu1) PopupMenu1->popup(w->mapToGlobal(p));
         });
     }
 
@@ -160,10 +156,8 @@ void TMainForm::buildActions()
         a->setObjectName(QString::fromLatin1(def.name));
         a->setProperty("category", QString::fromUtf8(def.category));
         QList<QKeySequence> keys;
-        if (!def.key.isEmpty())
-            keys << def.key;
-        if (!def.key2.isEmpty())
-            keys << def.key2;
+        if (!def.key.isEmpty()) keys << def.key;
+        if (!def.key2.isEmpty()) keys << def.key2;
         a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);
         // Undo and redo wait for their update handlers; everything else starts enabled.
@@ -196,8 +190,7 @@ void TMainForm::setDataModule(TDataModule1* dm)
     delete m_recovery;
     m_recovery = nullptr;
     m_idleHandlers.clear();
-    if (!dm)
-        return;
+    if (!dm) return;
     m_memo = new TMemoCommands(*this, *dm, this);
     FolderFollowHost host;
     host.sortColumn = [this] { return SortColumn; };
@@ -209,8 +202,7 @@ void TMainForm::setDataModule(TDataModule1* dm)
     rhost.openMemo = [this](const QString& path) {
         const int row = ListModel->findCaption(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1),
                                                Qt::CaseSensitive);
-        if (row < 0)
-            return false;
+        if (row < 0) return false;
         selectRow(row);
         return m_dm->S.CurFile == path && !m_dm->terminated();
     };
@@ -252,7 +244,10 @@ void TMainForm::addIdleHandler(std::function<void()> handler)
     m_idleHandlers.push_back(std::move(handler));
 }
 
-QAction* TMainForm::action(const char* name) const { return m_actions.value(QByteArray(name)); }
+QAction* TMainForm::action(const char* name) const
+{
+    return m_actions.value(QByteArray(name));
+}
 
 void TMainForm::buildMenus()
 {
@@ -282,8 +277,8 @@ void TMainForm::buildMenus()
     fill(file, {"actConvertEncoding", "-", "actPrint", "actPrintPreview", "actPrintSetting", "-",
                 "actClose"});
     fill(addMenu(bar, QStringLiteral("編集(&E)")),
-         {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut", "actCopy",
-          "actPaste", "actSelectAll", "-", "actDate", "actTime"});
+         {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut", "actCopy", "actPaste",
+          "actSelectAll", "-", "actDate", "actTime"});
     fill(addMenu(bar, QStringLiteral("表示(&V)")),
          {"actPrevEdit", "actNextEdit", "-", "actFilterMemos"});
     fill(addMenu(bar, QStringLiteral("変換(&C)")),
@@ -299,8 +294,8 @@ void TMainForm::buildMenus()
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    fill(PopupMenu1, {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut",
-                      "actCopy", "actPaste", "actSelectAll", "-", "actDate", "actTime", "-"});
+    fill(PopupMenu1, {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut", "actCopy",
+                      "actPaste", "actSelectAll", "-", "actDate", "actTime", "-"});
     fill(PopupMenu1->addMenu(QStringLiteral("変換(&C)")),
          {"actToUpper", "actToLower", "actToZenkaku", "actToHankaku", "actToHiragana",
           "actToKatakana"});
@@ -359,15 +354,13 @@ void TMainForm::SelectCurFileRow()
     const QString& cur = m_dm->S.CurFile;
     const QString name = cur.mid(cur.lastIndexOf(QLatin1Char('/')) + 1);
     const int row = ListModel->findCaption(name, Qt::CaseSensitive);
-    if (row < 0)
-        return;
+    if (row < 0) return;
     selectRow(row);
 }
 
 void TMainForm::RefreshRowTexts()
 {
-    if (m_rowsJustRead)
-        return;
+    if (m_rowsJustRead) return;
     // While the folder is watched, only the files it named since the last refresh can have
     // changed (our own saves included): a switch in a big folder then reads a few files, not
     // every one.
@@ -390,18 +383,16 @@ void TMainForm::RefreshRowTexts()
 int TMainForm::selectedRow() const
 {
     const QModelIndex cur = ListView1->selectionModel()->currentIndex();
-    if (!cur.isValid() || !ListView1->selectionModel()->isRowSelected(cur.row(), {}))
-        return -1;
+    if (!cur.isValid() || !ListView1->selectionModel()->isRowSelected(cur.row(), {})) return -1;
     return cur.row();
 }
 
 void TMainForm::selectRow(int row)
 {
-    if (row < 0 || row >= ListModel->rowCount())
-        return;
+    if (row < 0 || row >= ListModel->rowCount()) return;
     const QModelIndex idx = ListModel->index(row, 0);
-    ListView1->selectionModel()->setCurrentIndex(
-        idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ListView1->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
     ListView1->scrollTo(idx);
 }
 
@@ -412,8 +403,8 @@ void TMainForm::setSelectedRowQuietly(int row)
         ListView1->selectionModel()->clear();
     } else {
         const QModelIndex idx = ListModel->index(row, 0);
-        ListView1->selectionModel()->setCurrentIndex(
-            idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ListView1->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
         ListView1->scrollTo(idx);
     }
     m_quietSelection = false;
@@ -427,8 +418,7 @@ void TMainForm::sortKeepingSelection()
     ListModel->sortRows(SortColumn);
     m_quietSelection = false;
     showSortIndicator();
-    if (sel >= 0)
-        setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
+    if (sel >= 0) setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
 }
 
 void TMainForm::ListView1ColumnClick(int position)
@@ -460,7 +450,10 @@ void TMainForm::clearRows()
     m_quietSelection = false;
 }
 
-int TMainForm::listColumnWidth(int column) const { return ListView1->columnWidth(column); }
+int TMainForm::listColumnWidth(int column) const
+{
+    return ListView1->columnWidth(column);
+}
 
 void TMainForm::editCaption(int row)
 {
@@ -480,8 +473,7 @@ WindowParts TMainForm::windowParts()
 
 void TMainForm::offerRecovery()
 {
-    if (m_recovery && m_dm && !m_dm->terminated())
-        m_recovery->offerAtStartUp();
+    if (m_recovery && m_dm && !m_dm->terminated()) m_recovery->offerAtStartUp();
 }
 
 void TMainForm::showStartMemo(std::optional<int> caretOffset)
@@ -496,8 +488,7 @@ void TMainForm::showStartMemo(std::optional<int> caretOffset)
 
 void TMainForm::followFolder()
 {
-    if (m_follow && m_dm && !m_dm->terminated())
-        m_follow->follow();
+    if (m_follow && m_dm && !m_dm->terminated()) m_follow->follow();
 }
 
 void TMainForm::actNextEditExecute()
@@ -507,8 +498,7 @@ void TMainForm::actNextEditExecute()
     int row = selectedRow();
     for (int k = 0; k < count; ++k) {
         row = nextRow(row, count);
-        if (!ListView1->isRowHidden(row))
-            break;
+        if (!ListView1->isRowHidden(row)) break;
     }
     selectRow(row);
 }
@@ -519,8 +509,7 @@ void TMainForm::actPrevEditExecute()
     int row = selectedRow();
     for (int k = 0; k < count; ++k) {
         row = prevRow(row, count);
-        if (!ListView1->isRowHidden(row))
-            break;
+        if (!ListView1->isRowHidden(row)) break;
     }
     selectRow(row);
 }
@@ -529,15 +518,13 @@ void TMainForm::actPrevEditExecute()
 
 void TMainForm::SwitchMemo(int row)
 {
-    if (!m_dm || row < 0 || row >= ListModel->rowCount())
-        return;
+    if (!m_dm || row < 0 || row >= ListModel->rowCount()) return;
     const QString previous = m_dm->S.CurFile;
     // The memo is chosen by its name: a box the save raises runs the event loop, and the folder
     // watch may add or remove rows above it meanwhile.
     const QString chosen = ListModel->row(row).name;
     // Leaving a memo may save it, and its row must then show the new time and size.
-    if (m_dm->MemoStream.isOpen())
-        m_rowsJustRead = false;
+    if (m_dm->MemoStream.isOpen()) m_rowsJustRead = false;
     const bool saving = SynEdit1->memoModified();
     if (!m_dm->maybeSave(*SynEdit1)) {
         // The text typed since the last save stays in the editor; the memo being left stays
@@ -557,8 +544,7 @@ void TMainForm::SwitchMemo(int row)
     }
     StoreCaretPos();
     const int i = indexOfName(m_dm->FileNames, chosen);
-    if (i < 0 || i >= m_dm->FilePaths.size())
-        return;
+    if (i < 0 || i >= m_dm->FilePaths.size()) return;
     m_dm->S.CurFile = m_dm->FilePaths[i];
     if (!m_dm->LoadCurFile()) {
         stayOnAWorkingMemo(row);
@@ -592,8 +578,7 @@ void TMainForm::stayOnAWorkingMemo(int failedRow)
     // No memo is open (at start-up, or after the memo was deleted): the first that opens.
     for (int r = 0; r < ListModel->rowCount(); ++r) {
         const int i = indexOfName(m_dm->FileNames, ListModel->row(r).name);
-        if (r == failedRow || i < 0 || i >= m_dm->FilePaths.size())
-            continue;
+        if (r == failedRow || i < 0 || i >= m_dm->FilePaths.size()) continue;
         m_dm->S.CurFile = m_dm->FilePaths[i];
         if (m_dm->LoadCurFile(false)) {
             setSelectedRowQuietly(r);
@@ -601,14 +586,16 @@ void TMainForm::stayOnAWorkingMemo(int failedRow)
             return;
         }
     }
-    if (m_recovering || !m_memo)
-        return;
+    if (m_recovering || !m_memo) return;
     m_recovering = true;
     m_memo->createAndShowNewMemo();
     m_recovering = false;
 }
 
-void TMainForm::ClampCaret() { SynEdit1->clampCaret(); }
+void TMainForm::ClampCaret()
+{
+    SynEdit1->clampCaret();
+}
 
 void TMainForm::StoreCaretPos()
 {
@@ -640,14 +627,13 @@ void TMainForm::RestoreCaretPos()
 
 void TMainForm::UpdateHeader()
 {
-    if (!m_dm)
-        return;
+    if (!m_dm) return;
     QString mark = SynEdit1->memoModified() ? QStringLiteral("(更新)") : QString();
-    if (m_dm->CurFileGone)
-        mark += QStringLiteral("(ファイルが見つかりません)");
+    if (m_dm->CurFileGone) mark += QStringLiteral("(ファイルが見つかりません)");
     const QString encoding =
         SynEdit1->memoEncoding() == MemoEncoding::Utf8 ? QStringLiteral(" [UTF-8]") : QString();
-    Label1->setText(QLatin1Char(' ') + displayFileName(m_dm->S.CurFile) + encoding + mark + QLatin1Char('\n'));
+    Label1->setText(QLatin1Char(' ') + displayFileName(m_dm->S.CurFile) + encoding + mark +
+                    QLatin1Char('\n'));
     // The conversion names the encoding it leads to.
     action("actConvertEncoding")
         ->setText(SynEdit1->memoEncoding() == MemoEncoding::Utf8
@@ -667,15 +653,13 @@ void TMainForm::UpdateHeader()
 
 void TMainForm::idleUpdate()
 {
-    if (!isVisible() || !isEnabled())
-        return;
+    if (!isVisible() || !isEnabled()) return;
     actAppStatusUpdate();
     actViewStatusBarUpdate();
     if (m_memo) {
         QAction* del = action("actDelFile");
         const bool on = m_memo->actDelFileUpdate();
-        if (del->isEnabled() != on)
-            del->setEnabled(on);
+        if (del->isEnabled() != on) del->setEnabled(on);
     }
     for (const auto& handler : m_idleHandlers)
         handler();
@@ -686,8 +670,7 @@ void TMainForm::actAppStatusUpdate()
 {
     QAction* paste = action("actPaste");
     const bool editorFocused = QApplication::focusWidget() == SynEdit1;
-    if (paste->isEnabled() != editorFocused)
-        paste->setEnabled(editorFocused);
+    if (paste->isEnabled() != editorFocused) paste->setEnabled(editorFocused);
     if (m_dm) {
         m_dm->S.MainFormPosX = x();
         m_dm->S.MainFormPosY = y();
@@ -701,7 +684,10 @@ void TMainForm::actViewStatusBarUpdate()
                           MemoFilter ? MemoFilter->shownCount() : -1);
 }
 
-void TMainForm::actCloseExecute() { close(); }
+void TMainForm::actCloseExecute()
+{
+    close();
+}
 
 void TMainForm::SynEdit1Focus()
 {
@@ -723,8 +709,7 @@ bool TMainForm::closingSequence()
     if (!SynEdit1->memoModified() && m_dm->CurFileChangedOnDisk() &&
         identityOfPath(m_dm->S.CurFile).exists())
         return true; // another program's newer text is on disk and nothing here is lost
-    if (m_dm->SaveEditorMemo(*SynEdit1))
-        return true;
+    if (m_dm->SaveEditorMemo(*SynEdit1)) return true;
     return MessageBox(QStringLiteral("メモを保存できませんでした。\n保存せずに終了しますか？"),
                       kCaptionConfirm, MsgButtons::YesNo) == MsgResult::Yes;
 }
@@ -748,8 +733,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == ListView1 && event->type() == QEvent::Resize && m_dm)
         m_dm->S.FileListHeight = ListView1->height();
     if (watched == ListView1 && event->type() == QEvent::KeyPress && m_memo &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
-        !isEditingCaption()) {
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && !isEditingCaption()) {
         m_memo->actDelFileExecute();
         return true;
     }

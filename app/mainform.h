@@ -17,7 +17,8 @@ class QSplitter;
 class QStatusBar;
 class QTableView;
 
-namespace qn {
+namespace qn
+{
 
 class TDataModule1;
 class TFileListModel;
@@ -30,19 +31,20 @@ class TMemoFilter;
 class TFolderFollow;
 class TRecovery;
 
-class TMainForm : public QMainWindow, public MemoHost {
+class TMainForm : public QMainWindow, public MemoHost
+{
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Controls, named as users of the design know them.
-    QWidget* Panel2 = nullptr;      // file list pane
+    QWidget* Panel2 = nullptr; // file list pane
     QTableView* ListView1 = nullptr;
     TFileListModel* ListModel = nullptr;
     QSplitter* Splitter2 = nullptr;
-    QWidget* Panel1 = nullptr;      // editor pane
-    QLabel* Label1 = nullptr;       // header label
+    QWidget* Panel1 = nullptr; // editor pane
+    QLabel* Label1 = nullptr;  // header label
     TSynEdit* SynEdit1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
 

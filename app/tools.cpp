@@ -14,9 +14,11 @@
 
 #include <QAction>
 
-namespace qn {
+namespace qn
+{
 
-namespace {
+namespace
+{
 
 void installConversions(TMainForm& form, TDataModule1& dm)
 {
@@ -24,16 +26,18 @@ void installConversions(TMainForm& form, TDataModule1& dm)
         const char* action;
         TextConversion conversion;
     } table[] = {
-        {"actToKatakana", TextConversion::ToKatakana}, {"actToHiragana", TextConversion::ToHiragana},
-        {"actToZenkaku", TextConversion::ToZenkaku},   {"actToHankaku", TextConversion::ToHankaku},
-        {"actToUpper", TextConversion::ToUpper},       {"actToLower", TextConversion::ToLower},
+        {"actToKatakana", TextConversion::ToKatakana},
+        {"actToHiragana", TextConversion::ToHiragana},
+        {"actToZenkaku", TextConversion::ToZenkaku},
+        {"actToHankaku", TextConversion::ToHankaku},
+        {"actToUpper", TextConversion::ToUpper},
+        {"actToLower", TextConversion::ToLower},
     };
     TSynEdit* edit = form.SynEdit1;
     QList<QAction*> actions;
     for (const auto& row : table) {
         QAction* a = form.action(row.action);
-        if (!a)
-            continue;
+        if (!a) continue;
         const TextConversion conversion = row.conversion;
         QObject::connect(a, &QAction::triggered, &dm,
                          [edit, conversion] { ConvertSelection(*edit, conversion); });
@@ -44,8 +48,7 @@ void installConversions(TMainForm& form, TDataModule1& dm)
     form.addIdleHandler([edit, actions] {
         const bool on = ConversionEnabled(*edit);
         for (QAction* a : actions)
-            if (a->isEnabled() != on)
-                a->setEnabled(on);
+            if (a->isEnabled() != on) a->setEnabled(on);
     });
 }
 
@@ -68,8 +71,7 @@ void installMail(TMainForm& form, TDataModule1& dm)
     QObject::connect(form.action("actSendMail"), &QAction::triggered, module, [f, module] {
         TSendMailDlgA dialog(f);
         const auto saveMemo = [f, module] {
-            if (!module->maybeSave(*f->SynEdit1))
-                return false;
+            if (!module->maybeSave(*f->SynEdit1)) return false;
             f->UpdateHeader();
             return true;
         };

@@ -2,7 +2,8 @@
 // The commands of the editing and tools menus that are built in their own folders, tied to
 // the main window and its data module.
 
-namespace qn {
+namespace qn
+{
 
 class TMainForm;
 class TDataModule1;

@@ -1,8 +1,8 @@
 // Code page 932 decode and encode against glibc iconv on the same 16 MB of Japanese memo text.
 // Prints each direction's speed as a multiple of iconv's (medians of several runs).
 
-#include "platform/cp932.h"
 #include "benchutil.h"
+#include "platform/cp932.h"
 
 #include <algorithm>
 #include <cstdio>

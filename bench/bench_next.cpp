@@ -89,8 +89,7 @@ int main(int argc, char** argv)
     // the cheaper of the two stands.
     for (int round = 0; round < 2; ++round)
         for (int k = 0; k < 2; ++k) {
-            const double c =
-                pressCost(tmp.path() + QStringLiteral("/f%1").arg(sizes[k]), presses);
+            const double c = pressCost(tmp.path() + QStringLiteral("/f%1").arg(sizes[k]), presses);
             if (c < 0) {
                 std::printf("F11 did not move to the next memo with %d memos\n", sizes[k]);
                 return 2;

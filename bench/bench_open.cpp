@@ -10,10 +10,10 @@
 #include "platform/cp932.h"
 #include "platform/memofile.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
 #include <chrono>
@@ -59,7 +59,9 @@ QByteArray variedText(const std::vector<QString>& words, const QString& lineBrea
         text.clear();
         for (int l = 0; l < 256; ++l) {
             const unsigned kind = rng.next(20);
-            const unsigned count = kind == 0 ? 0 : kind == 1 ? 80 + rng.next(200) : 1 + rng.next(14);
+            const unsigned count = kind == 0   ? 0
+                                   : kind == 1 ? 80 + rng.next(200)
+                                               : 1 + rng.next(14);
             for (unsigned w = 0; w < count; ++w) {
                 text += words[rng.next(unsigned(words.size()))];
                 if (rng.next(3) == 0) text += QLatin1Char(' ');
@@ -83,9 +85,9 @@ const std::vector<QString>& utf8Words()
 {
     static const std::vector<QString> w = wordsOf(
         {u"日本語", u"のメモ", u"、", u"。", u"ｶﾀｶﾅ", u"混じりの", u"テキスト", u"\t", u"abc",
-         u"1234", u"xyz", u"http://example.jp/a?b=1", u"会議", u"予定", u"明日", u"東京",
-         u"買い物", u"ＡＢＣ", u"①", u"Ⅲ", u"髙", u"ﾃﾞｰﾀ", u"The", u"quick", u"brown", u"fox",
-         u"(注)", u"「引用」", u"ー", u"漢字", u"ひらがな", u"-", u"2026/12/16",
+         u"1234", u"xyz", u"http://example.jp/a?b=1", u"会議", u"予定", u"明日", u"東京", u"買い物",
+         u"ＡＢＣ", u"①", u"Ⅲ", u"髙", u"ﾃﾞｰﾀ", u"The", u"quick", u"brown", u"fox", u"(注)",
+         u"「引用」", u"ー", u"漢字", u"ひらがな", u"-", u"2026/12/16",
          // Text from the wider world that code page 932 lacks.
          u"𠮷野家", u"—", u"–", u"😀", u"café", u"naïve", u"ß", u"€"});
     return w;

@@ -1,8 +1,8 @@
 // Shift_JIS to ISO-2022-JP (and EUC-JP) against glibc iconv on the same 16 MB of Japanese memo
 // text. Prints our speed as a multiple of iconv's (medians of several runs, thread CPU time).
 
-#include "mail/pzconv.h"
 #include "benchutil.h"
+#include "mail/pzconv.h"
 
 #include <algorithm>
 #include <cstdio>

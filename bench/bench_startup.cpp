@@ -124,8 +124,8 @@ int main()
         // that would end the timing early): the folder must hold just what was put there.
         const qsizetype files = QDir(home + QStringLiteral("/usr")).entryList(QDir::Files).size();
         if (files != std::max(memos, 1)) {
-            std::printf("the program did not open the stored memo (%d files, not %d)\n",
-                        int(files), std::max(memos, 1));
+            std::printf("the program did not open the stored memo (%d files, not %d)\n", int(files),
+                        std::max(memos, 1));
             return 2;
         }
         lastRatio = median(ratios);

@@ -9,7 +9,8 @@
 #include <QDateTime>
 #include <QTimer>
 
-namespace qn {
+namespace qn
+{
 
 TDataModule1* DataModule1 = nullptr;
 
@@ -44,29 +45,27 @@ TDataModule1::TDataModule1(MemoHost* host, QObject* parent)
 
 TDataModule1::~TDataModule1()
 {
-    if (DataModule1 == this)
-        DataModule1 = nullptr;
-    if (m_host && m_host->dataModule() == this)
-        m_host->setDataModule(nullptr);
+    if (DataModule1 == this) DataModule1 = nullptr;
+    if (m_host && m_host->dataModule() == this) m_host->setDataModule(nullptr);
 }
 
-SecretBox* TDataModule1::secrets() const { return m_secrets.get(); }
+SecretBox* TDataModule1::secrets() const
+{
+    return m_secrets.get();
+}
 
 void TDataModule1::StartUp()
 {
     const qint64 started = QDateTime::currentSecsSinceEpoch();
     InitSettings();
-    if (m_terminated)
-        return;
+    if (m_terminated) return;
     // A save cut short (the program killed between writing and renaming) leaves its file;
     // ones written from now on belong to this run.
     fs::removeStaleSaveFiles(S.CurDir, started);
-    if (!ListMemosAtStartUp())
-        return;
+    if (!ListMemosAtStartUp()) return;
     const QString wanted = S.CurFile;
     m_host->SelectCurFileRow();
-    if (m_terminated)
-        return;
+    if (m_terminated) return;
     // The stored caret belongs to the stored memo, not to one that opened in its stead.
     m_host->showStartMemo(S.CurFile == wanted ? std::optional<int>(S.EditorSelStart)
                                               : std::nullopt);
@@ -76,8 +75,7 @@ void TDataModule1::StartUp()
 
 void TDataModule1::Terminate(int exitCode)
 {
-    if (m_terminated)
-        return;
+    if (m_terminated) return;
     m_terminated = true;
     m_exitCode = exitCode;
     // Leaves the message loop once the operation in progress is over; at start-up, before the

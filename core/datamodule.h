@@ -14,7 +14,8 @@
 #include <memory>
 #include <vector>
 
-namespace qn {
+namespace qn
+{
 
 class MemoHost;
 class TMemoIndex;
@@ -22,7 +23,8 @@ class TSynEdit;
 class SecretBox;
 struct RowTexts;
 
-class TDataModule1 : public QObject {
+class TDataModule1 : public QObject
+{
     Q_OBJECT
 public:
     // How long after start-up the memos' text is read for the filter, unless used sooner.

@@ -83,8 +83,7 @@ int eraYear(QDate date)
 QString FormatDateTime(const QString& pattern, const QDateTime& moment)
 {
     // An invalid moment has no weekday, era or year to show.
-    if (!moment.isValid() || !moment.date().isValid() || !moment.time().isValid())
-        return {};
+    if (!moment.isValid() || !moment.date().isValid() || !moment.time().isValid()) return {};
     const QDate date = moment.date();
     const QTime time = moment.time();
     const bool twelveHour = usesTwelveHourClock(pattern);

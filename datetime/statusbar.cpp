@@ -188,8 +188,7 @@ TStatusBarController::TStatusBarController(QStatusBar& bar) : QObject(&bar), m_b
 void TStatusBarController::setPanelText(int index, const QString& text)
 {
     QLabel* label = m_panels[size_t(index)];
-    if (label->text() == text)
-        return;
+    if (label->text() == text) return;
     label->setText(text);
     fitPanel(index);
 }
@@ -198,13 +197,11 @@ void TStatusBarController::fitPanel(int index)
 {
     // The widths were chosen for the Windows status font; a wider font here must not cut off
     // a fixed panel's text (the clock panel keeps its computed width).
-    if (index == kPanelClock || index == kStatusPanelCount - 1)
-        return;
+    if (index == kPanelClock || index == kStatusPanelCount - 1) return;
     QLabel* label = m_panels[size_t(index)];
     const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 8;
     const int width = std::max(kInitialWidths[size_t(index)], needed);
-    if (label->width() != width)
-        setPanelWidth(index, width);
+    if (label->width() != width) setPanelWidth(index, width);
 }
 
 bool TStatusBarController::eventFilter(QObject* watched, QEvent* event)
@@ -216,7 +213,8 @@ bool TStatusBarController::eventFilter(QObject* watched, QEvent* event)
             fitPanel(i);
         refreshClock();
     }
-    if (watched == m_row && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+    if (watched == m_row &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
         layoutPanels();
     return QObject::eventFilter(watched, event);
 }
@@ -229,8 +227,8 @@ void TStatusBarController::layoutPanels()
     for (int i = 0; i < kStatusPanelCount; ++i) {
         QLabel* label = m_panels[size_t(i)];
         const bool last = i == kStatusPanelCount - 1;
-        const int width = last ? std::max(label->minimumWidth(), m_row->width() - x)
-                               : label->minimumWidth();
+        const int width =
+            last ? std::max(label->minimumWidth(), m_row->width() - x) : label->minimumWidth();
         label->setGeometry(x, 0, width, height);
         x += width + gap;
     }
@@ -261,8 +259,8 @@ void TStatusBarController::refreshClock()
     if (pointSize != m_widthPointSize || format != m_widthFormat || panelFont != m_widthFont) {
         // The rule was made for the Windows status font; a wider font here must not push the
         // clock under the next panel.
-        const QString sample = FormatDateTime(format, QDateTime(QDate(2005, 12, 12),
-                                                                QTime(23, 59, 59)));
+        const QString sample =
+            FormatDateTime(format, QDateTime(QDate(2005, 12, 12), QTime(23, 59, 59)));
         const int needed =
             m_panels[size_t(kPanelClock)]->fontMetrics().horizontalAdvance(sample) + 8;
         m_clockWidth = std::max(clockPanelWidth(format, pointSize), needed);
@@ -275,8 +273,7 @@ void TStatusBarController::refreshClock()
 }
 
 void TStatusBarController::refresh(const TSynEdit& editor, const QString& clockFormat,
-                                   const Settings& s, qsizetype fileCount,
-                                   qsizetype shownCount)
+                                   const Settings& s, qsizetype fileCount, qsizetype shownCount)
 {
     if (hiddenByCall(m_bar)) return;
     m_clockFormat = clockFormat;
@@ -291,8 +288,8 @@ void TStatusBarController::refresh(const TSynEdit& editor, const QString& clockF
                      (shownCount >= 0 ? QString::number(shownCount) + QStringLiteral(" / ") +
                                             QString::number(fileCount)
                                       : QString::number(fileCount)));
-    setPanelText(kPanelSelection, m_noticeTimer.isActive() ? m_notice
-                                                           : selectionText(editor, s.CountMultiByte));
+    setPanelText(kPanelSelection,
+                 m_noticeTimer.isActive() ? m_notice : selectionText(editor, s.CountMultiByte));
 }
 
 void TStatusBarController::showNotice(const QString& text, int msec)
@@ -300,8 +297,7 @@ void TStatusBarController::showNotice(const QString& text, int msec)
     m_notice = text;
     m_noticeTimer.setSingleShot(true);
     m_noticeTimer.start(msec);
-    if (!hiddenByCall(m_bar))
-        setPanelText(kPanelSelection, text);
+    if (!hiddenByCall(m_bar)) setPanelText(kPanelSelection, text);
 }
 
 QString TStatusBarController::selectionText(const TSynEdit& editor, bool countMultiByte)

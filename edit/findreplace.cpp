@@ -291,8 +291,7 @@ private:
         m_edit.replaceEditorRange(from, to, out);
         m_delta += int(out.size()) - (to - from);
         m_next = end;
-        if (m_next < m_at.size())
-            return 0.5 + 0.5 * double(m_next) / double(m_at.size());
+        if (m_next < m_at.size()) return 0.5 + 0.5 * double(m_next) / double(m_at.size());
         m_edit.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
         m_undoOpen = false;
         m_edit.releaseWrap();
@@ -384,14 +383,15 @@ int SearchReplace(TSynEdit& edit, const QString& searchText, const QString& repl
     const QByteArray replacement = replacementText.toUtf8();
     options.encoding = edit.memoEncoding();
     if (search.isEmpty()) return 0;
-    if (options.replaceAll && edit.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) >= kProgressBytes) {
+    if (options.replaceAll &&
+        edit.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) >= kProgressBytes) {
         const BusyCursor busy(kProgressBytes);
         ReplaceAllJob job(edit, search, replacement, options);
         QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
                                                            : QApplication::activeWindow();
-        const bool finished =
-            RunWithProgress(QStringLiteral("置換"), QStringLiteral("すべて置換しています..."),
-                            [&job] { return job.step(); }, owner);
+        const bool finished = RunWithProgress(
+            QStringLiteral("置換"), QStringLiteral("すべて置換しています..."),
+            [&job] { return job.step(); }, owner);
         if (!finished) {
             job.cancel();
             return 0;
@@ -633,8 +633,7 @@ void TFindReplace::findNext(QDialog& from, const QString& text, SearchOptions op
     // overlaps this one, but not this one again.
     if (m_edit.selLength() > 0) SetSelStartOffset(m_edit, m_edit.selStart() + 1);
     if (SearchReplace(m_edit, text, QString(), options) == 0)
-        MessageBox(notFoundMessage(text, down), kCaptionInfo, MsgButtons::Ok, std::nullopt,
-                   &from);
+        MessageBox(notFoundMessage(text, down), kCaptionInfo, MsgButtons::Ok, std::nullopt, &from);
 }
 
 void TFindReplace::FindDialog1Find()

@@ -10,22 +10,21 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QPainter>
+#include <QScrollBar>
 
-namespace qn {
-namespace {
+namespace qn
+{
+namespace
+{
 
 // Length of the UTF-8 sequence that starts with byte b (1 for a stray continuation byte, so a
 // walk always moves forward).
 int utf8SeqLen(unsigned char b)
 {
-    if (b < 0xC0)
-        return 1;
-    if (b < 0xE0)
-        return 2;
-    if (b < 0xF0)
-        return 3;
+    if (b < 0xC0) return 1;
+    if (b < 0xE0) return 2;
+    if (b < 0xF0) return 3;
     return 4;
 }
 
@@ -129,11 +128,9 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
     // A plain click opens a link; Ctrl is not needed.
     connect(this, &QsciScintillaBase::SCN_HOTSPOTRELEASECLICK, this, [this](int pos, int) {
         const QByteArray url = SynURISyn1->linkAt(pos);
-        if (url.isEmpty())
-            return;
+        if (url.isEmpty()) return;
         QByteArray target = url;
-        if (target.startsWith("www.") || target.startsWith("WWW."))
-            target.prepend("http://");
+        if (target.startsWith("www.") || target.startsWith("WWW.")) target.prepend("http://");
         ShellOpenUrl(target);
         SynURISyn1->markVisited(url);
     });
@@ -145,8 +142,7 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
                     m_editedLine = int(SendScintilla(SCI_LINEFROMPOSITION, pos));
             });
     connect(this, &QsciScintilla::cursorPositionChanged, this, [this](int line, int) {
-        if (line != m_caretLine)
-            trimEditedLine();
+        if (line != m_caretLine) trimEditedLine();
         m_caretLine = line;
     });
     connect(this, &QsciScintilla::linesChanged, this, [this] { fitGutter(false); });
@@ -221,20 +217,17 @@ void TSynEdit::setLooks(const QFont& font, const QColor& text, const QColor& bac
 void TSynEdit::trimEditedLine()
 {
     const int line = m_editedLine;
-    if (line < 0 || line == caretLine() || line >= int(SendScintilla(SCI_GETLINECOUNT)))
-        return;
+    if (line < 0 || line == caretLine() || line >= int(SendScintilla(SCI_GETLINECOUNT))) return;
     m_editedLine = -1;
     const int start = int(SendScintilla(SCI_POSITIONFROMLINE, line));
     const int end = int(SendScintilla(SCI_GETLINEENDPOSITION, line));
     int keep = end;
     while (keep > start) {
         const int c = int(SendScintilla(SCI_GETCHARAT, keep - 1));
-        if (c != ' ' && c != '\t')
-            break;
+        if (c != ' ' && c != '\t') break;
         --keep;
     }
-    if (keep == end)
-        return;
+    if (keep == end) return;
     m_trimming = true;
     SendScintilla(SCI_SETTARGETRANGE, keep, end);
     SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(0), "");
@@ -250,11 +243,11 @@ void TSynEdit::setCaretRuleColor(const QColor& c)
 void TSynEdit::paintEvent(QPaintEvent* e)
 {
     QsciScintilla::paintEvent(e);
-    if (!m_ruleColor.isValid() || m_ruleColor.alpha() == 0)
-        return;
+    if (!m_ruleColor.isValid() || m_ruleColor.alpha() == 0) return;
     const long pos = SendScintilla(SCI_GETCURRENTPOS);
     const int line = int(SendScintilla(SCI_LINEFROMPOSITION, pos));
-    const int x = int(SendScintilla(SCI_POINTXFROMPOSITION, 0, SendScintilla(SCI_POSITIONFROMLINE, line)));
+    const int x =
+        int(SendScintilla(SCI_POINTXFROMPOSITION, 0, SendScintilla(SCI_POSITIONFROMLINE, line)));
     const int top = int(SendScintilla(SCI_POINTYFROMPOSITION, 0, pos));
     const int y = top + int(SendScintilla(SCI_TEXTHEIGHT, line)) - 1;
     int textLeft = 0;
@@ -363,10 +356,9 @@ Qt::KeyboardModifier TSynEdit::rectangleModifier() const
 // A left-button drag in column selection mode is the editor's own rectangle drag.
 bool TSynEdit::forwardAsRectangle(QMouseEvent* e, bool press)
 {
-    if (!m_columnSelect || !(e->buttons() & Qt::LeftButton))
-        return false;
-    QMouseEvent rect(e->type(), e->position(), e->scenePosition(), e->globalPosition(),
-                     e->button(), e->buttons(), e->modifiers() | rectangleModifier());
+    if (!m_columnSelect || !(e->buttons() & Qt::LeftButton)) return false;
+    QMouseEvent rect(e->type(), e->position(), e->scenePosition(), e->globalPosition(), e->button(),
+                     e->buttons(), e->modifiers() | rectangleModifier());
     press ? QsciScintilla::mousePressEvent(&rect) : QsciScintilla::mouseMoveEvent(&rect);
     e->setAccepted(rect.isAccepted());
     return true;
@@ -374,14 +366,12 @@ bool TSynEdit::forwardAsRectangle(QMouseEvent* e, bool press)
 
 void TSynEdit::mousePressEvent(QMouseEvent* e)
 {
-    if (!forwardAsRectangle(e, true))
-        QsciScintilla::mousePressEvent(e);
+    if (!forwardAsRectangle(e, true)) QsciScintilla::mousePressEvent(e);
 }
 
 void TSynEdit::mouseMoveEvent(QMouseEvent* e)
 {
-    if (!forwardAsRectangle(e, false))
-        QsciScintilla::mouseMoveEvent(e);
+    if (!forwardAsRectangle(e, false)) QsciScintilla::mouseMoveEvent(e);
 }
 
 const char* TSynEdit::rangePointer(int pos, int length) const
@@ -668,12 +658,14 @@ void TSynEdit::clearModified()
     setFormatChanged(false);
 }
 
-void TSynEdit::markModified() { m_markedModified = true; }
+void TSynEdit::markModified()
+{
+    m_markedModified = true;
+}
 
 int TSynEdit::offsetFromSciPos(int pos) const
 {
-    if (pos <= 0)
-        return 0;
+    if (pos <= 0) return 0;
     if (isUtf8()) return pos;
     return int(cp932::byteLengthOfUtf8(QByteArrayView(rangePointer(0, pos), pos)));
 }
@@ -681,8 +673,7 @@ int TSynEdit::offsetFromSciPos(int pos) const
 int TSynEdit::sciPosFromOffset(int offset) const
 {
     const int len = int(SendScintilla(SCI_GETLENGTH));
-    if (offset <= 0)
-        return 0;
+    if (offset <= 0) return 0;
     if (isUtf8()) {
         if (offset >= len) return len;
         // An offset inside a character stands before that character.
@@ -698,8 +689,7 @@ int TSynEdit::sciPosFromOffset(int offset) const
     while (pos < len) {
         const unsigned char b = p[pos];
         if (b < 0x80) {
-            if (bytes + 1 > offset)
-                break;
+            if (bytes + 1 > offset) break;
             ++bytes;
             ++pos;
             continue;
@@ -707,8 +697,7 @@ int TSynEdit::sciPosFromOffset(int offset) const
         const int n = std::min(utf8SeqLen(b), len - pos);
         const int w = cp932::byteLength(utf8Decode(p + pos, n));
         // An offset inside a double-byte character stands before that character.
-        if (bytes + w > offset)
-            break;
+        if (bytes + w > offset) break;
         bytes += w;
         pos += n;
     }
@@ -828,9 +817,15 @@ void TSynEdit::placeCaret(int pos)
     }
 }
 
-int TSynEdit::memoLength() const { return offsetFromSciPos(int(SendScintilla(SCI_GETLENGTH))); }
+int TSynEdit::memoLength() const
+{
+    return offsetFromSciPos(int(SendScintilla(SCI_GETLENGTH)));
+}
 
-int TSynEdit::caretOffset() const { return offsetFromSciPos(int(SendScintilla(SCI_GETCURRENTPOS))); }
+int TSynEdit::caretOffset() const
+{
+    return offsetFromSciPos(int(SendScintilla(SCI_GETCURRENTPOS)));
+}
 
 void TSynEdit::setCaretOffset(int offset)
 {
@@ -847,8 +842,7 @@ int TSynEdit::selLength() const
 {
     const int a = int(SendScintilla(SCI_GETSELECTIONSTART));
     const int b = int(SendScintilla(SCI_GETSELECTIONEND));
-    if (b <= a)
-        return 0;
+    if (b <= a) return 0;
     return int(memoLengthOf(QByteArrayView(rangePointer(a, b - a), b - a)));
 }
 
@@ -863,8 +857,7 @@ QByteArray TSynEdit::selectedMemoText() const
 {
     const int a = int(SendScintilla(SCI_GETSELECTIONSTART));
     const int b = int(SendScintilla(SCI_GETSELECTIONEND));
-    if (b <= a)
-        return {};
+    if (b <= a) return {};
     return toMemo(QByteArrayView(rangePointer(a, b - a), b - a));
 }
 
@@ -892,8 +885,7 @@ QByteArray TSynEdit::memoTextRange(int start, int length) const
 {
     const int a = sciPosFromOffset(start);
     const int b = sciPosFromOffset(start + std::max(0, length));
-    if (b <= a)
-        return {};
+    if (b <= a) return {};
     return toMemo(QByteArrayView(rangePointer(a, b - a), b - a));
 }
 
@@ -914,15 +906,13 @@ int TSynEdit::caretByteColumn() const
 
 int TSynEdit::memoLineCount() const
 {
-    if (SendScintilla(SCI_GETLENGTH) == 0)
-        return 0;
+    if (SendScintilla(SCI_GETLENGTH) == 0) return 0;
     return int(SendScintilla(SCI_GETLINECOUNT));
 }
 
 QByteArray TSynEdit::memoLine(int index) const
 {
-    if (index < 0 || index >= int(SendScintilla(SCI_GETLINECOUNT)))
-        return {};
+    if (index < 0 || index >= int(SendScintilla(SCI_GETLINECOUNT))) return {};
     const int start = int(SendScintilla(SCI_POSITIONFROMLINE, index));
     const int end = int(SendScintilla(SCI_GETLINEENDPOSITION, index));
     return toMemo(QByteArrayView(rangePointer(start, end - start), end - start));

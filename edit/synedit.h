@@ -7,19 +7,21 @@
 
 #include "platform/memoencoding.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <QByteArray>
 #include <QColor>
+#include <Qsci/qsciscintilla.h>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
-namespace qn {
+namespace qn
+{
 
 class TSynURISyn;
 
-class TSynEdit : public QsciScintilla {
+class TSynEdit : public QsciScintilla
+{
     Q_OBJECT
 public:
     explicit TSynEdit(QWidget* parent = nullptr);
@@ -115,10 +117,10 @@ public:
     // The text between two byte offsets.
     QByteArray memoTextRange(int start, int length) const;
 
-    int caretLine() const;       // 0-based line of the caret
-    int caretByteColumn() const; // 1-based byte column, counting blanks past the line end
-    int memoLineCount() const;   // lines as the memo counts them (an empty text has none)
-    QByteArray memoLine(int index) const; // without its line break; past the end: empty
+    int caretLine() const;                 // 0-based line of the caret
+    int caretByteColumn() const;           // 1-based byte column, counting blanks past the line end
+    int memoLineCount() const;             // lines as the memo counts them (an empty text has none)
+    QByteArray memoLine(int index) const;  // without its line break; past the end: empty
     QString memoLineText(int index) const; // the same as text
     // A line as the editor holds it (UTF-8, without its break), and the highlighter's style of
     // the byte at `column` of it. styleAll styles the whole text first, which the highlighter

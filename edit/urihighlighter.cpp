@@ -4,9 +4,11 @@
 
 #include <Qsci/qsciscintilla.h>
 
-namespace qn {
+namespace qn
+{
 
-namespace {
+namespace
+{
 
 struct Scheme {
     const char* text;
@@ -166,8 +168,7 @@ void TSynURISyn::styleText(int start, int end)
 QByteArray TSynURISyn::linkAt(int position) const
 {
     QsciScintilla* ed = editor();
-    if (!ed)
-        return {};
+    if (!ed) return {};
     const long line = ed->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, position);
     const int start = int(ed->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line));
     const int end = int(ed->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line));
@@ -183,8 +184,7 @@ QByteArray TSynURISyn::linkAt(int position) const
 void TSynURISyn::markVisited(const QByteArray& url)
 {
     m_visited.insert(url);
-    if (QsciScintilla* ed = editor())
-        ed->SendScintilla(QsciScintilla::SCI_COLOURISE, 0, -1);
+    if (QsciScintilla* ed = editor()) ed->SendScintilla(QsciScintilla::SCI_COLOURISE, 0, -1);
 }
 
 } // namespace qn

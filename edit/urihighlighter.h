@@ -2,12 +2,14 @@
 // Marks links in the memo text and opens them on a plain click. Links are styled through a
 // small custom lexer: style 1 for links, style 2 for links opened in this run.
 
-#include <Qsci/qscilexercustom.h>
 #include <QSet>
+#include <Qsci/qscilexercustom.h>
 
-namespace qn {
+namespace qn
+{
 
-class TSynURISyn : public QsciLexerCustom {
+class TSynURISyn : public QsciLexerCustom
+{
     Q_OBJECT
 public:
     enum Style { Default = 0, Link = 1, Visited = 2 };

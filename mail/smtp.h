@@ -15,9 +15,9 @@ struct SmtpResult {
     bool ok = false;
     bool cancelled = false;
     bool wholeTimedOut = false; // ended by the limit of the whole send
-    int curlCode = 0;      // CURLcode
-    long responseCode = 0; // the server's last reply code, 0 when none came
-    QString detail;        // for diagnostics
+    int curlCode = 0;           // CURLcode
+    long responseCode = 0;      // the server's last reply code, 0 when none came
+    QString detail;             // for diagnostics
 };
 
 // mailFrom and rcptTo are bare addresses; message is the whole text with CR LF line ends.

@@ -97,8 +97,8 @@ quint32 fileAttributes(const QString& path)
 namespace
 {
 
-bool scanFolder(QStringList& out, std::vector<FileTimes>* times,
-                const QString& folder, const QStringList& permitFileExt, quint32 noPermitAttr)
+bool scanFolder(QStringList& out, std::vector<FileTimes>* times, const QString& folder,
+                const QStringList& permitFileExt, quint32 noPermitAttr)
 {
     const QByteArray encFolder = fileNameBytes(folder);
     struct stat folderStat;
@@ -161,8 +161,8 @@ bool ScanUserDir(QStringList& out, const QString& folder, const QStringList& per
     return scanFolder(out, nullptr, folder, permitFileExt, noPermitAttr);
 }
 
-bool ScanUserDir(QStringList& out, std::vector<FileTimes>& times,
-                 const QString& folder, const QStringList& permitFileExt, quint32 noPermitAttr)
+bool ScanUserDir(QStringList& out, std::vector<FileTimes>& times, const QString& folder,
+                 const QStringList& permitFileExt, quint32 noPermitAttr)
 {
     return scanFolder(out, &times, folder, permitFileExt, noPermitAttr);
 }
@@ -197,9 +197,10 @@ std::vector<std::optional<FileTimes>> fileTimesOf(const QStringList& paths)
                 opened = true;
             }
             // Only the name is encoded for each file of the folder.
-            rc = dfd >= 0 ? fstatat(dfd, fileNameBytes(QStringView(path).mid(slash + 1)).constData(),
-                                    &st, 0)
-                          : stat(fileNameBytes(path).constData(), &st);
+            rc = dfd >= 0
+                     ? fstatat(dfd, fileNameBytes(QStringView(path).mid(slash + 1)).constData(),
+                               &st, 0)
+                     : stat(fileNameBytes(path).constData(), &st);
         }
         if (rc == 0)
             out.push_back(FileTimes{st.st_mtim.tv_sec, static_cast<qint64>(st.st_size)});

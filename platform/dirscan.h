@@ -51,7 +51,7 @@ std::vector<std::optional<FileTimes>> fileTimesOf(const QStringList& paths);
 // ScanUserDir that also appends, for each path it appends, what fileTimes would say of it,
 // from the same look at the file: one stat per memo lists the folder with its times and
 // sizes.
-bool ScanUserDir(QStringList& out, std::vector<FileTimes>& times,
-                 const QString& folder, const QStringList& permitFileExt, quint32 noPermitAttr);
+bool ScanUserDir(QStringList& out, std::vector<FileTimes>& times, const QString& folder,
+                 const QStringList& permitFileExt, quint32 noPermitAttr);
 
 } // namespace qn

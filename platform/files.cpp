@@ -162,8 +162,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* why)
     QSaveFile file(path);
     // Unbuffered, so that a full disk shows in write() and not only at commit().
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-        file.write(bytes) == bytes.size() && file.error() == QFileDevice::NoError &&
-        file.commit())
+        file.write(bytes) == bytes.size() && file.error() == QFileDevice::NoError && file.commit())
         return true;
     if (why) *why = file.errorString();
     file.cancelWriting();

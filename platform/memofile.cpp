@@ -51,7 +51,6 @@ bool lockWhole(int fd)
     return false;
 }
 
-
 // 0 when nothing is at `path`, -1 with errno on error, else the type bits of what is there.
 int typeAt(const QByteArray& path)
 {

@@ -7,8 +7,10 @@
 #include <QMessageBox>
 #include <QPointer>
 
-namespace qn {
-namespace {
+namespace qn
+{
+namespace
+{
 
 QPointer<QWidget>& owner()
 {
@@ -26,8 +28,7 @@ std::function<void()>& mainFocusReturn()
 // give the dialog back the keys, not the main window behind it.
 QWidget* currentBoxOwner()
 {
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     QWidget* active = QApplication::activeWindow();
     if (active && active != owner() && active->isVisible() && qobject_cast<QDialog*>(active))
         return active;
@@ -123,8 +124,7 @@ QString& exeDirOverride()
 
 QString withSlash(QString dir)
 {
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
+    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
     return dir;
 }
 
@@ -156,20 +156,24 @@ int RunModal(QDialog& dialog)
 
 void ReturnFocusTo(QWidget* window)
 {
-    if (!window)
-        return;
+    if (!window) return;
     window = window->window();
     if (window == owner()) {
-        if (mainFocusReturn())
-            mainFocusReturn()();
+        if (mainFocusReturn()) mainFocusReturn()();
     } else if (window->isVisible()) {
         window->activateWindow();
     }
 }
 
-void setMainFocusReturn(std::function<void()> handler) { mainFocusReturn() = std::move(handler); }
+void setMainFocusReturn(std::function<void()> handler)
+{
+    mainFocusReturn() = std::move(handler);
+}
 
-QDateTime Now() { return clockHandler()(); }
+QDateTime Now()
+{
+    return clockHandler()();
+}
 
 QString BrowseForFolder(QWidget* browserOwner, const QString& title, const QString& start)
 {
@@ -181,12 +185,14 @@ QString BrowseForFolder(QWidget* browserOwner, const QString& title, const QStri
 
 QString ExeDir()
 {
-    if (!exeDirOverride().isEmpty())
-        return withSlash(exeDirOverride());
+    if (!exeDirOverride().isEmpty()) return withSlash(exeDirOverride());
     return withSlash(QCoreApplication::applicationDirPath());
 }
 
-void setMessageBoxOwner(QWidget* w) { owner() = w; }
+void setMessageBoxOwner(QWidget* w)
+{
+    owner() = w;
+}
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler h)
 {
@@ -194,20 +200,21 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler h)
 }
 ModalHandler setModalHandler(ModalHandler h)
 {
-    if (!h)
-        h = [](QDialog& d) { return d.exec(); };
+    if (!h) h = [](QDialog& d) { return d.exec(); };
     return std::exchange(modalHandler(), std::move(h));
 }
 ClockHandler setClockHandler(ClockHandler h)
 {
-    if (!h)
-        h = [] { return QDateTime::currentDateTime(); };
+    if (!h) h = [] { return QDateTime::currentDateTime(); };
     return std::exchange(clockHandler(), std::move(h));
 }
 FolderBrowserHandler setFolderBrowserHandler(FolderBrowserHandler h)
 {
     return std::exchange(browserHandler(), h ? std::move(h) : FolderBrowserHandler(defaultBrowse));
 }
-QString setExeDirOverride(const QString& dir) { return std::exchange(exeDirOverride(), dir); }
+QString setExeDirOverride(const QString& dir)
+{
+    return std::exchange(exeDirOverride(), dir);
+}
 
 } // namespace qn

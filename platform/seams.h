@@ -12,7 +12,8 @@
 class QDialog;
 class QWidget;
 
-namespace qn {
+namespace qn
+{
 
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };

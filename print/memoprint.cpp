@@ -11,9 +11,11 @@
 #include <Qsci/qscilexer.h>
 #include <stdexcept>
 
-namespace qn {
+namespace qn
+{
 
-namespace {
+namespace
+{
 
 // Settings fonts sized in pixels mean pixels of a 96 dpi screen.
 constexpr qreal kScreenDpi = 96.0;
@@ -47,8 +49,7 @@ PrintSource sourceFromEditor(TSynEdit& ed)
         ps.color = lx ? lx->color(st) : QColor(Qt::black);
         const QColor paper = lx ? lx->paper(st) : plainPaper;
         // Paper is white: only a link background of its own is painted.
-        if (st != TSynURISyn::Default && paper.isValid() && paper != plainPaper)
-            ps.back = paper;
+        if (st != TSynURISyn::Default && paper.isValid() && paper != plainPaper) ps.back = paper;
         src.styles.push_back(ps);
     }
 
@@ -65,8 +66,8 @@ PrintSource sourceFromEditor(TSynEdit& ed)
             const int from = int(QString::fromUtf8(utf8.constData(), at).size());
             const int length = int(QString::fromUtf8(utf8.constData() + at, len).size());
             src.spans[size_t(i)].append(
-                {from, length, style == TSynURISyn::Visited ? int(TSynURISyn::Visited)
-                                                            : int(TSynURISyn::Link)});
+                {from, length,
+                 style == TSynURISyn::Visited ? int(TSynURISyn::Visited) : int(TSynURISyn::Link)});
         }
         src.lines.append(line);
     }
@@ -79,8 +80,7 @@ const PrintLayout& TMemoPrint::paginate(QPrinter& printer)
     printer.setFullPage(true);
     const qreal dpi = printer.resolution();
     const QSizeF paper = printer.paperRect(QPrinter::DevicePixel).size();
-    if (m_source.styles.empty())
-        m_source.styles.push_back({QFont(), QColor(Qt::black), QColor()});
+    if (m_source.styles.empty()) m_source.styles.push_back({QFont(), QColor(Qt::black), QColor()});
     const QFont& base = m_source.styles.front().font;
     const QFontMetricsF fm(base, &printer);
     qreal lineHeight = 0;
@@ -97,23 +97,20 @@ const PrintLayout& TMemoPrint::paginate(QPrinter& printer)
     frame.lineHeight = lineHeight;
 
     m_marginFont = base;
-    if (base.pointSizeF() > 0)
-        m_marginFont.setPointSizeF(base.pointSizeF() * kMarginFontScale);
-    m_marginLines = marginLineRects(paper, dpi, Margins,
-                                    QFontMetricsF(m_marginFont, &printer).lineSpacing());
+    if (base.pointSizeF() > 0) m_marginFont.setPointSizeF(base.pointSizeF() * kMarginFontScale);
+    m_marginLines =
+        marginLineRects(paper, dpi, Margins, QFontMetricsF(m_marginFont, &printer).lineSpacing());
 
     CharWidths widths([&fm](const QString& s) { return fm.horizontalAdvance(s); });
     LayoutResult r = layoutRows(m_source.lines, m_source.tabWidth, widths, frame, Wrap);
-    if (!r.layout)
-        fail(r.error);
+    if (!r.layout) fail(r.error);
     m_layout = std::move(r.layout);
     return *m_layout;
 }
 
 void TMemoPrint::paintPage(QPainter& p, int page) const
 {
-    if (!m_layout)
-        return;
+    if (!m_layout) return;
     const PrintLayout& lay = *m_layout;
     const QRectF body = lay.frame.body;
     const qreal textLeft = body.left() + lay.frame.numberWidth;
@@ -134,11 +131,9 @@ void TMemoPrint::paintPage(QPainter& p, int page) const
             const QString num = QString::number(row.line + 1);
             p.setFont(plain.font);
             p.setPen(plain.color);
-            p.drawText(QPointF(textLeft - m_digitWidth - num.size() * m_digitWidth, baseline),
-                       num);
+            p.drawText(QPointF(textLeft - m_digitWidth - num.size() * m_digitWidth, baseline), num);
         }
-        if (row.end <= row.start)
-            continue;
+        if (row.end <= row.start) continue;
         const QString& line = m_source.lines[row.line];
         const std::vector<qreal> xs =
             rowPositions(line, row.start, row.end, m_source.tabWidth, widths);
@@ -159,8 +154,7 @@ void TMemoPrint::paintPage(QPainter& p, int page) const
             else if (span != spans.cend())
                 stop = std::min(stop, span->start);
             const int tab = int(line.indexOf(QLatin1Char('\t'), i));
-            if (tab >= 0 && tab < stop)
-                stop = tab;
+            if (tab >= 0 && tab < stop) stop = tab;
             const PrintStyle& st = m_source.styles[size_t(inSpan ? span->style : 0)];
             const qreal x0 = textLeft + xs[size_t(i - row.start)];
             const qreal x1 = textLeft + xs[size_t(stop - row.start)];
@@ -222,10 +216,9 @@ void TMemoPrint::print(QPrinter& printer)
         if (ranges.isEmpty() && printer.fromPage() > 0)
             ranges.append({printer.fromPage(), printer.toPage()});
     }
-    const std::vector<int> pages = pagesToPrint(m_layout->pageCount(), ranges,
-                                                printer.pageOrder() == QPrinter::LastPageFirst);
-    if (pages.empty())
-        fail(QStringLiteral("印刷するページがありません。"));
+    const std::vector<int> pages =
+        pagesToPrint(m_layout->pageCount(), ranges, printer.pageOrder() == QPrinter::LastPageFirst);
+    if (pages.empty()) fail(QStringLiteral("印刷するページがありません。"));
 
     QPainter p;
     if (!p.begin(&printer)) {

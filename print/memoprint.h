@@ -10,7 +10,8 @@
 class QPainter;
 class QPrinter;
 
-namespace qn {
+namespace qn
+{
 
 class TSynEdit;
 
@@ -19,13 +20,14 @@ class TSynEdit;
 // they show.
 PrintSource sourceFromEditor(TSynEdit& editor);
 
-class TMemoPrint {
+class TMemoPrint
+{
 public:
     TPrintSettings Margins; // margins and the line-number switch
     bool Wrap = true;
     int Copies = 1;
     QString Title;
-    QString DocTitle; // the print job's name
+    QString DocTitle;  // the print job's name
     QString PrintDate; // shown at the right of the header
 
     // Hands over the editor's text and looks; later edits are not seen until the next link.

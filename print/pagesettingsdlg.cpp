@@ -10,15 +10,15 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace qn {
+namespace qn
+{
 
 TPageSettingDlg::TPageSettingDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PageSettingDlg"));
     setWindowTitle(QStringLiteral("ページ設定"));
     auto* grid = new QGridLayout;
-    const auto margin = [this, grid](const char* name, const QString& caption, int row,
-                                     int col) {
+    const auto margin = [this, grid](const char* name, const QString& caption, int row, int col) {
         auto* spin = new QSpinBox(this);
         spin->setObjectName(QString::fromLatin1(name));
         spin->setRange(kMinMargin, kMaxMargin);

@@ -11,9 +11,11 @@ class QCheckBox;
 class QPushButton;
 class QSpinBox;
 
-namespace qn {
+namespace qn
+{
 
-class TPageSettingDlg : public QDialog {
+class TPageSettingDlg : public QDialog
+{
     Q_OBJECT
 public:
     explicit TPageSettingDlg(QWidget* parent = nullptr);
@@ -29,12 +31,12 @@ public:
     // returns (the editor font after Cancel) becomes the choice.
     void Button1Click();
 
-    QSpinBox* UpDown1; // top
-    QSpinBox* UpDown2; // bottom
-    QSpinBox* UpDown3; // left
-    QSpinBox* UpDown4; // right
-    QSpinBox* UpDown5; // header
-    QSpinBox* UpDown6; // footer
+    QSpinBox* UpDown1;    // top
+    QSpinBox* UpDown2;    // bottom
+    QSpinBox* UpDown3;    // left
+    QSpinBox* UpDown4;    // right
+    QSpinBox* UpDown5;    // header
+    QSpinBox* UpDown6;    // footer
     QCheckBox* CheckBox1; // line numbers
     QCheckBox* CheckBox2; // header
     QCheckBox* CheckBox3; // footer

@@ -505,8 +505,8 @@ bool TPrintController::eventFilter(QObject* watched, QEvent* event)
 
 TPrintController* installPrinting(MainHost& host, TDataModule1& dm)
 {
-    if (auto* existing = host.mainWindow().findChild<TPrintController*>(
-            QString(), Qt::FindDirectChildrenOnly))
+    if (auto* existing =
+            host.mainWindow().findChild<TPrintController*>(QString(), Qt::FindDirectChildrenOnly))
         return existing;
     return new TPrintController(host, dm);
 }

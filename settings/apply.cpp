@@ -17,9 +17,11 @@
 #include <QSplitter>
 #include <QTableView>
 
-namespace qn {
+namespace qn
+{
 
-namespace {
+namespace
+{
 
 // A style-only font: the default face and size with the settings' flags.
 QFont styledDefault(const FontSpec& parts)
@@ -33,10 +35,8 @@ QFont styledDefault(const FontSpec& parts)
 
 int clampEdge(int pos, int screen, int window)
 {
-    if (pos > screen)
-        return screen - window;
-    if (pos < -window)
-        return 0;
+    if (pos > screen) return screen - window;
+    if (pos < -window) return 0;
     return pos;
 }
 
@@ -44,13 +44,11 @@ int clampEdge(int pos, int screen, int window)
 // taking the focus from whatever has it.
 void setStayOnTop(QWidget& window, bool on)
 {
-    if (window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
-        return;
+    if (window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
     const bool shown = window.isVisible();
     const QRect geometry = window.geometry();
     window.setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (!shown)
-        return;
+    if (!shown) return;
     const bool quiet = window.testAttribute(Qt::WA_ShowWithoutActivating);
     window.setAttribute(Qt::WA_ShowWithoutActivating, true);
     window.setGeometry(geometry);
@@ -133,8 +131,7 @@ bool ApplySettings(MainHost& host, TDataModule1& dm)
     ed->setCaretRuleColor(color(s.CursorLineULColor));
 
     QFont listFont = styledDefault(s.ListViewFont1);
-    if (listFont.pointSizeF() > 0 && listFont.pointSizeF() < 10)
-        listFont.setPointSize(10);
+    if (listFont.pointSizeF() > 0 && listFont.pointSizeF() < 10) listFont.setPointSize(10);
     parts.list->setFont(listFont);
     {
         QPalette lp = parts.list->palette();
@@ -143,10 +140,9 @@ bool ApplySettings(MainHost& host, TDataModule1& dm)
         parts.list->setPalette(lp);
     }
     QFont stripeFont = styledDefault(s.ListViewFont2);
-    if (stripeFont.pointSizeF() > 0 && stripeFont.pointSizeF() < 10)
-        stripeFont.setPointSize(10);
+    if (stripeFont.pointSizeF() > 0 && stripeFont.pointSizeF() < 10) stripeFont.setPointSize(10);
     parts.listModel->setStripe(stripeFont, color(s.ListViewFont2.color),
-                              color(s.ListViewBackColor2));
+                               color(s.ListViewBackColor2));
     parts.list->verticalHeader()->setDefaultSectionSize(
         std::max(QFontMetrics(listFont).height(), QFontMetrics(stripeFont).height()) + 4);
 

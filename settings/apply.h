@@ -1,6 +1,7 @@
 #pragma once
 
-namespace qn {
+namespace qn
+{
 
 class MainHost;
 class TDataModule1;

@@ -26,9 +26,9 @@ enum class KeyType { Bool, Int, Color, Text, Real, List };
 // What a key needs beyond its type when it is read or written.
 enum class Treatment {
     Plain,
-    Path,   // CurDir, CurFile: relative to the executable's folder when RelativePath is on
+    Path,     // CurDir, CurFile: relative to the executable's folder when RelativePath is on
     FileName, // AddrFile: a path, written as its bytes like the two above
-    Secret, // POPPassword: sealed in the file
+    Secret,   // POPPassword: sealed in the file
 };
 
 // Where a key lives in the record: a field of its own, or a part of one of the font fields.
@@ -318,8 +318,7 @@ QByteArray valueOf(const Settings& s, const SettingKey& key)
 template <typename Full> QString pathFromValue(const QByteArray& value, Full full)
 {
     const QString asBytes = full(fileNameFromBytes(value));
-    if (isValidUtf8(value) || fs::exists(asBytes))
-        return asBytes;
+    if (isValidUtf8(value) || fs::exists(asBytes)) return asBytes;
     const QString asCp932 = full(cp932::decode(value));
     return fs::exists(asCp932) ? asCp932 : asBytes;
 }
@@ -416,7 +415,10 @@ Settings defaultSettings(const ProgramHome& home)
     return s;
 }
 
-Settings defaultSettings(const QString& dir) { return defaultSettings(PortableHome(dir)); }
+Settings defaultSettings(const QString& dir)
+{
+    return defaultSettings(PortableHome(dir));
+}
 
 void loadSettings(Settings& s, const IniFile& ini, const QString& dir, const QString& currentDir,
                   const SecretBox* box)
@@ -456,8 +458,8 @@ void loadSettings(Settings& s, const IniFile& ini, const ProgramHome& home,
     }
 }
 
-QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
-                        const QString& dir, const SecretBox* box)
+QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes, const QString& dir,
+                        const SecretBox* box)
 {
     return saveSettings(s, existingFileBytes, PortableHome(dir), box);
 }
@@ -473,9 +475,9 @@ QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
             value = valueOf(s, *key);
             break;
         case Treatment::Path:
-            value = fileNameBytes(s.RelativePath
-                                      ? relativeToBase(home.configDir, textField(s, *key))
-                                      : textField(s, *key));
+            value =
+                fileNameBytes(s.RelativePath ? relativeToBase(home.configDir, textField(s, *key))
+                                             : textField(s, *key));
             break;
         case Treatment::FileName:
             value = fileNameBytes(textField(s, *key));

@@ -158,8 +158,8 @@ void loadSettings(Settings& s, const IniFile& ini, const QString& dir, const QSt
 // be sealed (no box, no key), is written empty rather than in clear.
 QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
                         const ProgramHome& home, const SecretBox* box);
-QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
-                        const QString& dir, const SecretBox* box);
+QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes, const QString& dir,
+                        const SecretBox* box);
 
 // The keys in the order they are read.
 QList<QByteArray> settingKeyNames();

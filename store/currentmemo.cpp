@@ -8,12 +8,12 @@
 #include "store/memoindex.h"
 #include "store/recovery.h"
 
-namespace qn {
+namespace qn
+{
 
 void TDataModule1::MakeCurDirIfMissing()
 {
-    if (fs::isDirectory(S.CurDir))
-        return;
+    if (fs::isDirectory(S.CurDir)) return;
     MessageBox(QStringLiteral("以下のパスにユーザディレクトリを作成します\n") +
                    displayFileName(S.CurDir),
                kCaptionInfo);
@@ -33,15 +33,12 @@ bool TDataModule1::LoadCurFile(bool tell)
         const QString held = MemoStream.path();
         MemoStream.close();
         opened = next.open(S.CurFile);
-        if (!opened)
-            MemoStream.open(held);
+        if (!opened) MemoStream.open(held);
     }
     std::optional<QByteArray> bytes;
-    if (opened)
-        bytes = next.readAll();
+    if (opened) bytes = next.readAll();
     if (!bytes) {
-        if (tell)
-            MessageBox(openFailedText(S.CurFile), kCaptionError);
+        if (tell) MessageBox(openFailedText(S.CurFile), kCaptionError);
         return false;
     }
     MemoStream = std::move(next);
@@ -116,12 +113,10 @@ bool TDataModule1::ReloadCurFile()
     } else {
         // Replaced by a new file: open and lock that one instead.
         MemoFile file;
-        if (!file.open(S.CurFile) || !(bytes = file.readAll()))
-            return false;
+        if (!file.open(S.CurFile) || !(bytes = file.readAll())) return false;
         MemoStream = std::move(file);
     }
-    if (!bytes)
-        return false;
+    if (!bytes) return false;
     CurIdentity = identityOfFd(MemoStream.handle());
     CurFileGone = false;
     DivertSave = false;
@@ -136,7 +131,8 @@ bool TDataModule1::CurFileChangedOnDisk() const
     return CurIdentity.exists() && identityOfPath(S.CurFile) != CurIdentity;
 }
 
-namespace {
+namespace
+{
 
 // "name(n).ext" beside path, the first n that names nothing yet.
 QString freeSiblingName(const QString& path)
@@ -144,15 +140,13 @@ QString freeSiblingName(const QString& path)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(slash + 1);
     qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        dot = name.size();
+    if (dot <= 0) dot = name.size();
     const QString stem = path.left(slash + 1) + name.left(dot);
     const QString ext = name.mid(dot);
     for (int n = 1; n < 1000000; ++n) {
         const QString candidate =
             stem + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + ext;
-        if (!identityOfPath(candidate).exists())
-            return candidate;
+        if (!identityOfPath(candidate).exists()) return candidate;
     }
     return {};
 }
@@ -194,12 +188,10 @@ bool TDataModule1::SaveCurFile()
     // caught here: what another program wrote is never written over unseen.
     if (!DivertSave && CurFileChangedOnDisk() && identityOfPath(S.CurFile).exists())
         DivertSave = true;
-    if (DivertSave)
-        return SaveDiverted();
+    if (DivertSave) return SaveDiverted();
     QString why;
     // A rename or delete that failed half-way may have left the memo closed: open it again.
-    if (!MemoStream.isOpen() || MemoStream.path() != S.CurFile)
-        MemoStream.open(S.CurFile);
+    if (!MemoStream.isOpen() || MemoStream.path() != S.CurFile) MemoStream.open(S.CurFile);
     if (MemoStream.isOpen() && MemoStream.save(MemoLines.text(), &why)) {
         if (MemoIndex)
             MemoIndex->updateMemo(S.CurFile, MemoLines.text(), foldKindOf(MemoLinesEncoding));
@@ -221,8 +213,7 @@ bool TDataModule1::CreateNewMemo()
     constexpr int kMaxCounter = 1000000;
     int n = 0;
     while (fs::exists(candidate)) {
-        if (++n > kMaxCounter)
-            return false;
+        if (++n > kMaxCounter) return false;
         candidate = stem + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + ext;
     }
     MakeCurDirIfMissing();

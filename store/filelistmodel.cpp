@@ -10,37 +10,39 @@
 #include <iterator>
 #include <numeric>
 
-namespace qn {
+namespace qn
+{
 
 int TFileListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int TFileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int TFileListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
 
 QVariant TFileListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
-        return {};
+    if (!index.isValid() || index.row() >= int(m_rows.size())) return {};
     const RowTexts& r = m_rows[size_t(index.row())];
     const bool stripe = index.row() % 2 == 1;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
         // A name that is not UTF-8 shows decoded as code page 932; the row keeps its bytes.
-        return index.column() == 0 ? displayFileName(r.name) : index.column() == 1 ? r.time : r.size;
+        return index.column() == 0   ? displayFileName(r.name)
+               : index.column() == 1 ? r.time
+                                     : r.size;
     case Qt::FontRole:
-        if (stripe)
-            return m_font2;
+        if (stripe) return m_font2;
         break;
     case Qt::ForegroundRole:
-        if (stripe && m_text2.isValid())
-            return m_text2;
+        if (stripe && m_text2.isValid()) return m_text2;
         break;
     case Qt::BackgroundRole:
-        if (stripe && m_back2.isValid() && m_back2.alpha() > 0)
-            return m_back2;
+        if (stripe && m_back2.isValid() && m_back2.alpha() > 0) return m_back2;
         break;
     case Qt::TextAlignmentRole:
         return int((index.column() == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -52,8 +54,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const
 
 QVariant TFileListModel::headerData(int section, Qt::Orientation o, int role) const
 {
-    if (o != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
     static const QString names[] = {QStringLiteral("ファイル名"), QStringLiteral("更新日時"),
                                     QStringLiteral("サイズ")};
     return section >= 0 && section < 3 ? names[section] : QString();
@@ -62,31 +63,27 @@ QVariant TFileListModel::headerData(int section, Qt::Orientation o, int role) co
 Qt::ItemFlags TFileListModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() == 0)
-        f |= Qt::ItemIsEditable;
+    if (index.isValid() && index.column() == 0) f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool TFileListModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.column() != 0)
-        return false;
+    if (role != Qt::EditRole || !index.isValid() || index.column() != 0) return false;
     Q_EMIT captionEdited(index.row(), value.toString());
     return true;
 }
 
 void TFileListModel::setCaption(int r, const QString& name)
 {
-    if (r < 0 || r >= int(m_rows.size()))
-        return;
+    if (r < 0 || r >= int(m_rows.size())) return;
     m_rows[size_t(r)].name = name;
     Q_EMIT dataChanged(index(r, 0), index(r, 0));
 }
 
 void TFileListModel::removeRowAt(int r)
 {
-    if (r < 0 || r >= int(m_rows.size()))
-        return;
+    if (r < 0 || r >= int(m_rows.size())) return;
     beginRemoveRows({}, r, r);
     m_rows.erase(m_rows.begin() + r);
     endRemoveRows();
@@ -101,8 +98,7 @@ void TFileListModel::setRows(std::vector<RowTexts> rows)
 
 void TFileListModel::setRow(int r, const RowTexts& texts)
 {
-    if (r < 0 || r >= int(m_rows.size()))
-        return;
+    if (r < 0 || r >= int(m_rows.size())) return;
     m_rows[size_t(r)] = texts;
     Q_EMIT dataChanged(index(r, 0), index(r, 2));
 }
@@ -189,8 +185,7 @@ void TFileListModel::sortRows(int sortColumn)
 int TFileListModel::findCaption(const QString& caption, Qt::CaseSensitivity cs) const
 {
     for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].name.compare(caption, cs) == 0)
-            return int(i);
+        if (m_rows[i].name.compare(caption, cs) == 0) return int(i);
     return -1;
 }
 
@@ -277,8 +272,7 @@ void TFileListModel::setStripe(const QFont& font, const QColor& text, const QCol
     m_font2 = font;
     m_text2 = text;
     m_back2 = back;
-    if (!m_rows.empty())
-        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 2));
+    if (!m_rows.empty()) Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 2));
 }
 
 } // namespace qn

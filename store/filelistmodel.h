@@ -9,9 +9,11 @@
 #include <QFont>
 #include <vector>
 
-namespace qn {
+namespace qn
+{
 
-class TFileListModel : public QAbstractTableModel {
+class TFileListModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;

@@ -132,8 +132,7 @@ void TFolderFollow::checkCurrent()
         m_dm.DivertSave = true;
         m_host.showStatus(QStringLiteral("編集内容は次の保存で新しいメモに保存されます"));
     }
-    if (std::exchange(m_askAgain, false))
-        checkCurrent();
+    if (std::exchange(m_askAgain, false)) checkCurrent();
 }
 
 void TFolderFollow::reload()
@@ -170,8 +169,7 @@ void TFolderFollow::folderGone()
     m_host.setQuietSelection(true);
     m_model.applyChanges(names, {}, {}, m_host.sortColumn());
     m_host.setQuietSelection(false);
-    if (m_dm.MemoIndex)
-        m_dm.MemoIndex->sync(m_dm.FilePaths);
+    if (m_dm.MemoIndex) m_dm.MemoIndex->sync(m_dm.FilePaths);
     Q_EMIT passDone();
     m_comeBack.start();
     if (m_dm.MemoStream.isOpen() || m_dm.CurIdentity.exists()) {

@@ -17,21 +17,25 @@
 #include <boost/regex.hpp>
 #include <optional>
 
-namespace qn {
+namespace qn
+{
 
-namespace {
+namespace
+{
 
 const QString kRenameFailed = QStringLiteral("ファイル名の変更に失敗しました");
 const QString kNewMemoFailed = QStringLiteral("新規ファイルの作成に失敗しました");
 
-QString fileNamePart(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+QString fileNamePart(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 // Splits "a.txt" into "a" and ".txt"; a name without a dot has no extension.
 std::pair<QString, QString> stemAndExt(const QString& name)
 {
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {name, QString()};
+    if (dot < 0) return {name, QString()};
     return {name.left(dot), name.mid(dot)};
 }
 
@@ -40,7 +44,8 @@ std::pair<QString, QString> stemAndExt(const QString& name)
 QString replaceUnsafeFileNameChars(const QString& name)
 {
     static const std::wstring from = L"\\/:,;*?\"<>|";
-    static const std::wstring to = L"\uFFE5\uFF0F\uFF1A\uFF0C\uFF1B\uFF0A\uFF1F\u201D\uFF1C\uFF1E\uFF5C";
+    static const std::wstring to =
+        L"\uFFE5\uFF0F\uFF1A\uFF0C\uFF1B\uFF0A\uFF1F\u201D\uFF1C\uFF1E\uFF5C";
     // Control characters too: a NUL would cut the name short in the file system, and a tab
     // or an escape in a file name only confuses whoever reads it later.
     static const boost::wregex pattern(
@@ -79,21 +84,18 @@ bool TDataModule1::RenameCurFile(const QString& newName)
     const QString oldPath = S.CurFile;
     bool renamed = false;
     // A name with a separator would move the memo out of the list's reach.
-    if (!newName.contains(QLatin1Char('/')) && !newName.isEmpty() && newName != QLatin1String(".") &&
-        newName != QLatin1String("..")) {
+    if (!newName.contains(QLatin1Char('/')) && !newName.isEmpty() &&
+        newName != QLatin1String(".") && newName != QLatin1String("..")) {
         const QString target = S.CurDir + QLatin1Char('/') + newName;
         renamed = fs::renameNoReplace(oldPath, target);
-        if (renamed)
-            S.CurFile = target;
+        if (renamed) S.CurFile = target;
     }
-    if (!renamed)
-        MessageBox(kRenameFailed + QStringLiteral("(1)"), kCaptionError);
+    if (!renamed) MessageBox(kRenameFailed + QStringLiteral("(1)"), kCaptionError);
     if (!MemoStream.open(S.CurFile)) {
         MessageBox(kRenameFailed + QStringLiteral("(2)"), kCaptionError);
         return false;
     }
-    if (!renamed)
-        return false;
+    if (!renamed) return false;
     const int i = indexOfName(FilePaths, oldPath);
     if (i < 0) {
         MessageBox(QStringLiteral("ファイルリストの更新に失敗"), kCaptionError);
@@ -119,8 +121,7 @@ TMemoCommands::TMemoCommands(MemoHost& host, TDataModule1& dm, QObject* parent)
 
 void TMemoCommands::actNewMemoExecute()
 {
-    if (!m_dm.maybeSave(m_host.editor()))
-        return;
+    if (!m_dm.maybeSave(m_host.editor())) return;
     m_host.StoreCaretPos();
     createAndShowNewMemo();
 }
@@ -131,8 +132,7 @@ void TMemoCommands::createAndShowNewMemo()
         MessageBox(kNewMemoFailed, kCaptionError);
         return;
     }
-    if (m_dm.terminated())
-        return;
+    if (m_dm.terminated()) return;
     m_host.FillFileList();
     m_host.SelectCurFileRow();
     m_host.editor().loadMemoFile(m_dm.MemoLines.text());
@@ -144,8 +144,7 @@ void TMemoCommands::createAndShowNewMemo()
 void TMemoCommands::actRenameExecute()
 {
     const int row = m_host.selectedRow();
-    if (row < 0)
-        return;
+    if (row < 0) return;
     m_host.editCaption(row);
 }
 
@@ -159,23 +158,19 @@ void TMemoCommands::renameTo(const QString& wanted, bool setCaptionFirst)
 {
     const QString current = fileNamePart(m_dm.S.CurFile);
     // A name that is not UTF-8 is edited as it is shown; committing that unchanged is no rename.
-    if (wanted == current || wanted == displayFileName(current))
-        return;
+    if (wanted == current || wanted == displayFileName(current)) return;
     const QString name = m_dm.MakeUniqueName(wanted);
     const int row = m_list.findCaption(current, Qt::CaseSensitive);
-    if (setCaptionFirst && row >= 0)
-        m_list.setCaption(row, name);
+    if (setCaptionFirst && row >= 0) m_list.setCaption(row, name);
     if (!m_dm.RenameCurFile(name)) {
         MessageBox(kRenameFailed, kCaptionError);
         // The row keeps leading to the file that kept its name.
-        if (row >= 0)
-            m_list.setCaption(row, current);
+        if (row >= 0) m_list.setCaption(row, current);
         m_host.UpdateHeader();
         return;
     }
     m_host.UpdateHeader();
-    if (row >= 0)
-        m_list.setCaption(row, name);
+    if (row >= 0) m_list.setCaption(row, name);
 }
 
 bool TMemoCommands::actDelFileUpdate() const
@@ -224,10 +219,12 @@ void TMemoCommands::actAddFileExecute()
         const QString original = fileNamePart(dropped);
         const auto [stem, ext] = stemAndExt(original);
         if (!permitted.contains(ext.toLower())) {
-            MessageBox(QStringLiteral("以下のファイルは追加できません。\n"
-                                      "「設定」->「ファイル一覧に表示する拡張子」に拡張子を登録して下さい。\n") +
-                           displayFileName(dropped),
-                       kCaptionError);
+            MessageBox(
+                QStringLiteral(
+                    "以下のファイルは追加できません。\n"
+                    "「設定」->「ファイル一覧に表示する拡張子」に拡張子を登録して下さい。\n") +
+                    displayFileName(dropped),
+                kCaptionError);
             continue;
         }
         const std::optional<QByteArray> bytes = fs::readFile(dropped);
@@ -259,10 +256,8 @@ void TMemoCommands::actChangeUsrDirExecute()
 {
     const QString chosen = BrowseForFolder(
         &m_host.mainWindow(), QStringLiteral("ユーザディレクトリを選択して下さい"), m_dm.S.CurDir);
-    if (chosen.isEmpty())
-        return;
-    if (!m_dm.maybeSave(m_host.editor()))
-        return;
+    if (chosen.isEmpty()) return;
+    if (!m_dm.maybeSave(m_host.editor())) return;
     QString dir = chosen;
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
         dir.chop(1);
@@ -285,7 +280,7 @@ void TMemoCommands::RenameFromFirstLine()
     TSynEdit& ed = m_host.editor();
     bool asked = false;
     QString line;
-    for (int index = 0;; ) {
+    for (int index = 0;;) {
         // As text: the memo may hold characters its encoding cannot (not saved yet), and the
         // name keeps them.
         line = ed.memoLineText(index);
@@ -296,12 +291,12 @@ void TMemoCommands::RenameFromFirstLine()
         while (b > a && line[b - 1].unicode() <= 32)
             --b;
         line = line.mid(a, b - a);
-        if (!line.isEmpty())
-            break;
+        if (!line.isEmpty()) break;
         if (!asked) {
-            if (MessageBox(QStringLiteral("1行目は空白のためファイル名を変更できません。\n"
-                                          "2行目以降で、最初に文字列が存在する行をファイル名にしますか？"),
-                           kCaptionError, MsgButtons::YesNo) != MsgResult::Yes)
+            if (MessageBox(
+                    QStringLiteral("1行目は空白のためファイル名を変更できません。\n"
+                                   "2行目以降で、最初に文字列が存在する行をファイル名にしますか？"),
+                    kCaptionError, MsgButtons::YesNo) != MsgResult::Yes)
                 return;
             asked = true;
         }

@@ -7,13 +7,15 @@
 #include <QObject>
 #include <QString>
 
-namespace qn {
+namespace qn
+{
 
 class MemoHost;
 class TDataModule1;
 class TFileListModel;
 
-class TMemoCommands : public QObject {
+class TMemoCommands : public QObject
+{
     Q_OBJECT
 public:
     TMemoCommands(MemoHost& host, TDataModule1& dm, QObject* parent = nullptr);

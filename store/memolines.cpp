@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-namespace qn {
+namespace qn
+{
 
 namespace
 {
@@ -78,7 +79,10 @@ bool hasOnlyCrLfBreaks(QByteArrayView bytes)
     return true;
 }
 
-void TMemoLines::setText(QByteArrayView bytes) { m_text = normalizeLineBreaks(bytes, &m_count); }
+void TMemoLines::setText(QByteArrayView bytes)
+{
+    m_text = normalizeLineBreaks(bytes, &m_count);
+}
 
 void TMemoLines::setBytes(const QByteArray& bytes)
 {

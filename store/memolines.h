@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 
-namespace qn {
+namespace qn
+{
 
-class TMemoLines {
+class TMemoLines
+{
 public:
     // Takes the bytes unchanged; a CR, an LF or a CR LF ends a line, and a line break at the
     // very end does not add an empty line.

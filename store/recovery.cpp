@@ -203,8 +203,7 @@ void TRecovery::writeNow()
 void TRecovery::offerAtStartUp()
 {
     for (const RecoveryCopy& copy : pendingRecoveryCopies()) {
-        const bool listed =
-            !copy.damaged && indexOfName(m_dm.FilePaths, copy.memoPath) >= 0;
+        const bool listed = !copy.damaged && indexOfName(m_dm.FilePaths, copy.memoPath) >= 0;
         QString text;
         if (listed) {
             text = QStringLiteral(

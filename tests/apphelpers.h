@@ -16,10 +16,11 @@
 #include <memory>
 #include <vector>
 
-namespace qn::test {
+namespace qn::test
+{
 
-
-class ProgramFixture {
+class ProgramFixture
+{
 public:
     ProgramFixture()
     {

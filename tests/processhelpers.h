@@ -10,7 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace qn::test {
+namespace qn::test
+{
 
 // `cat` started and answering: once it echoes a byte back it has surely finished starting, so
 // every descriptor it was going to inherit it holds, and the close-on-exec ones are gone.

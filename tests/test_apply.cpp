@@ -15,9 +15,11 @@
 using namespace qn;
 using namespace qn::test;
 
-namespace {
+namespace
+{
 
-class Apply : public ::testing::Test {
+class Apply : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -37,8 +39,8 @@ TEST_F(Apply, OpacityRules)
     struct Row {
         const char* name;
         int value;
-        int stored;      // the record afterwards
-        double opacity;  // -1: the opacity set before stays
+        int stored;     // the record afterwards
+        double opacity; // -1: the opacity set before stays
     } rows[] = {
         {"below zero becomes opaque and is stored as 255", -5, 255, 1.0},
         {"254 blends", 254, 254, 254 / 255.0},
@@ -203,7 +205,8 @@ TEST_F(Apply, KanaModeOfTheConverter)
     const struct {
         int value;
         TJisKanaConvType mode;
-    } rows[] = {{2, ktZenSepaDaku}, {0, ktNone}, {7, ktNone}, {1, ktZenWithDaku}, {-1, ktZenWithDaku}};
+    } rows[] = {
+        {2, ktZenSepaDaku}, {0, ktNone}, {7, ktNone}, {1, ktZenWithDaku}, {-1, ktZenWithDaku}};
     for (const auto& r : rows) {
         s().KanaConvType = r.value;
         apply();

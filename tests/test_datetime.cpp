@@ -326,9 +326,9 @@ TEST(FormatDateTime, InvalidMomentGivesNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FormatDateTime(QStringLiteral("yyyy/mm/dd(aaa) aaaa gg ee hh:nn:ss ampm"),
-                                 c.moment),
-                  QString());
+        EXPECT_EQ(
+            FormatDateTime(QStringLiteral("yyyy/mm/dd(aaa) aaaa gg ee hh:nn:ss ampm"), c.moment),
+            QString());
     }
 }
 

@@ -567,7 +567,8 @@ TEST(SearchReplace, ReplaceAllInAHugeMemoShowsProgressAndCanBeCancelled)
                 EXPECT_LT(barBeforeCancel, 1000);
             }
         } else {
-            EXPECT_TRUE(edit.memoText() == QByteArray(c.memo).replace(sj("会議"), sj("打ち合わせ")));
+            EXPECT_TRUE(edit.memoText() ==
+                        QByteArray(c.memo).replace(sj("会議"), sj("打ち合わせ")));
             EXPECT_TRUE(undoable);
             edit.SendScintilla(QsciScintillaBase::SCI_UNDO);
             EXPECT_TRUE(edit.memoText() == c.memo) << "one undo step takes it all back";

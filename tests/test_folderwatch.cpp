@@ -242,8 +242,9 @@ TEST(OpenMemoChanged, WithoutEditsReloadsAtOnceKeepingTheCaret)
         EXPECT_TRUE(m.p.boxes.empty()) << c.name;
         EXPECT_FALSE(m.p.dm->CurFileChangedOnDisk()) << c.name;
         // Said briefly in the status bar.
-        EXPECT_TRUE(m.p.form->findChild<QLabel*>("StatusPanel5")->text().contains(
-            QStringLiteral("読み込みました")))
+        EXPECT_TRUE(m.p.form->findChild<QLabel*>("StatusPanel5")
+                        ->text()
+                        .contains(QStringLiteral("読み込みました")))
             << c.name;
         // Closing now writes the loaded text, not the old one; unedited, byte for byte.
         const QByteArray loaded = readBytes(m.p.usr() + "/b.txt");
@@ -439,8 +440,8 @@ TEST(FolderWatch, SyncConflictCopiesAppearAsMemos)
         << m.p.rowNames().join(',').toStdString();
     EXPECT_GE(m.p.rowOf("b.sync-conflict-20240102-030405-ABCDEFG.txt"), 0);
     EXPECT_GE(m.p.rowOf("b (conflicted copy 2024-01-02 030405).txt"), 0);
-    EXPECT_EQ(m.p.selectedName(), "b.txt") << m.p.selectedName().toStdString() << " in "
-                                           << m.p.rowNames().join(',').toStdString();
+    EXPECT_EQ(m.p.selectedName(), "b.txt")
+        << m.p.selectedName().toStdString() << " in " << m.p.rowNames().join(',').toStdString();
     EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\n");
     m.p.form->selectRow(m.p.rowOf("b.sync-conflict-20240102-030405-ABCDEFG.txt"));
     EXPECT_EQ(m.p.editor().memoText(), "one\r\n");
@@ -461,8 +462,9 @@ TEST(DirWatchChanges, NamesSinceTheLastTake)
     EXPECT_TRUE(names.empty());
 
     std::set<QByteArray> reported;
-    QObject::connect(&watch, &DirWatch::changed,
-                     [&reported](const std::set<QByteArray>& n, bool) { reported.insert(n.begin(), n.end()); });
+    QObject::connect(&watch, &DirWatch::changed, [&reported](const std::set<QByteArray>& n, bool) {
+        reported.insert(n.begin(), n.end());
+    });
     runOther("printf x > a.txt; printf y > 'メモ.txt'; printf z > a.txt", tmp.path());
     EXPECT_TRUE(watch.takeChangedSinceLastTake(names));
     EXPECT_EQ(names, (std::set<QByteArray>{"a.txt", QByteArray("メモ.txt")}));

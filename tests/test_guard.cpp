@@ -196,7 +196,7 @@ TEST_F(GuardTest, DefaultFolderIsTheRuntimeFolderElseTheTempFolder)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EnvGuard xdg("XDG_RUNTIME_DIR", row.xdg ? QFile::encodeName(*row.xdg) : QByteArray(),
-                        !row.xdg);
+                     !row.xdg);
         EXPECT_EQ(InstanceGuard::lockFilePath(QStringLiteral("Quellnote2")), row.expected);
         InstanceGuard first;
         ASSERT_EQ(first.acquire(QStringLiteral("Quellnote2")), Result::Acquired);

@@ -626,7 +626,9 @@ TEST_F(SendDialog, CharsIso2022JpCannotCarryAreNamedAndNothingIsSent)
     } rows[] = {
         {"utf-8 memo", "𠮷野家 —\n", {}, QStringLiteral("𠮷 —")},
         // The user-defined area has no place in the 94 x 94 set; the converter would send "?".
-        {"code page 932 memo with a user-defined character", "a\xF0\x40", {},
+        {"code page 932 memo with a user-defined character",
+         "a\xF0\x40",
+         {},
          QString(QChar(0xE000))},
         {"subject", "abc", QStringLiteral("件名😀"), QStringLiteral("😀")},
     };

@@ -24,7 +24,8 @@
 using namespace qn;
 using namespace qn::test;
 
-namespace {
+namespace
+{
 
 QStringList itemsOf(const QMenu* menu)
 {
@@ -295,7 +296,8 @@ TEST(MainWindow, ConversionCommandsFollowTheSelectionAndChangeIt)
         const char* action;
         const char* want;
     } rows[] = {
-        {"actToKatakana", "ヒラガナ abc"}, {"actToZenkaku", "ひらがな　ａｂｃ"},
+        {"actToKatakana", "ヒラガナ abc"},
+        {"actToZenkaku", "ひらがな　ａｂｃ"},
         {"actToUpper", "ひらがな ABC"},
     };
     for (const auto& r : rows) {
@@ -321,8 +323,7 @@ TEST(MainWindow, FindCommandOpensItsDialogAndDisablesTheWindow)
     QApplication::processEvents();
     QWidget* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->inherits("qn::TFindDialog"))
-            dialog = w;
+        if (w->isVisible() && w->inherits("qn::TFindDialog")) dialog = w;
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(p.form->isEnabled());
     dialog->close();

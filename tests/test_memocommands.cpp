@@ -26,15 +26,16 @@
 using namespace qn;
 using namespace qn::test;
 
-namespace {
+namespace
+{
 
 void prepare(ProgramFixture& p, const QStringList& names, const QString& current)
 {
     QDir().mkpath(p.usr());
     for (const QString& n : names)
         writeBytes(p.usr() + "/" + n, n.toUtf8());
-    writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + p.usr().toUtf8() + "\r\nCurFile=" +
-                            (p.usr() + "/" + current).toUtf8() + "\r\n");
+    writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + p.usr().toUtf8() +
+                            "\r\nCurFile=" + (p.usr() + "/" + current).toUtf8() + "\r\n");
 }
 
 void editName(ProgramFixture& p, const QString& typed)
@@ -170,7 +171,7 @@ TEST(MemoCommands, RenameRefusedByTheFileSystemPutsTheCaptionBack)
 {
     ProgramFixture p;
     prepare(p, {"a.txt", "b.txt"}, "a.txt");
-    QDir().mkpath(p.usr() + "/hidden.txt");  // not listed, but the name is taken on disk
+    QDir().mkpath(p.usr() + "/hidden.txt"); // not listed, but the name is taken on disk
     p.start();
     p.boxes.clear();
     editName(p, "hidden.txt");
@@ -497,9 +498,11 @@ TEST(MemoCommands, AddingDroppedFiles)
     p.dm->DroppedFiles = {out + "/x.doc", out + "/x.txt", out + "/missing.txt", out + "/x.txt"};
     p.form->action("actAddFile")->trigger();
     ASSERT_EQ(p.boxes.size(), 2u);
-    EXPECT_EQ(p.boxes[0].text, QStringLiteral("以下のファイルは追加できません。\n"
-                                              "「設定」->「ファイル一覧に表示する拡張子」に拡張子を登録して下さい。\n") +
-                                   out + "/x.doc");
+    EXPECT_EQ(
+        p.boxes[0].text,
+        QStringLiteral("以下のファイルは追加できません。\n"
+                       "「設定」->「ファイル一覧に表示する拡張子」に拡張子を登録して下さい。\n") +
+            out + "/x.doc");
     EXPECT_TRUE(p.boxes[1].text.endsWith(out + "/missing.txt"));
     EXPECT_FALSE(QFileInfo::exists(p.usr() + "/x.doc"));
     EXPECT_FALSE(QFileInfo::exists(p.usr() + "/missing.txt"));
@@ -538,8 +541,8 @@ TEST(MemoCommands, ChangingTheUserDirectory)
         p.form->ListView1ColumnClick(2); // sorted by size: the change resets it to names
         p.editor().replaceSelectedMemoText("x");
         QString asked;
-        const auto old = setFolderBrowserHandler(
-            [&](QWidget*, const QString& title, const QString& start) {
+        const auto old =
+            setFolderBrowserHandler([&](QWidget*, const QString& title, const QString& start) {
                 asked = title + "|" + start;
                 return other;
             });
@@ -560,9 +563,8 @@ TEST(MemoCommands, CancelledFolderDialogChangesNothing)
     ProgramFixture p;
     prepare(p, {"a.txt"}, "a.txt");
     p.start();
-    const auto old = setFolderBrowserHandler([](QWidget*, const QString&, const QString&) {
-        return QString();
-    });
+    const auto old =
+        setFolderBrowserHandler([](QWidget*, const QString&, const QString&) { return QString(); });
     p.form->action("actChangeUsrDir")->trigger();
     setFolderBrowserHandler(old);
     EXPECT_EQ(p.dm->S.CurDir, p.usr());
@@ -602,25 +604,50 @@ TEST(MemoCommands, RenameFromFirstLine)
         QString expectName;
         QStringList expectBoxes;
     };
-    const QString question = QStringLiteral(
-        "1行目は空白のためファイル名を変更できません。\n2行目以降で、最初に文字列が存在する行をファイル名にしますか？");
+    const QString question =
+        QStringLiteral("1行目は空白のためファイル名を変更できません。\n2行目以降で、最初に文字列が"
+                       "存在する行をファイル名にしますか？");
     const QString allBlank = QStringLiteral("終端まで検索しましたが、全て空白行でした。");
     const Case cases[] = {
         {"trimmed with inner blank and slashes",
-         "  \x8b\x63\x8e\x96\x98\x5e 2007/02/16  \r\nbody", ".txt,.dat", {},
-         QStringLiteral("議事録 2007／02／16.txt"), {}},
-        {"first extension of the list", "a:b?c", ".dat,.txt", {}, QStringLiteral("a：b？c.dat"), {}},
+         "  \x8b\x63\x8e\x96\x98\x5e 2007/02/16  \r\nbody",
+         ".txt,.dat",
+         {},
+         QStringLiteral("議事録 2007／02／16.txt"),
+         {}},
+        {"first extension of the list",
+         "a:b?c",
+         ".dat,.txt",
+         {},
+         QStringLiteral("a：b？c.dat"),
+         {}},
         {"double quote", "say \"hi\"", ".txt,.dat", {}, QStringLiteral("say ”hi”.txt"), {}},
-        {"blank first line, yes", " \t\r\nabc", ".txt,.dat", {MsgResult::Yes},
-         QStringLiteral("abc.txt"), {question}},
-        {"blank first line, no", "\r\nabc", ".txt,.dat", {MsgResult::No}, QStringLiteral("m.txt"),
+        {"blank first line, yes",
+         " \t\r\nabc",
+         ".txt,.dat",
+         {MsgResult::Yes},
+         QStringLiteral("abc.txt"),
          {question}},
-        {"all blank", "  \r\n\t\r\n", ".txt,.dat", {MsgResult::Yes}, QStringLiteral("m.txt"),
+        {"blank first line, no",
+         "\r\nabc",
+         ".txt,.dat",
+         {MsgResult::No},
+         QStringLiteral("m.txt"),
+         {question}},
+        {"all blank",
+         "  \r\n\t\r\n",
+         ".txt,.dat",
+         {MsgResult::Yes},
+         QStringLiteral("m.txt"),
          {question, allBlank}},
         {"same name does nothing", "m", ".txt,.dat", {}, QStringLiteral("m.txt"), {}},
         {"listed name gets a number", "other", ".txt,.dat", {}, QStringLiteral("other(1).txt"), {}},
-        {"full-width blanks are a name", "\x81\x40\x81\x40", ".txt,.dat", {},
-         QStringLiteral("　　.txt"), {}},
+        {"full-width blanks are a name",
+         "\x81\x40\x81\x40",
+         ".txt,.dat",
+         {},
+         QStringLiteral("　　.txt"),
+         {}},
         {"hyo and so kept", "\x95\x5c\x83\x5c", ".txt,.dat", {}, QStringLiteral("表ソ.txt"), {}},
         {"nul inside", QByteArray("a\0b", 3), ".txt,.dat", {}, QStringLiteral("a　b.txt"), {}},
         {"tab inside", "a\tb", ".txt,.dat", {}, QStringLiteral("a　b.txt"), {}},

@@ -612,9 +612,9 @@ TEST(MemoPaths, PathsCodePage932CannotHoldSurviveARestart)
     writeBytes(folder + "/x.txt", "x");
     writeBytes(folder + "/y.txt", "y");
     const QString book = folder + "/Addr.dat";
-    writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + folder.toUtf8() + "\r\nCurFile=" +
-                            (folder + "/y.txt").toUtf8() + "\r\nAddrFile=" + book.toUtf8() +
-                            "\r\n");
+    writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + folder.toUtf8() +
+                            "\r\nCurFile=" + (folder + "/y.txt").toUtf8() +
+                            "\r\nAddrFile=" + book.toUtf8() + "\r\n");
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         p.start();
@@ -639,8 +639,8 @@ TEST(MemoPaths, SettingsWrittenWithCodePage932PathsStillFindTheFolder)
     const QString folder = p.dir + QStringLiteral("メモ");
     QDir().mkpath(folder);
     writeBytes(folder + "/a.txt", "a");
-    writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + cp932::encode(folder) + "\r\nCurFile=" +
-                            cp932::encode(folder + "/a.txt") + "\r\n");
+    writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + cp932::encode(folder) +
+                            "\r\nCurFile=" + cp932::encode(folder + "/a.txt") + "\r\n");
     p.start();
     EXPECT_EQ(p.dm->S.CurDir, folder);
     EXPECT_EQ(p.dm->S.CurFile, folder + "/a.txt");

@@ -188,7 +188,10 @@ TEST(MemoFilterMatch, Utf8Memos)
         {"kana_without_mark", "か", "がっこう", false},
         {"outside_code_page", "😀", "今日は😀です", true},
         {"case_outside_code_page", "ÉTÉ", "un été", true},
-        {"broken_bytes", "abc", "\xff\xfe" "abc", true},
+        {"broken_bytes", "abc",
+         "\xff\xfe"
+         "abc",
+         true},
         {"continuation_is_no_start", "\u3042", "\xe3\x81\x82", true},
     };
     for (const auto& c : cases) {

@@ -9,14 +9,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QToolTip>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QTableView>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +24,8 @@
 using namespace qn;
 using namespace qn::test;
 
-namespace {
+namespace
+{
 
 QByteArray iniValue(const QString& iniPath, const char* key)
 {
@@ -40,8 +41,8 @@ void prepareThreeMemos(ProgramFixture& p, const QByteArray& a, const QByteArray&
     writeBytes(p.usr() + "/a.txt", a);
     writeBytes(p.usr() + "/b.txt", b);
     writeBytes(p.usr() + "/c.txt", c);
-    writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + p.usr().toUtf8() + "\r\nCurFile=" +
-                            p.usr().toUtf8() + "/a.txt\r\n");
+    writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + p.usr().toUtf8() +
+                            "\r\nCurFile=" + p.usr().toUtf8() + "/a.txt\r\n");
 }
 
 } // namespace
@@ -52,8 +53,8 @@ TEST(MemoStore, FirstStartInEmptyFolderCreatesSettingsFolderAndMemo)
     p.start();
 
     ASSERT_EQ(p.boxes.size(), 1u);
-    EXPECT_EQ(p.boxes[0].text, QStringLiteral("以下のパスにユーザディレクトリを作成します\n") +
-                                   p.usr());
+    EXPECT_EQ(p.boxes[0].text,
+              QStringLiteral("以下のパスにユーザディレクトリを作成します\n") + p.usr());
     EXPECT_EQ(p.boxes[0].caption, QStringLiteral("インフォメーション"));
     EXPECT_TRUE(QFileInfo(p.usr()).isDir());
     EXPECT_EQ(QFileInfo(p.usr() + "/memo.txt").size(), 0);
@@ -91,10 +92,8 @@ TEST(MemoStore, CurrentFileNotListedGivesMessageAndNewMemo)
         QDir().mkpath(p.usr());
         const QString cur = p.usr() + "/" + c.curName;
         writeBytes(cur, "keep me");
-        if (c.readOnly)
-            ::chmod(QFile::encodeName(cur).constData(), 0444);
-        if (c.memoTaken)
-            writeBytes(p.usr() + "/memo.txt", "other");
+        if (c.readOnly) ::chmod(QFile::encodeName(cur).constData(), 0444);
+        if (c.memoTaken) writeBytes(p.usr() + "/memo.txt", "other");
         writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + p.usr().toUtf8() +
                                 "\r\nCurFile=" + cur.toUtf8() + "\r\n");
         p.start();
@@ -138,11 +137,12 @@ TEST(MemoStore, SwitchingSavesAnEditedMemoAndClearsTheMark)
     prepareThreeMemos(p, "alpha", "beta", "gamma");
     p.start();
     p.editor().setCaretOffset(0);
-    p.editor().replaceSelectedMemoText("\x82\xa0");  // あ
+    p.editor().replaceSelectedMemoText("\x82\xa0"); // あ
     EXPECT_TRUE(p.form->Label1->text().contains(QStringLiteral("(更新)")));
 
     p.form->selectRow(p.rowOf("c.txt"));
-    EXPECT_EQ(readBytes(p.usr() + "/a.txt"), "\x82\xa0" "alpha\r\n");
+    EXPECT_EQ(readBytes(p.usr() + "/a.txt"), "\x82\xa0"
+                                             "alpha\r\n");
     EXPECT_FALSE(p.form->Label1->text().contains(QStringLiteral("(更新)")));
     EXPECT_EQ(p.form->Label1->text(), " " + p.usr() + "/c.txt\n");
     // The row of the saved memo shows its new size.
@@ -252,9 +252,10 @@ TEST(MemoStore, FailedSaveKeepsTheTextAndTheCurrentMemo)
 
     p.form->selectRow(p.rowOf("b.txt"));
     ASSERT_EQ(p.boxes.size(), 1u);
-    EXPECT_EQ(p.boxes[0].text, QStringLiteral("以下のファイルに出力できません。\n"
-                                              "別のアプリケーションで使用されていないか確認して下さい。\n") +
-                                   p.usr() + "/a.txt");
+    EXPECT_EQ(p.boxes[0].text,
+              QStringLiteral("以下のファイルに出力できません。\n"
+                             "別のアプリケーションで使用されていないか確認して下さい。\n") +
+                  p.usr() + "/a.txt");
     EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/a.txt");
     EXPECT_EQ(p.selectedName(), "a.txt");
     EXPECT_TRUE(p.editor().memoModified());
@@ -590,8 +591,8 @@ TEST(MemoStore, BigMemoOpensUnderTheBusyCursor)
     QDir().mkpath(p.usr());
     const QByteArray line = sj("今日の予定：会議資料をまとめる。\r\n");
     ASSERT_TRUE(writeBytes(p.usr() + "/a.txt", line));
-    ASSERT_TRUE(writeBytes(p.usr() + "/big.txt",
-                           line.repeated(BusyCursor::kBusyBytes / line.size() + 2)));
+    ASSERT_TRUE(
+        writeBytes(p.usr() + "/big.txt", line.repeated(BusyCursor::kBusyBytes / line.size() + 2)));
     ASSERT_TRUE(writeBytes(p.usr() + "/small.txt", line.repeated(100)));
     writeBytes(p.ini(), "[Quellnote2]\r\nCurDir=" + p.usr().toUtf8() +
                             "\r\nCurFile=" + p.usr().toUtf8() + "/a.txt\r\n");

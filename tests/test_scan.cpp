@@ -395,7 +395,8 @@ TEST(ScanCompare, ListSortFollowsTheCompareRule)
     for (int i = 0; i < names.size(); ++i)
         rows.push_back({names[i],
                         QStringLiteral("2024/01/%1 10:00").arg(1 + i % 4, 2, 10, QChar('0')),
-                        fileSizeText(quint64(i % 3) * 1000), {}});
+                        fileSizeText(quint64(i % 3) * 1000),
+                        {}});
     for (const int column : {1, -1, 2, -2, 3, -3}) {
         SCOPED_TRACE(column);
         std::vector<RowTexts> expected = rows;

@@ -703,8 +703,8 @@ TEST(Shortcuts, InstalledProgramLaunchersCarryItsIcon)
     ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps")));
     ASSERT_TRUE(writeBytes(installed, "#!/bin/sh\n"));
     ASSERT_TRUE(writeBytes(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/") + id +
-                              QStringLiteral(".svg"),
-                          "<svg/>"));
+                               QStringLiteral(".svg"),
+                           "<svg/>"));
     EXPECT_EQ(InstalledIconName(installed), id);
 
     ASSERT_EQ(CreateShortcut(installed, kLink, 0, QString(), kShortcutDesktop), kCreateOk);

@@ -9,8 +9,8 @@
 #include "mail/pzconv.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
-#include "settings/apply.h"
 #include "platform/shell.h"
+#include "settings/apply.h"
 #include "testsupport.h"
 
 #include <QAction>

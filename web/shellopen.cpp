@@ -102,8 +102,7 @@ void installOpenPathAndHelp(TSynEdit& editor, QAction* openPath, QAction* help)
     if (openPath)
         QObject::connect(openPath, &QAction::triggered, &editor,
                          [&editor] { actOpenPathExecute(editor); });
-    if (help)
-        QObject::connect(help, &QAction::triggered, &editor, [] { actHelpExecute(); });
+    if (help) QObject::connect(help, &QAction::triggered, &editor, [] { actHelpExecute(); });
 }
 
 } // namespace qn
