@@ -2,11 +2,11 @@
 
 #include "app/mainform.h"
 #include "core/datamodule.h"
+#include "core/inifile.h"
+#include "core/settings.h"
 #include "platform/home.h"
 #include "platform/instanceguard.h"
 #include "platform/seams.h"
-#include "settings/inifile.h"
-#include "settings/settings.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFile>

@@ -2,7 +2,7 @@
 // text. Prints our speed as a multiple of iconv's (medians of several runs, thread CPU time).
 
 #include "benchutil.h"
-#include "mail/pzconv.h"
+#include "core/pzconv.h"
 
 #include <algorithm>
 #include <cstdio>

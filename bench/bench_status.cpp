@@ -3,11 +3,11 @@
 // the bar is 2x. Also prints, for scale, what one refresh costs right after the selection
 // changed, when the selection has to be counted.
 
+#include "core/settings.h"
 #include "datetime/datetimeformat.h"
 #include "datetime/statusbar.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
-#include "settings/settings.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,12 +2,12 @@
 // The data module: the settings record, the memo store's lists, the open memo and the
 // operations that touch files. Its operations live in the folders of their subsystems.
 
-#include "mail/pzconv.h"
+#include "core/memolines.h"
+#include "core/pzconv.h"
+#include "core/settings.h"
 #include "platform/fileidentity.h"
 #include "platform/memoencoding.h"
 #include "platform/memofile.h"
-#include "settings/settings.h"
-#include "store/memolines.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "datetime/datetimeformat.h"
 
-#include "settings/settings.h"
+#include "core/settings.h"
 
 #include <array>
 

@@ -1,11 +1,11 @@
 #include "datetime/statusbar.h"
 
+#include "core/memolines.h"
+#include "core/settings.h"
 #include "datetime/datetimeformat.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
-#include "settings/settings.h"
-#include "store/memolines.h"
 
 #include <QEvent>
 #include <QFontInfo>

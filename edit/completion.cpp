@@ -1,9 +1,9 @@
 #include "edit/completion.h"
 
+#include "edit/fontcolor.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
-#include "settings/fontcolor.h"
 
 #include <QFile>
 #include <QFileInfo>

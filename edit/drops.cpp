@@ -2,12 +2,12 @@
 
 #include "core/datamodule.h"
 #include "core/mainhost.h"
+#include "core/memolines.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/filename.h"
 #include "platform/files.h"
 #include "platform/seams.h"
-#include "store/memolines.h"
 
 #include <QAction>
 #include <QDropEvent>

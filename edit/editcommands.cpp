@@ -2,13 +2,13 @@
 
 #include "core/datamodule.h"
 #include "core/mainhost.h"
+#include "core/settings.h"
 #include "edit/clipwatch.h"
 #include "edit/completion.h"
 #include "edit/drops.h"
 #include "edit/synedit.h"
 #include "platform/home.h"
 #include "platform/seams.h"
-#include "settings/settings.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -1,9 +1,9 @@
 #include "edit/synedit.h"
 
+#include "core/memolines.h"
 #include "edit/urihighlighter.h"
 #include "platform/cp932.h"
 #include "platform/shell.h"
-#include "store/memolines.h"
 
 #include <algorithm>
 #include <future>

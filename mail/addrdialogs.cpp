@@ -1,9 +1,9 @@
 #include "mail/addrdialogs.h"
 
+#include "core/settings.h"
 #include "platform/cp932.h"
 #include "platform/memoencoding.h"
 #include "platform/seams.h"
-#include "settings/settings.h"
 
 #include <QAction>
 #include <QHBoxLayout>

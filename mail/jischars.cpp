@@ -1,6 +1,6 @@
 #include "mail/jischars.h"
 
-#include "mail/pzconv.h"
+#include "core/pzconv.h"
 #include "platform/cp932.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 // (non-ASCII words as RFC 2047 encoded words), a blank line and the body with CR LF line
 // ends. Names, addresses, subject and body come in as code page 932 bytes.
 
-#include "mail/pzconv.h"
+#include "core/pzconv.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,11 +1,11 @@
 #include "mail/sendmail.h"
 
+#include "core/settings.h"
 #include "mail/mailmessage.h"
 #include "mail/pop3.h"
 #include "mail/smtp.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
-#include "settings/settings.h"
 
 #include <QLocale>
 

@@ -3,8 +3,8 @@
 // then one SMTP message. Each step's outcome is the one message box the user sees; nothing
 // here shows a box or a dialog, so the whole road runs in tests against real servers.
 
+#include "core/pzconv.h"
 #include "mail/addrbook.h"
-#include "mail/pzconv.h"
 
 #include <QByteArray>
 #include <QDateTime>

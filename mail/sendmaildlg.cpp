@@ -1,5 +1,6 @@
 #include "mail/sendmaildlg.h"
 
+#include "core/settings.h"
 #include "edit/synedit.h"
 #include "mail/jischars.h"
 #include "mail/sendmail.h"
@@ -7,7 +8,6 @@
 #include "platform/cp932.h"
 #include "platform/memoencoding.h"
 #include "platform/seams.h"
-#include "settings/settings.h"
 
 #include <QComboBox>
 #include <QGroupBox>

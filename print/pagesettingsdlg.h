@@ -2,8 +2,8 @@
 // The page settings dialog ("ページ設定"): six margins in whole millimetres, the switches of
 // line numbers, header and footer, and the print font, which is the editor font.
 
+#include "core/settings.h"
 #include "print/printlayout.h"
-#include "settings/settings.h"
 
 #include <QDialog>
 

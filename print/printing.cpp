@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/mainhost.h"
 #include "datetime/datetimeformat.h"
+#include "edit/fontcolor.h"
 #include "edit/synedit.h"
 #include "edit/urihighlighter.h"
 #include "platform/filename.h"
@@ -10,7 +11,6 @@
 #include "platform/seams.h"
 #include "print/pagesettingsdlg.h"
 #include "settings/apply.h"
-#include "settings/fontcolor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>

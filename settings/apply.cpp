@@ -2,10 +2,10 @@
 
 #include "core/datamodule.h"
 #include "core/mainhost.h"
+#include "core/pzconv.h"
 #include "datetime/datetimeformat.h"
+#include "edit/fontcolor.h"
 #include "edit/synedit.h"
-#include "mail/pzconv.h"
-#include "settings/fontcolor.h"
 #include "store/filelistmodel.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "settings/colorbox.h"
 
+#include "edit/fontcolor.h"
 #include "platform/seams.h"
-#include "settings/fontcolor.h"
 
 #include <QColorDialog>
 #include <QPainter>

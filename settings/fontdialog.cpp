@@ -1,7 +1,7 @@
 #include "settings/fontdialog.h"
 
+#include "edit/fontcolor.h"
 #include "platform/seams.h"
-#include "settings/fontcolor.h"
 
 #include <QApplication>
 #include <QComboBox>

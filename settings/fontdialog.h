@@ -3,7 +3,7 @@
 // set, as the Windows font dialog offers them without colour, effects or simulated styles.
 // The colour, underline and strike-out of the font it starts with stay as they are.
 
-#include "settings/settings.h"
+#include "core/settings.h"
 
 #include <QDialog>
 #include <QFontDatabase>

@@ -6,7 +6,7 @@
 // settingsdlg.cpp; each control below names the key it shows. While it is open only the
 // opacity preview reaches the main window.
 
-#include "settings/settings.h"
+#include "core/settings.h"
 
 #include <QDialog>
 #include <array>

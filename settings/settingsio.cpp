@@ -1,6 +1,7 @@
 // The data module's settings operations: reading the settings file at start-up and writing it.
 
 #include "core/datamodule.h"
+#include "core/inifile.h"
 #include "core/memohost.h"
 #include "edit/editcommands.h"
 #include "platform/filename.h"
@@ -9,7 +10,6 @@
 #include "platform/memofile.h"
 #include "platform/seams.h"
 #include "settings/apply.h"
-#include "settings/inifile.h"
 
 #include <QDir>
 #include <QFile>

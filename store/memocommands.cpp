@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/memohost.h"
+#include "core/memolines.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/filename.h"
@@ -9,7 +10,6 @@
 #include "platform/seams.h"
 #include "store/filelistmodel.h"
 #include "store/memoindex.h"
-#include "store/memolines.h"
 #include "store/recovery.h"
 #include "store/scan.h"
 

@@ -1,9 +1,9 @@
 #include "settings/apply.h"
 
 #include "apphelpers.h"
+#include "core/pzconv.h"
+#include "edit/fontcolor.h"
 #include "edit/urihighlighter.h"
-#include "mail/pzconv.h"
-#include "settings/fontcolor.h"
 
 #include <QAction>
 #include <QApplication>

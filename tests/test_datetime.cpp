@@ -1,9 +1,9 @@
+#include "core/settings.h"
 #include "datetime/datetimeformat.h"
 #include "datetime/insertdatetime.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
-#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Where the program keeps its files: the decision between the folder of the executable and
 // the XDG folders, the documents folder from xdg-user-dir, and making the folders.
 
+#include "core/settings.h"
 #include "platform/home.h"
 #include "platform/seams.h"
-#include "settings/settings.h"
 
 #include "apphelpers.h"
 #include "unprivileged.h"

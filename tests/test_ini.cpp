@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <random>
 
-#include "settings/inifile.h"
+#include "core/inifile.h"
 
 using qn::IniFile;
 

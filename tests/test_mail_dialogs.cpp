@@ -2,18 +2,18 @@
 // servers on loopback (tests/mail/mailservers.h).
 
 #include "apphelpers.h"
+#include "core/pzconv.h"
+#include "core/settings.h"
 #include "edit/synedit.h"
 #include "mail/addrdialogs.h"
 #include "mail/mailservers.h"
 #include "mail/mailtestutil.h"
-#include "mail/pzconv.h"
 #include "mail/sendmail.h"
 #include "mail/sendmaildlg.h"
 #include "mail/sendprogress.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
 #include "settings/apply.h"
-#include "settings/settings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,7 @@
 // The mail road against real servers on loopback: dovecot's POP3 and an aiosmtpd SMTP server
 // that keeps what it receives (tests/mail/mailservers.h starts and stops them).
 
+#include "core/settings.h"
 #include "mail/mailmessage.h"
 #include "mail/mailservers.h"
 #include "mail/mailtestutil.h"
@@ -9,7 +10,6 @@
 #include "mail/smtp.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
-#include "settings/settings.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>

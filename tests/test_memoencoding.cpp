@@ -3,17 +3,17 @@
 
 #include "apphelpers.h"
 
+#include "core/inifile.h"
+#include "core/memolines.h"
+#include "core/pzconv.h"
 #include "datetime/datetimeformat.h"
 #include "datetime/insertdatetime.h"
 #include "datetime/statusbar.h"
 #include "edit/convert.h"
 #include "edit/drops.h"
 #include "edit/findreplace.h"
-#include "mail/pzconv.h"
 #include "platform/cp932.h"
 #include "platform/memoencoding.h"
-#include "settings/inifile.h"
-#include "store/memolines.h"
 #include "web/searchengines.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 
 #include "apphelpers.h"
 
+#include "core/inifile.h"
 #include "edit/busycursor.h"
 #include "platform/memofile.h"
-#include "settings/inifile.h"
 
 #include <QAction>
 #include <QApplication>

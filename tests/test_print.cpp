@@ -4,11 +4,11 @@
 
 #include "apphelpers.h"
 
+#include "edit/fontcolor.h"
 #include "platform/cp932.h"
 #include "print/pagesettingsdlg.h"
 #include "print/printing.h"
 #include "settings/apply.h"
-#include "settings/fontcolor.h"
 #include "settings/fontdialog.h"
 
 #include <QAction>

@@ -7,12 +7,12 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "core/commatext.h"
+#include "core/inifile.h"
+#include "core/relpath.h"
+#include "core/settings.h"
+#include "edit/fontcolor.h"
 #include "platform/secret.h"
-#include "settings/commatext.h"
-#include "settings/fontcolor.h"
-#include "settings/inifile.h"
-#include "settings/relpath.h"
-#include "settings/settings.h"
 
 using namespace qn;
 

@@ -2,14 +2,14 @@
 
 #include "apphelpers.h"
 
+#include "core/inifile.h"
+#include "core/settings.h"
+#include "edit/fontcolor.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
 #include "settings/apply.h"
 #include "settings/colorbox.h"
-#include "settings/fontcolor.h"
 #include "settings/fontdialog.h"
-#include "settings/inifile.h"
-#include "settings/settings.h"
 #include "settings/settingsdlg.h"
 
 #include <QAction>

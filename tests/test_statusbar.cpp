@@ -1,9 +1,9 @@
+#include "core/settings.h"
 #include "datetime/datetimeformat.h"
 #include "datetime/statusbar.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
-#include "settings/settings.h"
 
 #include <QEventLoop>
 #include <QLabel>

@@ -4,9 +4,9 @@
 
 #include "app/mainform.h"
 #include "core/datamodule.h"
+#include "core/pzconv.h"
 #include "edit/synedit.h"
 #include "edit/urihighlighter.h"
-#include "mail/pzconv.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
 #include "platform/shell.h"

@@ -1,6 +1,6 @@
 #include "web/searchengines.h"
 
-#include "mail/pzconv.h"
+#include "core/pzconv.h"
 #include "platform/cp932.h"
 
 namespace qn

@@ -2,8 +2,8 @@
 
 #include "core/datamodule.h"
 #include "core/mainhost.h"
+#include "core/pzconv.h"
 #include "edit/synedit.h"
-#include "mail/pzconv.h"
 #include "platform/seams.h"
 #include "platform/shell.h"
 #include "web/searchengines.h"

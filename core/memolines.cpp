@@ -1,4 +1,4 @@
-#include "store/memolines.h"
+#include "core/memolines.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "settings/inifile.h"
+#include "core/inifile.h"
 
 namespace qn
 {

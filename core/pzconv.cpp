@@ -1,4 +1,4 @@
-#include "mail/pzconv.h"
+#include "core/pzconv.h"
 
 #include "platform/cp932.h"
 

@@ -7,7 +7,7 @@
 #include <QPalette>
 #include <QString>
 
-#include "settings/settings.h"
+#include "core/settings.h"
 
 namespace qn
 {

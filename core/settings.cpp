@@ -1,4 +1,4 @@
-#include "settings/settings.h"
+#include "core/settings.h"
 
 #include <QByteArrayView>
 #include <QLocale>
@@ -6,14 +6,14 @@
 #include <variant>
 #include <vector>
 
+#include "core/commatext.h"
+#include "core/inifile.h"
+#include "core/relpath.h"
 #include "platform/cp932.h"
 #include "platform/filename.h"
 #include "platform/files.h"
 #include "platform/memoencoding.h"
 #include "platform/secret.h"
-#include "settings/commatext.h"
-#include "settings/inifile.h"
-#include "settings/relpath.h"
 
 namespace qn
 {

@@ -1,4 +1,4 @@
-#include "settings/commatext.h"
+#include "core/commatext.h"
 
 namespace qn
 {

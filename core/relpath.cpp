@@ -1,4 +1,4 @@
-#include "settings/relpath.h"
+#include "core/relpath.h"
 
 #include <QDir>
 #include <QStringList>

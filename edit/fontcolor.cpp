@@ -1,4 +1,4 @@
-#include "settings/fontcolor.h"
+#include "edit/fontcolor.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
