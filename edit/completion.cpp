@@ -170,25 +170,9 @@ void TCompletionProposal::setItems(const QByteArrayList& cp932Entries)
 void TCompletionProposal::Activate()
 {
     if (m_items.isEmpty()) return;
-    TSynEdit& ed = m_editor;
-    using B = QsciScintillaBase;
-    // Entries are whole lines and may hold blanks and question marks, so neither may separate
-    // them; line breaks never occur inside an entry.
-    ed.SendScintilla(B::SCI_AUTOCSETSEPARATOR, long('\n'));
-    ed.SendScintilla(B::SCI_AUTOCSETTYPESEPARATOR, long('\r'));
-    // File order is kept; the editor finds the earliest entry in that order.
-    ed.SendScintilla(B::SCI_AUTOCSETORDER, long(B::SC_ORDER_CUSTOM));
-    ed.SendScintilla(B::SCI_AUTOCSETIGNORECASE, 0L);
-    ed.SendScintilla(B::SCI_AUTOCSETAUTOHIDE, 0L);
-    ed.SendScintilla(B::SCI_AUTOCSETCHOOSESINGLE, 0L);
-    ed.SendScintilla(B::SCI_AUTOCSETDROPRESTOFWORD, 0L);
-    ed.SendScintilla(B::SCI_AUTOCSTOPS, 0UL, "");
-    ed.SendScintilla(B::SCI_AUTOCSETFILLUPS, 0UL, kEndCharacters);
-    ed.SendScintilla(B::SCI_AUTOCSETMAXHEIGHT, long(kVisibleLines));
-    ed.SendScintilla(B::SCI_AUTOCSETMAXWIDTH, 0L);
-    const QByteArray token = completionToken(ed).toUtf8();
-    ed.SendScintilla(B::SCI_AUTOCSHOW, static_cast<unsigned long>(token.size()),
-                     static_cast<const char*>(m_list.constData()));
+    const QByteArray token = completionToken(m_editor).toUtf8();
+    // File order is kept.
+    m_editor.showWordList(m_list, int(token.size()), kEndCharacters, kVisibleLines);
     keepSelection();
     if (QListWidget* list = popupList()) {
         list->setFont(m_font);
@@ -200,23 +184,18 @@ void TCompletionProposal::Activate()
 
 void TCompletionProposal::keepSelection()
 {
-    using B = QsciScintillaBase;
-    if (!isActive() || m_items.isEmpty()) return;
-    if (m_editor.SendScintilla(B::SCI_AUTOCGETCURRENT) < 0) {
-        const QByteArray first = cp932::toUtf8(m_items.first());
-        m_editor.SendScintilla(B::SCI_AUTOCSELECT, 0UL, first.constData());
-    }
+    if (m_items.isEmpty() || !isActive()) return;
+    if (m_editor.wordListCurrent() < 0) m_editor.chooseInWordList(cp932::toUtf8(m_items.first()));
 }
 
 bool TCompletionProposal::isActive() const
 {
-    return m_editor.SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE) != 0;
+    return m_editor.wordListActive();
 }
 
 int TCompletionProposal::currentIndex() const
 {
-    if (!isActive()) return -1;
-    return int(m_editor.SendScintilla(QsciScintillaBase::SCI_AUTOCGETCURRENT));
+    return m_editor.wordListCurrent();
 }
 
 QListWidget* TCompletionProposal::popupList() const

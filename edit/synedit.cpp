@@ -420,6 +420,41 @@ void TSynEdit::appendEditorText(const QByteArray& utf8)
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
 }
 
+void TSynEdit::showWordList(const QByteArray& entries, int typedBytes, const char* fillUps,
+                            int visibleRows)
+{
+    // Entries are whole lines and may hold blanks and question marks, so neither may separate
+    // them; line breaks never occur inside an entry.
+    SendScintilla(SCI_AUTOCSETSEPARATOR, long('\n'));
+    SendScintilla(SCI_AUTOCSETTYPESEPARATOR, long('\r'));
+    // The order given is kept; the editor finds the earliest entry in that order.
+    SendScintilla(SCI_AUTOCSETORDER, long(SC_ORDER_CUSTOM));
+    SendScintilla(SCI_AUTOCSETIGNORECASE, 0L);
+    SendScintilla(SCI_AUTOCSETAUTOHIDE, 0L);
+    SendScintilla(SCI_AUTOCSETCHOOSESINGLE, 0L);
+    SendScintilla(SCI_AUTOCSETDROPRESTOFWORD, 0L);
+    SendScintilla(SCI_AUTOCSTOPS, 0UL, "");
+    SendScintilla(SCI_AUTOCSETFILLUPS, 0UL, fillUps);
+    SendScintilla(SCI_AUTOCSETMAXHEIGHT, long(visibleRows));
+    SendScintilla(SCI_AUTOCSETMAXWIDTH, 0L);
+    SendScintilla(SCI_AUTOCSHOW, static_cast<unsigned long>(typedBytes), entries.constData());
+}
+
+bool TSynEdit::wordListActive() const
+{
+    return SendScintilla(SCI_AUTOCACTIVE) != 0;
+}
+
+int TSynEdit::wordListCurrent() const
+{
+    return wordListActive() ? int(SendScintilla(SCI_AUTOCGETCURRENT)) : -1;
+}
+
+void TSynEdit::chooseInWordList(const QByteArray& entry)
+{
+    SendScintilla(SCI_AUTOCSELECT, 0UL, entry.constData());
+}
+
 void TSynEdit::swapSelectionEnds()
 {
     SendScintilla(SCI_SWAPMAINANCHORCARET);

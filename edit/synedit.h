@@ -90,6 +90,14 @@ public:
     // Adds editor text (UTF-8, line breaks as shown) at the very end; the caret, the selection
     // and the view stay where they are. Inside an undo action it is part of that step.
     void appendEditorText(const QByteArray& utf8);
+    // The editor's own word list: entries (UTF-8) separated by line feeds, kept in the given
+    // order, matched with case, for the last `typedBytes` bytes before the caret; the
+    // characters in `fillUps` take the chosen entry and are typed after it.
+    void showWordList(const QByteArray& entries, int typedBytes, const char* fillUps,
+                      int visibleRows);
+    bool wordListActive() const;
+    int wordListCurrent() const; // -1 when no entry is chosen
+    void chooseInWordList(const QByteArray& entry);
     // Replaces the selection with text as editorText gives it, as one undo step.
     void replaceSelectedEditorText(const QByteArray& utf8) { replaceSelectionUtf8(utf8); }
     // Replaces the text at each offset (ascending, not overlapping) over `length` bytes with the
