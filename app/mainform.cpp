@@ -76,77 +76,77 @@ void TMainForm::buildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Splitter2 = new QSplitter(Qt::Vertical, central);
-    Splitter2->setObjectName(QStringLiteral("Splitter2"));
-    Splitter2->setHandleWidth(3);
-    Splitter2->setChildrenCollapsible(false);
-    layout->addWidget(Splitter2);
+    m_splitter = new QSplitter(Qt::Vertical, central);
+    m_splitter->setObjectName(QStringLiteral("Splitter2"));
+    m_splitter->setHandleWidth(3);
+    m_splitter->setChildrenCollapsible(false);
+    layout->addWidget(m_splitter);
 
-    Panel2 = new QWidget(Splitter2);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto* listLayout = new QVBoxLayout(Panel2);
+    m_listPane = new QWidget(m_splitter);
+    m_listPane->setObjectName(QStringLiteral("Panel2"));
+    auto* listLayout = new QVBoxLayout(m_listPane);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    ListView1 = new TListView(Panel2);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListModel = new TFileListModel(ListView1);
-    ListView1->setModel(ListModel);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listView = new TListView(m_listPane);
+    m_listView->setObjectName(QStringLiteral("ListView1"));
+    m_listModel = new TFileListModel(m_listView);
+    m_listView->setModel(m_listModel);
+    m_listView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
     // A slow second click on the selected row edits its caption; F2 comes through actRename.
-    ListView1->setEditTriggers(QAbstractItemView::SelectedClicked);
-    ListView1->verticalHeader()->hide();
-    ListView1->setWordWrap(false);
-    ListView1->setTabKeyNavigation(false);
-    ListView1->horizontalHeader()->setSectionsClickable(true);
-    ListView1->horizontalHeader()->setHighlightSections(false);
-    ListView1->horizontalHeader()->setSortIndicatorShown(true);
-    ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ListView1->setColumnWidth(0, 200);
-    ListView1->setColumnWidth(1, 200);
-    ListView1->setColumnWidth(2, 100);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    ListView1->installEventFilter(this);
-    listLayout->addWidget(ListView1);
-    connect(ListView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    m_listView->setEditTriggers(QAbstractItemView::SelectedClicked);
+    m_listView->verticalHeader()->hide();
+    m_listView->setWordWrap(false);
+    m_listView->setTabKeyNavigation(false);
+    m_listView->horizontalHeader()->setSectionsClickable(true);
+    m_listView->horizontalHeader()->setHighlightSections(false);
+    m_listView->horizontalHeader()->setSortIndicatorShown(true);
+    m_listView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_listView->setColumnWidth(0, 200);
+    m_listView->setColumnWidth(1, 200);
+    m_listView->setColumnWidth(2, 100);
+    m_listView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_listView->installEventFilter(this);
+    listLayout->addWidget(m_listView);
+    connect(m_listView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (!m_quietSelection && current.isValid()) SwitchMemo(current.row());
             });
-    connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+    connect(m_listView->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TMainForm::ListView1ColumnClick);
-    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        if (PopupMenu2) PopupMenu2->popup(ListView1->viewport()->mapToGlobal(p));
+    connect(m_listView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (m_listMenu) m_listMenu->popup(m_listView->viewport()->mapToGlobal(p));
     });
 
-    Panel1 = new QWidget(Splitter2);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto* editLayout = new QVBoxLayout(Panel1);
+    m_editorPane = new QWidget(m_splitter);
+    m_editorPane->setObjectName(QStringLiteral("Panel1"));
+    auto* editLayout = new QVBoxLayout(m_editorPane);
     editLayout->setContentsMargins(0, 0, 0, 0);
     editLayout->setSpacing(0);
-    Label1 = new QLabel(Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Label1->setAutoFillBackground(true);
-    Label1->setContextMenuPolicy(Qt::CustomContextMenu);
-    Label1->setTextFormat(Qt::PlainText);
-    editLayout->addWidget(Label1);
-    SynEdit1 = new TSynEdit(Panel1);
-    SynEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
-    editLayout->addWidget(SynEdit1, 1);
-    connect(SynEdit1, &QsciScintilla::textChanged, this, &TMainForm::UpdateHeader);
-    for (QWidget* w : {static_cast<QWidget*>(SynEdit1), static_cast<QWidget*>(Label1)}) {
+    m_header = new QLabel(m_editorPane);
+    m_header->setObjectName(QStringLiteral("Label1"));
+    m_header->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_header->setAutoFillBackground(true);
+    m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_header->setTextFormat(Qt::PlainText);
+    editLayout->addWidget(m_header);
+    m_synEdit = new TSynEdit(m_editorPane);
+    m_synEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    editLayout->addWidget(m_synEdit, 1);
+    connect(m_synEdit, &QsciScintilla::textChanged, this, &TMainForm::UpdateHeader);
+    for (QWidget* w : {static_cast<QWidget*>(m_synEdit), static_cast<QWidget*>(m_header)}) {
         connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& p) {
-            if (PopupMenu1) PopupMenu1->popup(w->mapToGlobal(p));
+            if (m_editorMenu) m_editorMenu->popup(w->mapToGlobal(p));
         });
     }
 
-    Splitter2->setStretchFactor(0, 0);
-    Splitter2->setStretchFactor(1, 1);
-    Splitter2->setSizes({150, 400});
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({150, 400});
     setCentralWidget(central);
 
-    StatusBar1 = statusBar();
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    m_status = new TStatusBarController(*StatusBar1);
+    m_statusBar = statusBar();
+    m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    m_status = new TStatusBarController(*m_statusBar);
 }
 
 void TMainForm::buildActions()
@@ -172,8 +172,8 @@ void TMainForm::buildActions()
         setEnabled(status->isEnabled());
     });
     connect(action("actClose"), &QAction::triggered, this, &TMainForm::actCloseExecute);
-    AboutBox = new TAboutBox(this);
-    connect(action("actVersion"), &QAction::triggered, AboutBox, &TAboutBox::Execute);
+    m_aboutBox = new TAboutBox(this);
+    connect(action("actVersion"), &QAction::triggered, m_aboutBox, &TAboutBox::Execute);
     connect(action("actNextEdit"), &QAction::triggered, this, &TMainForm::actNextEditExecute);
     connect(action("actPrevEdit"), &QAction::triggered, this, &TMainForm::actPrevEditExecute);
 }
@@ -181,8 +181,8 @@ void TMainForm::buildActions()
 void TMainForm::setDataModule(TDataModule1* dm)
 {
     m_dm = dm;
-    delete MemoFilter;
-    MemoFilter = nullptr;
+    delete m_memoFilter;
+    m_memoFilter = nullptr;
     delete m_memo;
     m_memo = nullptr;
     delete m_follow;
@@ -197,10 +197,10 @@ void TMainForm::setDataModule(TDataModule1* dm)
     host.setQuietSelection = [this](bool quiet) { m_quietSelection = quiet; };
     host.updateHeader = [this] { UpdateHeader(); };
     host.showStatus = [this](const QString& text) { m_status->showNotice(text); };
-    m_follow = new TFolderFollow(*dm, *ListModel, *SynEdit1, std::move(host), this);
+    m_follow = new TFolderFollow(*dm, *m_listModel, *m_synEdit, std::move(host), this);
     RecoveryHost rhost;
     rhost.openMemo = [this](const QString& path) {
-        const int row = ListModel->findCaption(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1),
+        const int row = m_listModel->findCaption(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1),
                                                Qt::CaseSensitive);
         if (row < 0) return false;
         selectRow(row);
@@ -215,7 +215,7 @@ void TMainForm::setDataModule(TDataModule1* dm)
         SelectCurFileRow();
         return !m_dm->terminated();
     };
-    m_recovery = new TRecovery(*dm, *SynEdit1, std::move(rhost), this);
+    m_recovery = new TRecovery(*dm, *m_synEdit, std::move(rhost), this);
     connect(m_follow, &TFolderFollow::orphaned, m_recovery, &TRecovery::writeNow);
     const auto on = [this](const char* name, auto handler) {
         connect(action(name), &QAction::triggered, m_memo, handler);
@@ -229,13 +229,13 @@ void TMainForm::setDataModule(TDataModule1* dm)
     on("actReopenCp932", [this] { m_memo->reopenAs(MemoEncoding::Cp932); });
     on("actReopenUtf8", [this] { m_memo->reopenAs(MemoEncoding::Utf8); });
     on("actConvertEncoding", [this] { m_memo->actConvertEncodingExecute(); });
-    on("actDate", [this] { InsertCurrentDate(*SynEdit1, m_dm->S); });
-    on("actTime", [this] { InsertCurrentTime(*SynEdit1, m_dm->S); });
-    connect(ListModel, &TFileListModel::captionEdited, m_memo, &TMemoCommands::ListView1Edited);
-    MemoFilter = new TMemoFilter(*this, *dm, dm);
-    on("actFilterMemos", [this] { MemoFilter->actFilterMemosExecute(); });
-    on("actNextMatch", [this] { MemoFilter->actNextMatchExecute(); });
-    on("actPrevMatch", [this] { MemoFilter->actPrevMatchExecute(); });
+    on("actDate", [this] { InsertCurrentDate(*m_synEdit, m_dm->S); });
+    on("actTime", [this] { InsertCurrentTime(*m_synEdit, m_dm->S); });
+    connect(m_listModel, &TFileListModel::captionEdited, m_memo, &TMemoCommands::ListView1Edited);
+    m_memoFilter = new TMemoFilter(*this, *dm, dm);
+    on("actFilterMemos", [this] { m_memoFilter->actFilterMemosExecute(); });
+    on("actNextMatch", [this] { m_memoFilter->actNextMatchExecute(); });
+    on("actPrevMatch", [this] { m_memoFilter->actPrevMatchExecute(); });
     installTools(*this, *dm);
 }
 
@@ -292,18 +292,18 @@ void TMainForm::buildMenus()
     fill(addMenu(bar, QStringLiteral("設定(&O)")), {"actTurnBack", "actSetting"});
     fill(addMenu(bar, QStringLiteral("ヘルプ(&H)")), {"actVersion", "actHelp"});
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    fill(PopupMenu1, {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut", "actCopy",
+    m_editorMenu = new QMenu(this);
+    m_editorMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    fill(m_editorMenu, {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut", "actCopy",
                       "actPaste", "actSelectAll", "-", "actDate", "actTime", "-"});
-    fill(PopupMenu1->addMenu(QStringLiteral("変換(&C)")),
+    fill(m_editorMenu->addMenu(QStringLiteral("変換(&C)")),
          {"actToUpper", "actToLower", "actToZenkaku", "actToHankaku", "actToHiragana",
           "actToKatakana"});
-    fill(PopupMenu1, {"-", "actSendMail", "actAddrList", "-", "actWebSearch", "actWebSearchSet"});
+    fill(m_editorMenu, {"-", "actSendMail", "actAddrList", "-", "actWebSearch", "actWebSearchSet"});
 
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    fill(PopupMenu2, {"actPrevEdit", "actNextEdit", "-", "actNewMemo", "actRename",
+    m_listMenu = new QMenu(this);
+    m_listMenu->setObjectName(QStringLiteral("PopupMenu2"));
+    fill(m_listMenu, {"actPrevEdit", "actNextEdit", "-", "actNewMemo", "actRename",
                       "actChangeUsrDir", "actDelFile"});
 }
 
@@ -329,8 +329,8 @@ void TMainForm::FillFileList(std::vector<RowTexts>&& scanned)
             rows.push_back(RowTexts{std::move(name), {}, {}, {}});
     }
     m_quietSelection = true;
-    ListModel->setRows(std::move(rows));
-    ListModel->sortRows(SortColumn);
+    m_listModel->setRows(std::move(rows));
+    m_listModel->sortRows(SortColumn);
     m_quietSelection = false;
     showSortIndicator();
     // The rows were just read: what the watched folder named before this is in them.
@@ -345,7 +345,7 @@ void TMainForm::FillFileList(std::vector<RowTexts>&& scanned)
 
 void TMainForm::showSortIndicator()
 {
-    ListView1->horizontalHeader()->setSortIndicator(
+    m_listView->horizontalHeader()->setSortIndicator(
         std::abs(SortColumn) - 1, SortColumn > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
@@ -353,7 +353,7 @@ void TMainForm::SelectCurFileRow()
 {
     const QString& cur = m_dm->S.CurFile;
     const QString name = cur.mid(cur.lastIndexOf(QLatin1Char('/')) + 1);
-    const int row = ListModel->findCaption(name, Qt::CaseSensitive);
+    const int row = m_listModel->findCaption(name, Qt::CaseSensitive);
     if (row < 0) return;
     selectRow(row);
 }
@@ -374,38 +374,38 @@ void TMainForm::RefreshRowTexts()
             names << fileNameFromBytes(bytes);
             paths << prefix + names.last();
         }
-        ListModel->refreshNamedRows(names, paths);
+        m_listModel->refreshNamedRows(names, paths);
         return;
     }
-    ListModel->refreshTexts(m_dm->FileNames, m_dm->FilePaths);
+    m_listModel->refreshTexts(m_dm->FileNames, m_dm->FilePaths);
 }
 
 int TMainForm::selectedRow() const
 {
-    const QModelIndex cur = ListView1->selectionModel()->currentIndex();
-    if (!cur.isValid() || !ListView1->selectionModel()->isRowSelected(cur.row(), {})) return -1;
+    const QModelIndex cur = m_listView->selectionModel()->currentIndex();
+    if (!cur.isValid() || !m_listView->selectionModel()->isRowSelected(cur.row(), {})) return -1;
     return cur.row();
 }
 
 void TMainForm::selectRow(int row)
 {
-    if (row < 0 || row >= ListModel->rowCount()) return;
-    const QModelIndex idx = ListModel->index(row, 0);
-    ListView1->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
+    if (row < 0 || row >= m_listModel->rowCount()) return;
+    const QModelIndex idx = m_listModel->index(row, 0);
+    m_listView->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
                                                           QItemSelectionModel::Rows);
-    ListView1->scrollTo(idx);
+    m_listView->scrollTo(idx);
 }
 
 void TMainForm::setSelectedRowQuietly(int row)
 {
     m_quietSelection = true;
     if (row < 0) {
-        ListView1->selectionModel()->clear();
+        m_listView->selectionModel()->clear();
     } else {
-        const QModelIndex idx = ListModel->index(row, 0);
-        ListView1->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
+        const QModelIndex idx = m_listModel->index(row, 0);
+        m_listView->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
                                                               QItemSelectionModel::Rows);
-        ListView1->scrollTo(idx);
+        m_listView->scrollTo(idx);
     }
     m_quietSelection = false;
 }
@@ -413,12 +413,12 @@ void TMainForm::setSelectedRowQuietly(int row)
 void TMainForm::sortKeepingSelection()
 {
     const int sel = selectedRow();
-    const QString name = sel >= 0 ? ListModel->row(sel).name : QString();
+    const QString name = sel >= 0 ? m_listModel->row(sel).name : QString();
     m_quietSelection = true;
-    ListModel->sortRows(SortColumn);
+    m_listModel->sortRows(SortColumn);
     m_quietSelection = false;
     showSortIndicator();
-    if (sel >= 0) setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
+    if (sel >= 0) setSelectedRowQuietly(m_listModel->findCaption(name, Qt::CaseSensitive));
 }
 
 void TMainForm::ListView1ColumnClick(int position)
@@ -430,45 +430,45 @@ void TMainForm::ListView1ColumnClick(int position)
 void TMainForm::removeRowQuietly(int row)
 {
     m_quietSelection = true;
-    ListView1->selectionModel()->clear();
-    ListModel->removeRowAt(row);
-    ListView1->selectionModel()->clear();
+    m_listView->selectionModel()->clear();
+    m_listModel->removeRowAt(row);
+    m_listView->selectionModel()->clear();
     m_quietSelection = false;
 }
 
 bool TMainForm::isEditingCaption() const
 {
     // An open editor in the list means a caption is being edited.
-    return ListView1->indexWidget(ListView1->currentIndex()) != nullptr ||
-           ListView1->findChild<QLineEdit*>() != nullptr;
+    return m_listView->indexWidget(m_listView->currentIndex()) != nullptr ||
+           m_listView->findChild<QLineEdit*>() != nullptr;
 }
 
 void TMainForm::clearRows()
 {
     m_quietSelection = true;
-    ListModel->setRows({});
+    m_listModel->setRows({});
     m_quietSelection = false;
 }
 
 int TMainForm::listColumnWidth(int column) const
 {
-    return ListView1->columnWidth(column);
+    return m_listView->columnWidth(column);
 }
 
 void TMainForm::editCaption(int row)
 {
-    ListView1->setFocus();
-    ListView1->edit(ListModel->index(row, 0));
+    m_listView->setFocus();
+    m_listView->edit(m_listModel->index(row, 0));
 }
 
 bool TMainForm::listHasFocus() const
 {
-    return QApplication::focusWidget() == ListView1 && !isEditingCaption();
+    return QApplication::focusWidget() == m_listView && !isEditingCaption();
 }
 
 WindowParts TMainForm::windowParts()
 {
-    return WindowParts{Panel2, ListView1, ListModel, Splitter2, Panel1, Label1, StatusBar1};
+    return WindowParts{m_listPane, m_listView, m_listModel, m_splitter, m_editorPane, m_header, m_statusBar};
 }
 
 void TMainForm::offerRecovery()
@@ -479,11 +479,11 @@ void TMainForm::offerRecovery()
 void TMainForm::showStartMemo(std::optional<int> caretOffset)
 {
     if (caretOffset) {
-        SynEdit1->setCaretOffset(*caretOffset);
+        m_synEdit->setCaretOffset(*caretOffset);
         ClampCaret();
     }
     raise();
-    SynEdit1->setFocus();
+    m_synEdit->setFocus();
 }
 
 void TMainForm::followFolder()
@@ -494,22 +494,22 @@ void TMainForm::followFolder()
 void TMainForm::actNextEditExecute()
 {
     // Rows the memo filter hides are passed over.
-    const int count = ListModel->rowCount();
+    const int count = m_listModel->rowCount();
     int row = selectedRow();
     for (int k = 0; k < count; ++k) {
         row = nextRow(row, count);
-        if (!ListView1->isRowHidden(row)) break;
+        if (!m_listView->isRowHidden(row)) break;
     }
     selectRow(row);
 }
 
 void TMainForm::actPrevEditExecute()
 {
-    const int count = ListModel->rowCount();
+    const int count = m_listModel->rowCount();
     int row = selectedRow();
     for (int k = 0; k < count; ++k) {
         row = prevRow(row, count);
-        if (!ListView1->isRowHidden(row)) break;
+        if (!m_listView->isRowHidden(row)) break;
     }
     selectRow(row);
 }
@@ -518,23 +518,23 @@ void TMainForm::actPrevEditExecute()
 
 void TMainForm::SwitchMemo(int row)
 {
-    if (!m_dm || row < 0 || row >= ListModel->rowCount()) return;
+    if (!m_dm || row < 0 || row >= m_listModel->rowCount()) return;
     const QString previous = m_dm->S.CurFile;
     // The memo is chosen by its name: a box the save raises runs the event loop, and the folder
     // watch may add or remove rows above it meanwhile.
-    const QString chosen = ListModel->row(row).name;
+    const QString chosen = m_listModel->row(row).name;
     // Leaving a memo may save it, and its row must then show the new time and size.
     if (m_dm->MemoStream.isOpen()) m_rowsJustRead = false;
-    const bool saving = SynEdit1->memoModified();
-    if (!m_dm->maybeSave(*SynEdit1)) {
+    const bool saving = m_synEdit->memoModified();
+    if (!m_dm->maybeSave(*m_synEdit)) {
         // The text typed since the last save stays in the editor; the memo being left stays
         // current and its row selected again.
         const QString name = previous.mid(previous.lastIndexOf(QLatin1Char('/')) + 1);
-        setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
+        setSelectedRowQuietly(m_listModel->findCaption(name, Qt::CaseSensitive));
         return;
     }
     if (saving) {
-        row = ListModel->findCaption(chosen, Qt::CaseSensitive);
+        row = m_listModel->findCaption(chosen, Qt::CaseSensitive);
         if (row < 0) {
             // The chosen memo went while the box was open: stay on the one just saved.
             stayOnAWorkingMemo(-1);
@@ -556,7 +556,7 @@ void TMainForm::SwitchMemo(int row)
 void TMainForm::showLoadedMemo()
 {
     const BusyCursor busy(m_dm->MemoLines.text().size());
-    SynEdit1->loadMemoFile(m_dm->MemoLines.text());
+    m_synEdit->loadMemoFile(m_dm->MemoLines.text());
     UpdateHeader();
     RestoreCaretPos();
     RefreshRowTexts();
@@ -570,14 +570,14 @@ void TMainForm::stayOnAWorkingMemo(int failedRow)
         // The memo being left is still open: it stays current. Its edits were saved above.
         m_dm->S.CurFile = m_dm->MemoStream.path();
         const QString name = m_dm->S.CurFile.mid(m_dm->S.CurFile.lastIndexOf(QLatin1Char('/')) + 1);
-        setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
-        SynEdit1->clearModified();
+        setSelectedRowQuietly(m_listModel->findCaption(name, Qt::CaseSensitive));
+        m_synEdit->clearModified();
         UpdateHeader();
         return;
     }
     // No memo is open (at start-up, or after the memo was deleted): the first that opens.
-    for (int r = 0; r < ListModel->rowCount(); ++r) {
-        const int i = indexOfName(m_dm->FileNames, ListModel->row(r).name);
+    for (int r = 0; r < m_listModel->rowCount(); ++r) {
+        const int i = indexOfName(m_dm->FileNames, m_listModel->row(r).name);
         if (r == failedRow || i < 0 || i >= m_dm->FilePaths.size()) continue;
         m_dm->S.CurFile = m_dm->FilePaths[i];
         if (m_dm->LoadCurFile(false)) {
@@ -594,7 +594,7 @@ void TMainForm::stayOnAWorkingMemo(int failedRow)
 
 void TMainForm::ClampCaret()
 {
-    SynEdit1->clampCaret();
+    m_synEdit->clampCaret();
 }
 
 void TMainForm::StoreCaretPos()
@@ -607,7 +607,7 @@ void TMainForm::StoreCaretPos()
             break;
         }
     ClampCaret();
-    const QString offset = QString::number(SynEdit1->caretOffset());
+    const QString offset = QString::number(m_synEdit->caretOffset());
     if (found >= 0)
         mem[found + 1] = offset;
     else
@@ -619,34 +619,34 @@ void TMainForm::RestoreCaretPos()
     const QStringList& mem = m_dm->CaretMemory;
     for (int k = 0; k + 1 < mem.size(); k += 2)
         if (mem[k] == m_dm->S.CurFile) {
-            SynEdit1->setCaretOffset(mem[k + 1].toInt());
+            m_synEdit->setCaretOffset(mem[k + 1].toInt());
             return;
         }
-    SynEdit1->setCaretOffset(0);
+    m_synEdit->setCaretOffset(0);
 }
 
 void TMainForm::UpdateHeader()
 {
     if (!m_dm) return;
-    QString mark = SynEdit1->memoModified() ? QStringLiteral("(更新)") : QString();
+    QString mark = m_synEdit->memoModified() ? QStringLiteral("(更新)") : QString();
     if (m_dm->CurFileGone) mark += QStringLiteral("(ファイルが見つかりません)");
     const QString encoding =
-        SynEdit1->memoEncoding() == MemoEncoding::Utf8 ? QStringLiteral(" [UTF-8]") : QString();
-    Label1->setText(QLatin1Char(' ') + displayFileName(m_dm->S.CurFile) + encoding + mark +
+        m_synEdit->memoEncoding() == MemoEncoding::Utf8 ? QStringLiteral(" [UTF-8]") : QString();
+    m_header->setText(QLatin1Char(' ') + displayFileName(m_dm->S.CurFile) + encoding + mark +
                     QLatin1Char('\n'));
     // The conversion names the encoding it leads to.
     action("actConvertEncoding")
-        ->setText(SynEdit1->memoEncoding() == MemoEncoding::Utf8
+        ->setText(m_synEdit->memoEncoding() == MemoEncoding::Utf8
                       ? QStringLiteral("文字コードをShift_JISに変換(&K)")
                       : QStringLiteral("文字コードをUTF-8に変換(&K)"));
-    QFont f = Label1->font();
+    QFont f = m_header->font();
     if (f.pointSizeF() > 0 && f.pointSizeF() < 10) {
         f.setPointSize(10);
-        Label1->setFont(f);
+        m_header->setFont(f);
     }
     // Two text lines' worth: the path and the trailing line break, plus 6 pixels.
-    const int pixelHeight = QFontInfo(Label1->font()).pixelSize();
-    Label1->setFixedHeight(std::abs(6 - 2 * -pixelHeight));
+    const int pixelHeight = QFontInfo(m_header->font()).pixelSize();
+    m_header->setFixedHeight(std::abs(6 - 2 * -pixelHeight));
 }
 
 // ---- idle, closing ----
@@ -669,7 +669,7 @@ void TMainForm::idleUpdate()
 void TMainForm::actAppStatusUpdate()
 {
     QAction* paste = action("actPaste");
-    const bool editorFocused = QApplication::focusWidget() == SynEdit1;
+    const bool editorFocused = QApplication::focusWidget() == m_synEdit;
     if (paste->isEnabled() != editorFocused) paste->setEnabled(editorFocused);
     if (m_dm) {
         m_dm->S.MainFormPosX = x();
@@ -680,8 +680,8 @@ void TMainForm::actAppStatusUpdate()
 void TMainForm::actViewStatusBarUpdate()
 {
     if (m_dm)
-        m_status->refresh(*SynEdit1, m_dm->StatusFormat, m_dm->S, m_dm->FilePaths.size(),
-                          MemoFilter ? MemoFilter->shownCount() : -1);
+        m_status->refresh(*m_synEdit, m_dm->StatusFormat, m_dm->S, m_dm->FilePaths.size(),
+                          m_memoFilter ? m_memoFilter->shownCount() : -1);
 }
 
 void TMainForm::actCloseExecute()
@@ -692,7 +692,7 @@ void TMainForm::actCloseExecute()
 void TMainForm::SynEdit1Focus()
 {
     activateWindow();
-    SynEdit1->setFocus();
+    m_synEdit->setFocus();
 }
 
 bool TMainForm::closingSequence()
@@ -701,15 +701,15 @@ bool TMainForm::closingSequence()
     s.WindowWidth = width();
     s.WindowHeight = height();
     ClampCaret();
-    s.EditorSelStart = SynEdit1->caretOffset();
-    s.FileListHeight = ListView1->height();
+    s.EditorSelStart = m_synEdit->caretOffset();
+    s.FileListHeight = m_listView->height();
     m_dm->SaveSettings();
-    if (!m_dm->MemoStream.isOpen() && !SynEdit1->memoModified())
+    if (!m_dm->MemoStream.isOpen() && !m_synEdit->memoModified())
         return true; // no memo open and nothing typed: nothing of the editor to keep
-    if (!SynEdit1->memoModified() && m_dm->CurFileChangedOnDisk() &&
+    if (!m_synEdit->memoModified() && m_dm->CurFileChangedOnDisk() &&
         identityOfPath(m_dm->S.CurFile).exists())
         return true; // another program's newer text is on disk and nothing here is lost
-    if (m_dm->SaveEditorMemo(*SynEdit1)) return true;
+    if (m_dm->SaveEditorMemo(*m_synEdit)) return true;
     return MessageBox(QStringLiteral("メモを保存できませんでした。\n保存せずに終了しますか？"),
                       kCaptionConfirm, MsgButtons::YesNo) == MsgResult::Yes;
 }
@@ -730,9 +730,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ListView1 && event->type() == QEvent::Resize && m_dm)
-        m_dm->S.FileListHeight = ListView1->height();
-    if (watched == ListView1 && event->type() == QEvent::KeyPress && m_memo &&
+    if (watched == m_listView && event->type() == QEvent::Resize && m_dm)
+        m_dm->S.FileListHeight = m_listView->height();
+    if (watched == m_listView && event->type() == QEvent::KeyPress && m_memo &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && !isEditingCaption()) {
         m_memo->actDelFileExecute();
         return true;

@@ -38,26 +38,26 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Controls, named as users of the design know them.
-    QWidget* Panel2 = nullptr; // file list pane
-    QTableView* ListView1 = nullptr;
-    TFileListModel* ListModel = nullptr;
-    QSplitter* Splitter2 = nullptr;
-    QWidget* Panel1 = nullptr; // editor pane
-    QLabel* Label1 = nullptr;  // header label
-    TSynEdit* SynEdit1 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
+    // The controls, under the names users of the design know them by.
+    QWidget* Panel2() const { return m_listPane; }
+    QTableView* ListView1() const { return m_listView; }
+    TFileListModel* ListModel() const { return m_listModel; }
+    QSplitter* Splitter2() const { return m_splitter; }
+    QWidget* Panel1() const { return m_editorPane; }
+    QLabel* Label1() const { return m_header; }
+    TSynEdit* SynEdit1() const { return m_synEdit; }
+    QStatusBar* StatusBar1() const { return m_statusBar; }
 
     int SortColumn = 1;
     int LastCaretRow = 0;
     int LastCaretLine = 0;
 
     QAction* action(const char* name) const override;
-    QMenu* PopupMenu1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    TAboutBox* AboutBox = nullptr;
+    QMenu* PopupMenu1() const { return m_editorMenu; }
+    QMenu* PopupMenu2() const { return m_listMenu; }
+    TAboutBox* AboutBox() const { return m_aboutBox; }
     // The filter box above the list; made with the data module, whose memos it searches.
-    TMemoFilter* MemoFilter = nullptr;
+    TMemoFilter* MemoFilter() const { return m_memoFilter; }
 
     // Ties the window to its data module and connects the commands that need both.
     void setDataModule(TDataModule1* dm) override;
@@ -65,9 +65,9 @@ public:
 
     // What the subsystems see of the window.
     QMainWindow& mainWindow() override { return *this; }
-    TSynEdit& editor() override { return *SynEdit1; }
+    TSynEdit& editor() override { return *m_synEdit; }
     WindowParts windowParts() override;
-    QMenu* editorMenu() override { return PopupMenu1; }
+    QMenu* editorMenu() override { return m_editorMenu; }
 
     // File list.
     void FillFileList() override;
@@ -138,6 +138,19 @@ private:
     // first memo that opens, or a new one.
     void stayOnAWorkingMemo(int failedRow);
     bool closingSequence();
+
+    QWidget* m_listPane = nullptr;
+    QTableView* m_listView = nullptr;
+    TFileListModel* m_listModel = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_editorPane = nullptr;
+    QLabel* m_header = nullptr;
+    TSynEdit* m_synEdit = nullptr;
+    QStatusBar* m_statusBar = nullptr;
+    QMenu* m_editorMenu = nullptr;
+    QMenu* m_listMenu = nullptr;
+    TAboutBox* m_aboutBox = nullptr;
+    TMemoFilter* m_memoFilter = nullptr;
 
     TDataModule1* m_dm = nullptr;
     TMemoCommands* m_memo = nullptr;

@@ -104,18 +104,18 @@ private:
 TMemoFilter::TMemoFilter(TMainForm& form, TDataModule1& dm, QObject* parent)
     : QObject(parent), m_form(form), m_dm(dm)
 {
-    m_box = new QLineEdit(form.Panel2);
+    m_box = new QLineEdit(form.Panel2());
     m_box->setObjectName(QStringLiteral("FilterBox"));
     m_box->setPlaceholderText(QStringLiteral("メモを絞り込む"));
     m_box->setClearButtonEnabled(true);
     m_box->hide();
-    if (auto* layout = qobject_cast<QVBoxLayout*>(form.Panel2->layout()))
+    if (auto* layout = qobject_cast<QVBoxLayout*>(form.Panel2()->layout()))
         layout->insertWidget(0, m_box);
     m_box->installEventFilter(this);
     connect(m_box, &QLineEdit::textChanged, this, [this] { queryEdited(); });
 
     m_delegate = new TFilterRowDelegate(*this, this);
-    form.ListView1->setItemDelegateForColumn(0, m_delegate);
+    form.ListView1()->setItemDelegateForColumn(0, m_delegate);
 
     m_sliceTimer.setSingleShot(true);
     m_sliceTimer.setInterval(0);
@@ -129,7 +129,7 @@ TMemoFilter::TMemoFilter(TMainForm& form, TDataModule1& dm, QObject* parent)
     m_syncTimer.setInterval(0);
     connect(&m_syncTimer, &QTimer::timeout, this, [this] { index().sync(m_dm.FilePaths); });
 
-    TFileListModel* model = form.ListModel;
+    TFileListModel* model = form.ListModel();
     const auto rowsMoved = [this] {
         m_rowIdsDirty = true;
         m_syncTimer.start();
@@ -155,8 +155,8 @@ TMemoFilter::TMemoFilter(TMainForm& form, TDataModule1& dm, QObject* parent)
 TMemoFilter::~TMemoFilter()
 {
     if (m_active) deactivate();
-    if (m_form.ListView1->itemDelegateForColumn(0) == m_delegate)
-        m_form.ListView1->setItemDelegateForColumn(0, nullptr);
+    if (m_form.ListView1()->itemDelegateForColumn(0) == m_delegate)
+        m_form.ListView1()->setItemDelegateForColumn(0, nullptr);
     delete m_box;
 }
 
@@ -179,15 +179,15 @@ void TMemoFilter::closeFilter()
     m_box->clear();
     m_box->hide();
     const int row = m_form.selectedRow();
-    if (row >= 0) m_form.ListView1->scrollTo(m_form.ListModel->index(row, 0));
-    m_form.ListView1->setFocus();
+    if (row >= 0) m_form.ListView1()->scrollTo(m_form.ListModel()->index(row, 0));
+    m_form.ListView1()->setFocus();
 }
 
 int TMemoFilter::firstShownRow() const
 {
-    const int n = m_form.ListModel->rowCount();
+    const int n = m_form.ListModel()->rowCount();
     for (int r = 0; r < n; ++r)
-        if (!m_form.ListView1->isRowHidden(r)) return r;
+        if (!m_form.ListView1()->isRowHidden(r)) return r;
     return -1;
 }
 
@@ -200,21 +200,21 @@ void TMemoFilter::openFirstRow()
         selectFirstMatch();
     else
         m_form.selectRow(row); // opens the memo, which selects its first match
-    m_form.SynEdit1->setFocus();
+    m_form.SynEdit1()->setFocus();
 }
 
 void TMemoFilter::focusList()
 {
     finishSearch();
     const int sel = m_form.selectedRow();
-    if (sel < 0 || m_form.ListView1->isRowHidden(sel)) m_form.selectRow(firstShownRow());
-    m_form.ListView1->setFocus();
+    if (sel < 0 || m_form.ListView1()->isRowHidden(sel)) m_form.selectRow(firstShownRow());
+    m_form.ListView1()->setFocus();
 }
 
 void TMemoFilter::selectFirstMatch()
 {
     if (!m_active) return;
-    TSynEdit& ed = *m_form.SynEdit1;
+    TSynEdit& ed = *m_form.SynEdit1();
     const TextSpan s = findInText(ed.memoText(), m_query, 0, false, foldKindOf(ed.memoEncoding()));
     if (s.found()) ed.setSelection(int(s.start), int(s.length));
 }
@@ -222,7 +222,7 @@ void TMemoFilter::selectFirstMatch()
 void TMemoFilter::gotoMatch(bool backward)
 {
     if (!m_active) return;
-    TSynEdit& ed = *m_form.SynEdit1;
+    TSynEdit& ed = *m_form.SynEdit1();
     const QByteArray text = ed.memoText();
     // As Find Next: forward from just after the start of the selected match.
     const qsizetype from = backward             ? ed.selStart()
@@ -370,12 +370,12 @@ void TMemoFilter::activate()
 {
     index().releaseReads();
     m_active = true;
-    QHeaderView* vh = m_form.ListView1->verticalHeader();
+    QHeaderView* vh = m_form.ListView1()->verticalHeader();
     m_oneLineHeight = vh->defaultSectionSize();
     // Room for the line of context under the name.
-    changeRows(m_form.ListView1, [&] {
+    changeRows(m_form.ListView1(), [&] {
         vh->setDefaultSectionSize(m_oneLineHeight +
-                                  QFontMetrics(m_form.ListView1->font()).height());
+                                  QFontMetrics(m_form.ListView1()->font()).height());
     });
 }
 
@@ -386,8 +386,8 @@ void TMemoFilter::deactivate()
     m_searchDone = true;
     m_todo.clear();
     m_decor.clear();
-    QTableView* view = m_form.ListView1;
-    const int n = m_form.ListModel->rowCount();
+    QTableView* view = m_form.ListView1();
+    const int n = m_form.ListModel()->rowCount();
     changeRows(view, [&] {
         for (int r = 0; r < n; ++r)
             if (view->isRowHidden(r)) view->setRowHidden(r, false);
@@ -402,10 +402,10 @@ void TMemoFilter::rebuildRowIds()
     pathOfName.reserve(m_dm.FileNames.size());
     for (int i = int(m_dm.FileNames.size()) - 1; i >= 0; --i)
         pathOfName.insert(m_dm.FileNames[i], i);
-    const int n = m_form.ListModel->rowCount();
+    const int n = m_form.ListModel()->rowCount();
     m_rowIds.assign(size_t(n), -1);
     for (int r = 0; r < n; ++r) {
-        const int i = pathOfName.value(m_form.ListModel->row(r).name, -1);
+        const int i = pathOfName.value(m_form.ListModel()->row(r).name, -1);
         if (i >= 0 && i < m_dm.FilePaths.size())
             m_rowIds[size_t(r)] = index().idOf(m_dm.FilePaths[i]);
     }
@@ -414,7 +414,7 @@ void TMemoFilter::rebuildRowIds()
 
 int TMemoFilter::idOfRow(int row)
 {
-    if (m_rowIdsDirty || m_rowIds.size() != size_t(m_form.ListModel->rowCount())) rebuildRowIds();
+    if (m_rowIdsDirty || m_rowIds.size() != size_t(m_form.ListModel()->rowCount())) rebuildRowIds();
     return row >= 0 && size_t(row) < m_rowIds.size() ? m_rowIds[size_t(row)] : -1;
 }
 
@@ -426,8 +426,8 @@ void TMemoFilter::applyRows()
         m_syncTimer.stop();
         index().sync(m_dm.FilePaths);
     }
-    if (m_rowIdsDirty || m_rowIds.size() != size_t(m_form.ListModel->rowCount())) rebuildRowIds();
-    QTableView* view = m_form.ListView1;
+    if (m_rowIdsDirty || m_rowIds.size() != size_t(m_form.ListModel()->rowCount())) rebuildRowIds();
+    QTableView* view = m_form.ListView1();
     const auto shows = [&](size_t r) {
         const int id = m_rowIds[r];
         return id >= 0 && size_t(id) < m_match.size() && m_match[size_t(id)] != 0;

@@ -33,7 +33,7 @@ void installConversions(TMainForm& form, TDataModule1& dm)
         {"actToUpper", TextConversion::ToUpper},
         {"actToLower", TextConversion::ToLower},
     };
-    TSynEdit* edit = form.SynEdit1;
+    TSynEdit* edit = form.SynEdit1();
     QList<QAction*> actions;
     for (const auto& row : table) {
         QAction* a = form.action(row.action);
@@ -54,7 +54,7 @@ void installConversions(TMainForm& form, TDataModule1& dm)
 
 void installFindReplace(TMainForm& form, TDataModule1& dm)
 {
-    auto* fr = new TFindReplace(*form.SynEdit1, form.action("actAppStatus"),
+    auto* fr = new TFindReplace(*form.SynEdit1(), form.action("actAppStatus"),
                                 form.action("actPaste"), &form);
     // The dialogs go with the data module, whose window they search in.
     fr->setParent(&dm);
@@ -71,11 +71,11 @@ void installMail(TMainForm& form, TDataModule1& dm)
     QObject::connect(form.action("actSendMail"), &QAction::triggered, module, [f, module] {
         TSendMailDlgA dialog(f);
         const auto saveMemo = [f, module] {
-            if (!module->maybeSave(*f->SynEdit1)) return false;
+            if (!module->maybeSave(*f->SynEdit1())) return false;
             f->UpdateHeader();
             return true;
         };
-        SendMemoByMail(module->S, module->PzConv1, *f->SynEdit1, dialog, saveMemo);
+        SendMemoByMail(module->S, module->PzConv1, *f->SynEdit1(), dialog, saveMemo);
     });
     QObject::connect(form.action("actAddrList"), &QAction::triggered, module,
                      [f, module] { actAddrListExecute(module->S, f); });
@@ -88,7 +88,7 @@ void installTools(TMainForm& form, TDataModule1& dm)
     installConversions(form, dm);
     installFindReplace(form, dm);
     installWebSearch(form, dm);
-    installOpenPathAndHelp(*form.SynEdit1, form.action("actOpenPath"), form.action("actHelp"));
+    installOpenPathAndHelp(*form.SynEdit1(), form.action("actOpenPath"), form.action("actHelp"));
     installMail(form, dm);
     installSettingsDialog(form, dm);
     installPrinting(form, dm);

@@ -179,7 +179,7 @@ int main(int argc, char** argv)
     form->show();
     dm->MemoIndex->waitUntilRead();
     QApplication::processEvents();
-    qn::TMemoFilter& filter = *form->MemoFilter;
+    qn::TMemoFilter& filter = *form->MemoFilter();
 
     const struct {
         const char* label;

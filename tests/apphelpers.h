@@ -56,19 +56,19 @@ public:
 
     QString usr() const { return dir + QStringLiteral("usr"); }
     QString ini() const { return dir + QStringLiteral("Quellnote2.ini"); }
-    TSynEdit& editor() { return *form->SynEdit1; }
+    TSynEdit& editor() { return *form->SynEdit1(); }
     QStringList rowNames() const
     {
         QStringList names;
-        for (int r = 0; r < form->ListModel->rowCount(); ++r)
-            names << form->ListModel->row(r).name;
+        for (int r = 0; r < form->ListModel()->rowCount(); ++r)
+            names << form->ListModel()->row(r).name;
         return names;
     }
     int rowOf(const QString& name) const { return rowNames().indexOf(name); }
     QString selectedName() const
     {
         const int r = form->selectedRow();
-        return r < 0 ? QString() : form->ListModel->row(r).name;
+        return r < 0 ? QString() : form->ListModel()->row(r).name;
     }
 
 private:

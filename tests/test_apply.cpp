@@ -191,12 +191,12 @@ TEST_F(Apply, SmallListFontIsRaisedToTenPoints)
     small.setPointSize(8);
     QApplication::setFont(small);
     apply();
-    EXPECT_EQ(form().ListView1->font().pointSize(), 10);
+    EXPECT_EQ(form().ListView1()->font().pointSize(), 10);
 
     small.setPointSize(12);
     QApplication::setFont(small);
     apply();
-    EXPECT_EQ(form().ListView1->font().pointSize(), 12);
+    EXPECT_EQ(form().ListView1()->font().pointSize(), 12);
     QApplication::setFont(old);
 }
 

@@ -52,7 +52,7 @@ protected:
         QApplication::processEvents();
     }
 
-    TMemoFilter& filter() { return *p.form->MemoFilter; }
+    TMemoFilter& filter() { return *p.form->MemoFilter(); }
     QLineEdit& box() { return *filter().FilterBox(); }
     void type(const QString& text)
     {
@@ -70,14 +70,14 @@ protected:
     QStringList shownNames()
     {
         QStringList names;
-        for (int r = 0; r < p.form->ListModel->rowCount(); ++r)
-            if (!p.form->ListView1->isRowHidden(r)) names << p.form->ListModel->row(r).name;
+        for (int r = 0; r < p.form->ListModel()->rowCount(); ++r)
+            if (!p.form->ListView1()->isRowHidden(r)) names << p.form->ListModel()->row(r).name;
         return names;
     }
     QString fileCountPanel()
     {
         p.form->idleUpdate();
-        for (QLabel* l : p.form->StatusBar1->findChildren<QLabel*>())
+        for (QLabel* l : p.form->StatusBar1()->findChildren<QLabel*>())
             if (l->text().startsWith(QStringLiteral("ファイル数"))) return l->text();
         return {};
     }
@@ -103,12 +103,12 @@ TEST(FilterBoxAtStart, FirstUseReadsTheMemosText)
     EXPECT_FALSE(index.readsHeld());
     EXPECT_EQ(index.size(), 3);
     ASSERT_TRUE(QTest::qWaitFor([&index] { return index.pending() == 0; }, 20000));
-    QLineEdit& box = *p.form->MemoFilter->FilterBox();
+    QLineEdit& box = *p.form->MemoFilter()->FilterBox();
     box.insert(QStringLiteral("タワー"));
-    p.form->MemoFilter->finishSearch();
+    p.form->MemoFilter()->finishSearch();
     QStringList shown;
-    for (int r = 0; r < p.form->ListModel->rowCount(); ++r)
-        if (!p.form->ListView1->isRowHidden(r)) shown << p.form->ListModel->row(r).name;
+    for (int r = 0; r < p.form->ListModel()->rowCount(); ++r)
+        if (!p.form->ListView1()->isRowHidden(r)) shown << p.form->ListModel()->row(r).name;
     EXPECT_EQ(shown, QStringList{"alpha.txt"});
 }
 
@@ -161,7 +161,7 @@ TEST_F(FilterBoxTest, TypeOpenStepAndRestore)
     EXPECT_EQ(shownNames(), (QStringList{"alpha.txt"}));
     box().setFocus();
     QTest::keyClick(&box(), Qt::Key_Down);
-    EXPECT_EQ(QApplication::focusWidget(), p.form->ListView1);
+    EXPECT_EQ(QApplication::focusWidget(), p.form->ListView1());
     EXPECT_EQ(p.selectedName(), "alpha.txt");
     EXPECT_EQ(p.editor().selectedMemoText(), sj("タワー"));
 

@@ -52,7 +52,7 @@ struct Watched {
     {
         const int r = p.rowOf(name);
         if (r < 0) return QStringLiteral("<no row>");
-        const RowTexts& t = p.form->ListModel->row(r);
+        const RowTexts& t = p.form->ListModel()->row(r);
         return column == 1 ? t.time : t.size;
     }
 };
@@ -142,7 +142,7 @@ TEST(FolderWatch, OwnSaveAndRenameCauseNoSecondRefresh)
 
     // Our own rename: the list already shows the new name, and the watcher adds nothing.
     ASSERT_TRUE(w.p.dm->RenameCurFile("renamed.txt"));
-    w.p.form->ListModel->setCaption(w.p.rowOf("b.txt"), "renamed.txt");
+    w.p.form->ListModel()->setCaption(w.p.rowOf("b.txt"), "renamed.txt");
     const int passesBefore = w.passes;
     runOther("printf x > sentinel2.txt", w.p.usr());
     EXPECT_TRUE(w.waitRows([](const QStringList& r) { return r.contains("sentinel2.txt"); }));
@@ -369,7 +369,7 @@ TEST(OpenMemoGone, DeletedOrRenamedKeepsTheTextAndWritesItBack)
         EXPECT_TRUE(QTest::qWaitFor([&] { return m.p.dm->CurFileGone; }, 5000)) << c.name;
         EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\n") << c.name;
         EXPECT_TRUE(m.p.editor().memoModified()) << c.name;
-        EXPECT_TRUE(m.p.form->Label1->text().contains(QStringLiteral("ファイルが見つかりません")))
+        EXPECT_TRUE(m.p.form->Label1()->text().contains(QStringLiteral("ファイルが見つかりません")))
             << c.name;
         EXPECT_EQ(m.p.dm->S.CurFile, m.p.usr() + "/b.txt") << c.name;
         // The text lives only in the editor now, so a recovery copy holds it at once.

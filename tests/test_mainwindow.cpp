@@ -75,7 +75,7 @@ TEST(MainWindow, MenuBarHoldsTheSubmenusInOrder)
         EXPECT_EQ(top[i]->text(), menus[i].title);
         EXPECT_EQ(itemsOf(top[i]->menu()), menus[i].items);
     }
-    EXPECT_EQ(itemsOf(p.form->PopupMenu2),
+    EXPECT_EQ(itemsOf(p.form->PopupMenu2()),
               (QStringList{"actPrevEdit", "actNextEdit", "-", "actNewMemo", "actRename",
                            "actChangeUsrDir", "actDelFile"}));
 }
@@ -171,10 +171,10 @@ TEST(MainWindow, EditorHasTheFocusAgainWhenABoxOrDialogCloses)
     const FolderBrowserHandler oldBrowser =
         setFolderBrowserHandler([](QWidget*, const QString&, const QString&) { return QString(); });
     for (const auto& r : rows) {
-        p.form->ListView1->setFocus();
-        ASSERT_EQ(p.form->focusWidget(), p.form->ListView1) << r.name;
+        p.form->ListView1()->setFocus();
+        ASSERT_EQ(p.form->focusWidget(), p.form->ListView1()) << r.name;
         r.run();
-        EXPECT_EQ(p.form->focusWidget(), p.form->SynEdit1) << r.name;
+        EXPECT_EQ(p.form->focusWidget(), p.form->SynEdit1()) << r.name;
     }
     ASSERT_FALSE(p.boxes.empty());
     EXPECT_EQ(p.boxes[0].owner, p.form.get());
@@ -206,12 +206,12 @@ TEST(MainWindow, HeaderMarkAndLabelHeight)
 {
     ProgramFixture p;
     p.start();
-    EXPECT_EQ(p.form->Label1->text(), " " + p.usr() + "/memo.txt\n");
+    EXPECT_EQ(p.form->Label1()->text(), " " + p.usr() + "/memo.txt\n");
     p.editor().replaceSelectedMemoText("x");
-    EXPECT_EQ(p.form->Label1->text(), " " + p.usr() + QStringLiteral("/memo.txt(更新)\n"));
-    EXPECT_GE(p.form->Label1->font().pointSizeF(), 10.0);
-    const int px = QFontInfo(p.form->Label1->font()).pixelSize();
-    EXPECT_EQ(p.form->Label1->height(), 6 + 2 * px);
+    EXPECT_EQ(p.form->Label1()->text(), " " + p.usr() + QStringLiteral("/memo.txt(更新)\n"));
+    EXPECT_GE(p.form->Label1()->font().pointSizeF(), 10.0);
+    const int px = QFontInfo(p.form->Label1()->font()).pixelSize();
+    EXPECT_EQ(p.form->Label1()->height(), 6 + 2 * px);
 }
 
 TEST(MainWindow, WindowFollowsAppStatusAndPasteFollowsTheFocus)
@@ -224,7 +224,7 @@ TEST(MainWindow, WindowFollowsAppStatusAndPasteFollowsTheFocus)
     QApplication::processEvents();
     p.form->idleUpdate();
     EXPECT_TRUE(p.form->action("actPaste")->isEnabled());
-    p.form->ListView1->setFocus();
+    p.form->ListView1()->setFocus();
     QApplication::processEvents();
     p.form->idleUpdate();
     EXPECT_FALSE(p.form->action("actPaste")->isEnabled());
@@ -257,7 +257,7 @@ TEST(MainWindow, VersionDialogTextsAndLink)
         launched << l.arguments;
         return true;
     });
-    p.form->AboutBox->Label2Click();
+    p.form->AboutBox()->Label2Click();
     setLaunchHandler(oldLaunch);
     EXPECT_EQ(launched, QStringList{QString::fromLatin1(kHomePage)});
 }

@@ -40,7 +40,7 @@ void prepare(ProgramFixture& p, const QStringList& names, const QString& current
 
 void editName(ProgramFixture& p, const QString& typed)
 {
-    p.form->ListModel->setData(p.form->ListModel->index(p.form->selectedRow(), 0), typed,
+    p.form->ListModel()->setData(p.form->ListModel()->index(p.form->selectedRow(), 0), typed,
                                Qt::EditRole);
 }
 
@@ -96,12 +96,12 @@ QByteArray readRaw(const QString& dir, const QByteArray& name)
 // The caption the list shows for a row.
 QString shownName(const ProgramFixture& p, int row)
 {
-    return p.form->ListModel->data(p.form->ListModel->index(row, 0), Qt::DisplayRole).toString();
+    return p.form->ListModel()->data(p.form->ListModel()->index(row, 0), Qt::DisplayRole).toString();
 }
 
 int rowShowing(const ProgramFixture& p, const QString& shown)
 {
-    for (int r = 0; r < p.form->ListModel->rowCount(); ++r)
+    for (int r = 0; r < p.form->ListModel()->rowCount(); ++r)
         if (shownName(p, r) == shown) return r;
     return -1;
 }
@@ -150,7 +150,7 @@ TEST(MemoCommands, RenameInTheList)
         EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/" + c.expectFile);
         EXPECT_TRUE(QFileInfo::exists(p.usr() + "/" + c.expectFile));
         EXPECT_EQ(p.selectedName(), c.expectFile);
-        EXPECT_TRUE(p.form->Label1->text().startsWith(" " + p.usr() + "/" + c.expectFile));
+        EXPECT_TRUE(p.form->Label1()->text().startsWith(" " + p.usr() + "/" + c.expectFile));
         // The rename does not save: the edit is still pending.
         EXPECT_TRUE(p.editor().memoModified());
         if (c.expectFailure) {
@@ -266,7 +266,7 @@ TEST(MemoCommands, DeletingWithNoRowSelectedStillRemovesTheRow)
     prepare(p, {"a.txt", "b.txt", "c.txt"}, "b.txt");
     p.start();
     // What a click on the empty area below the rows does: no row is selected any more.
-    p.form->ListView1->selectionModel()->clearSelection();
+    p.form->ListView1()->selectionModel()->clearSelection();
     ASSERT_EQ(p.form->selectedRow(), -1);
     p.answers = {MsgResult::Yes};
     p.form->action("actDelFile")->trigger();
@@ -360,7 +360,7 @@ TEST(MemoCommands, ANameThatIsNotUtf8IsShownAsCodePage932AndUsedByItsBytes)
     EXPECT_TRUE(p.boxes.empty());
     EXPECT_EQ(p.editor().memoText(), "sjis\r\n");
     EXPECT_EQ(namesIn(p.usr()), before);
-    EXPECT_EQ(p.form->Label1->text(), " " + p.usr() + QStringLiteral("/メモ.txt\n"));
+    EXPECT_EQ(p.form->Label1()->text(), " " + p.usr() + QStringLiteral("/メモ.txt\n"));
 
     // Saving writes it, and only it.
     p.editor().setCaretOffset(0);
@@ -398,7 +398,7 @@ TEST(MemoCommands, DeletingAndAddingUseTheRealBytesOfTheName)
                                        QStringLiteral("を削除してもよろしいですか？"));
         EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{"a.txt", twin}));
         EXPECT_EQ(readRaw(p.usr(), twin), "twin");
-        EXPECT_EQ(p.form->ListModel->rowCount(), 2);
+        EXPECT_EQ(p.form->ListModel()->rowCount(), 2);
     }
     {
         SCOPED_TRACE("add");
@@ -442,7 +442,7 @@ TEST(MemoCommands, AwkwardNamesWorkLikeAnyOther)
         prepare(p, {"a.txt"}, "a.txt");
         ASSERT_TRUE(writeRaw(p.usr(), c.file, "odd"));
         p.start();
-        ASSERT_EQ(p.form->ListModel->rowCount(), 2);
+        ASSERT_EQ(p.form->ListModel()->rowCount(), 2);
         const int row = p.rowOf("a.txt") == 0 ? 1 : 0;
         p.form->selectRow(row);
         EXPECT_TRUE(p.boxes.empty()) << boxTexts(p).join("|").toStdString();
@@ -474,13 +474,13 @@ TEST(MemoCommands, DeleteKeyAndFocusRule)
     QApplication::processEvents();
     p.form->idleUpdate();
     EXPECT_FALSE(p.form->action("actDelFile")->isEnabled());
-    p.form->ListView1->setFocus();
+    p.form->ListView1()->setFocus();
     QApplication::processEvents();
     p.form->idleUpdate();
     EXPECT_TRUE(p.form->action("actDelFile")->isEnabled());
     p.answers = {MsgResult::Yes};
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(p.form->ListView1, &del);
+    QApplication::sendEvent(p.form->ListView1(), &del);
     EXPECT_FALSE(QFileInfo::exists(p.usr() + "/a.txt"));
     EXPECT_EQ(p.selectedName(), "b.txt");
 }

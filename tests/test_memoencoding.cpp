@@ -164,7 +164,7 @@ TEST(MemoEncoding, FilesOpenAndAreWrittenBackInTheirOwnEncoding)
             prepareMemo(p, c.in);
             p.start();
             EXPECT_EQ(p.editor().memoEncoding(), c.encoding);
-            EXPECT_EQ(p.form->Label1->text(), " " + p.usr() + "/a.txt" + label + "\n");
+            EXPECT_EQ(p.form->Label1()->text(), " " + p.usr() + "/a.txt" + label + "\n");
             ASSERT_TRUE(p.close());
             EXPECT_EQ(readBytes(p.usr() + "/a.txt"), c.in);
         }
@@ -174,7 +174,7 @@ TEST(MemoEncoding, FilesOpenAndAreWrittenBackInTheirOwnEncoding)
             p.start();
             p.editor().setCaretOffset(p.editor().memoLength());
             type(p.editor(), QStringLiteral("あ"));
-            EXPECT_EQ(p.form->Label1->text(),
+            EXPECT_EQ(p.form->Label1()->text(),
                       " " + p.usr() + "/a.txt" + label + QStringLiteral("(更新)\n"));
             ASSERT_TRUE(p.close());
             EXPECT_EQ(readBytes(p.usr() + "/a.txt"), c.typed);
@@ -414,7 +414,7 @@ TEST(MemoEncoding, ReopeningInAChosenEncoding)
     ASSERT_EQ(p.editor().memoEncoding(), MemoEncoding::Cp932);
     p.form->action("actReopenUtf8")->trigger();
     EXPECT_EQ(p.editor().memoEncoding(), MemoEncoding::Utf8);
-    EXPECT_EQ(p.form->Label1->text(), " " + p.usr() + "/a.txt [UTF-8]\n");
+    EXPECT_EQ(p.form->Label1()->text(), " " + p.usr() + "/a.txt [UTF-8]\n");
     EXPECT_EQ(p.form->action("actConvertEncoding")->text(),
               QStringLiteral("文字コードをShift_JISに変換(&K)"));
     EXPECT_TRUE(p.boxes.empty());
@@ -476,7 +476,7 @@ TEST(MemoEncoding, ConvertingKeepsTheTextAndWritesTheOtherEncoding)
             EXPECT_TRUE(p.boxes[0].text.endsWith(QStringLiteral("\n𠮷 —")));
         } else {
             EXPECT_TRUE(p.boxes.empty());
-            EXPECT_TRUE(p.form->Label1->text().contains(QStringLiteral("(更新)")));
+            EXPECT_TRUE(p.form->Label1()->text().contains(QStringLiteral("(更新)")));
         }
         EXPECT_EQ(p.editor().decodeMemo(p.editor().memoText()).remove(QLatin1Char('\r')),
                   QString(text).remove(QLatin1Char('\r')));

@@ -69,7 +69,7 @@ TEST(MemoStore, FirstStartInEmptyFolderCreatesSettingsFolderAndMemo)
     EXPECT_EQ(iniValue(p.ini(), "ListViewColumn2"), "200");
     EXPECT_EQ(iniValue(p.ini(), "ListViewColumn3"), "100");
     EXPECT_EQ(iniValue(p.ini(), "CurFile"), (p.usr() + "/memo.txt").toUtf8());
-    EXPECT_EQ(p.form->Label1->text(), " " + p.usr() + "/memo.txt\n");
+    EXPECT_EQ(p.form->Label1()->text(), " " + p.usr() + "/memo.txt\n");
 }
 
 TEST(MemoStore, CurrentFileNotListedGivesMessageAndNewMemo)
@@ -138,15 +138,15 @@ TEST(MemoStore, SwitchingSavesAnEditedMemoAndClearsTheMark)
     p.start();
     p.editor().setCaretOffset(0);
     p.editor().replaceSelectedMemoText("\x82\xa0"); // あ
-    EXPECT_TRUE(p.form->Label1->text().contains(QStringLiteral("(更新)")));
+    EXPECT_TRUE(p.form->Label1()->text().contains(QStringLiteral("(更新)")));
 
     p.form->selectRow(p.rowOf("c.txt"));
     EXPECT_EQ(readBytes(p.usr() + "/a.txt"), "\x82\xa0"
                                              "alpha\r\n");
-    EXPECT_FALSE(p.form->Label1->text().contains(QStringLiteral("(更新)")));
-    EXPECT_EQ(p.form->Label1->text(), " " + p.usr() + "/c.txt\n");
+    EXPECT_FALSE(p.form->Label1()->text().contains(QStringLiteral("(更新)")));
+    EXPECT_EQ(p.form->Label1()->text(), " " + p.usr() + "/c.txt\n");
     // The row of the saved memo shows its new size.
-    EXPECT_EQ(p.form->ListModel->row(p.rowOf("a.txt")).size, "1KB");
+    EXPECT_EQ(p.form->ListModel()->row(p.rowOf("a.txt")).size, "1KB");
 }
 
 TEST(MemoStore, CaretIsRememberedPerMemoForTheRun)
@@ -223,7 +223,7 @@ TEST(MemoStore, ClosingWritesSettingsThenTheMemo)
         EXPECT_EQ(iniValue(p.ini(), "WindowHeight"), "500");
         EXPECT_EQ(iniValue(p.ini(), "CurFile"), (p.usr() + "/a.txt").toUtf8());
         EXPECT_EQ(iniValue(p.ini(), "FileListHeight"),
-                  QByteArray::number(p.form->ListView1->height()));
+                  QByteArray::number(p.form->ListView1()->height()));
     }
 }
 
@@ -300,7 +300,7 @@ TEST(MemoStore, AMemoThatCannotBeOpenedLeavesTheOpenOneCurrent)
     EXPECT_EQ(p.editor().memoText(), "a!\r\n");
     EXPECT_TRUE(p.dm->MemoStream.isOpen());
     EXPECT_EQ(p.dm->MemoStream.path(), p.usr() + "/a.txt");
-    EXPECT_TRUE(p.form->Label1->text().startsWith(" " + p.usr() + "/a.txt"));
+    EXPECT_TRUE(p.form->Label1()->text().startsWith(" " + p.usr() + "/a.txt"));
     // The program goes on as usual: other memos open and closing writes everything.
     p.form->selectRow(p.rowOf("c.txt"));
     EXPECT_EQ(p.editor().memoText(), "c\r\n");
@@ -498,22 +498,22 @@ TEST(MemoStore, SwitchRefreshesEveryRowInPlaceWithOneChangeReport)
     for (int i = 0; i < names.size(); ++i)
         ASSERT_TRUE(writeBytes(p.usr() + "/" + names[i], QByteArray((400 - i) * 2600, 'y')));
     int reports = 0;
-    QObject::connect(p.form->ListModel, &QAbstractItemModel::dataChanged,
+    QObject::connect(p.form->ListModel(), &QAbstractItemModel::dataChanged,
                      [&reports] { ++reports; });
     p.form->selectRow(p.rowOf("Note.txt"));
     ASSERT_EQ(p.dm->S.CurFile, p.usr() + "/Note.txt");
 
     EXPECT_EQ(p.rowNames(), order);
     EXPECT_EQ(reports, 1);
-    for (int r = 0; r < p.form->ListModel->rowCount(); ++r) {
-        const RowTexts& row = p.form->ListModel->row(r);
+    for (int r = 0; r < p.form->ListModel()->rowCount(); ++r) {
+        const RowTexts& row = p.form->ListModel()->row(r);
         const auto disk = rowTextsFor(p.usr() + "/" + row.name);
         ASSERT_TRUE(disk);
         EXPECT_EQ(row.size, disk->size) << row.name.toStdString();
         EXPECT_EQ(row.time, disk->time) << row.name.toStdString();
     }
-    EXPECT_NE(p.form->ListModel->row(p.rowOf("Note.txt")).size,
-              p.form->ListModel->row(p.rowOf("note.txt")).size);
+    EXPECT_NE(p.form->ListModel()->row(p.rowOf("Note.txt")).size,
+              p.form->ListModel()->row(p.rowOf("note.txt")).size);
 }
 
 TEST(FileList, HomeAndEndGoToTheFirstAndLastRow)
@@ -522,7 +522,7 @@ TEST(FileList, HomeAndEndGoToTheFirstAndLastRow)
     prepareThreeMemos(p, "alpha", "beta", "gamma");
     p.start();
     p.form->show();
-    p.form->ListView1->setFocus();
+    p.form->ListView1()->setFocus();
     p.form->selectRow(p.rowOf("b.txt"));
     const struct {
         Qt::Key key;
@@ -530,7 +530,7 @@ TEST(FileList, HomeAndEndGoToTheFirstAndLastRow)
     } rows[] = {{Qt::Key_End, "c.txt"}, {Qt::Key_Home, "a.txt"}, {Qt::Key_End, "c.txt"}};
     for (const auto& r : rows) {
         QKeyEvent press(QEvent::KeyPress, r.key, Qt::NoModifier);
-        QApplication::sendEvent(p.form->ListView1, &press);
+        QApplication::sendEvent(p.form->ListView1(), &press);
         EXPECT_EQ(p.selectedName(), r.name);
         EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/" + r.name) << "the memo of the row is open";
     }
@@ -542,7 +542,7 @@ TEST(FileList, SortedColumnShowsTheArrow)
     ProgramFixture p;
     prepareThreeMemos(p, "alpha", "beta", "gamma");
     p.start();
-    QHeaderView* header = p.form->ListView1->horizontalHeader();
+    QHeaderView* header = p.form->ListView1()->horizontalHeader();
     EXPECT_TRUE(header->isSortIndicatorShown());
     const struct {
         int click; // -1: none
@@ -568,7 +568,7 @@ TEST(FileList, NameCutOffByItsColumnShowsWholeInATooltip)
     p.start();
     p.form->resize(800, 600);
     p.form->show();
-    QTableView* list = p.form->ListView1;
+    QTableView* list = p.form->ListView1();
     list->setColumnWidth(0, 600);
     const auto tipAt = [list](int row) {
         const QRect cell = list->visualRect(list->model()->index(row, 0));

@@ -1292,8 +1292,8 @@ TEST(PrintPreview, TakesOverTheWindow)
     EXPECT_TRUE(t.pc->inPreview());
     EXPECT_FALSE(f.menuBar()->isVisible());
     EXPECT_FALSE(f.menuBar()->isEnabled());
-    EXPECT_FALSE(f.Splitter2->isVisible());
-    EXPECT_FALSE(f.StatusBar1->isVisible());
+    EXPECT_FALSE(f.Splitter2()->isVisible());
+    EXPECT_FALSE(f.StatusBar1()->isVisible());
     EXPECT_TRUE(t.pc->StatusBar2->isVisible());
     EXPECT_TRUE(t.pc->SynEditPrintPreview1->isVisible());
     EXPECT_LT(t.pc->Panel3->geometry().bottom(), t.pc->Panel4->geometry().top());
@@ -1448,8 +1448,8 @@ TEST(PrintPreview, LeavingRestoresThePanesAndFocusesTheEditor)
     t.setMemo(numberedMemo(30));
     t.showWindow();
     TMainForm& f = *t.p.form;
-    f.ListView1->setFocus();
-    const int listHeight = f.Panel2->height();
+    f.ListView1()->setFocus();
+    const int listHeight = f.Panel2()->height();
     f.action("actPrintPreview")->trigger();
     ASSERT_TRUE(t.pc->inPreview());
     f.action("actPreviewClose")->trigger();
@@ -1458,19 +1458,19 @@ TEST(PrintPreview, LeavingRestoresThePanesAndFocusesTheEditor)
     EXPECT_FALSE(t.pc->inPreview());
     EXPECT_TRUE(f.menuBar()->isVisible());
     EXPECT_TRUE(f.menuBar()->isEnabled());
-    EXPECT_TRUE(f.StatusBar1->isVisible());
+    EXPECT_TRUE(f.StatusBar1()->isVisible());
     EXPECT_FALSE(t.pc->StatusBar2->isVisible());
     EXPECT_FALSE(t.pc->Panel3->isVisible());
     EXPECT_FALSE(t.pc->Panel4->isVisible());
     // Menu bar, file list, splitter handle, editor pane: top to bottom.
-    const int listTop = f.Panel2->mapTo(&f, QPoint(0, 0)).y();
-    const int editorTop = f.Panel1->mapTo(&f, QPoint(0, 0)).y();
+    const int listTop = f.Panel2()->mapTo(&f, QPoint(0, 0)).y();
+    const int editorTop = f.Panel1()->mapTo(&f, QPoint(0, 0)).y();
     EXPECT_GE(listTop, f.menuBar()->geometry().bottom());
-    EXPECT_GT(editorTop, listTop + f.Panel2->height() - 1);
-    EXPECT_TRUE(f.Panel2->isVisible());
-    EXPECT_TRUE(f.Panel1->isVisible());
-    EXPECT_EQ(f.Panel2->height(), listHeight);
-    EXPECT_EQ(f.focusWidget(), f.SynEdit1);
+    EXPECT_GT(editorTop, listTop + f.Panel2()->height() - 1);
+    EXPECT_TRUE(f.Panel2()->isVisible());
+    EXPECT_TRUE(f.Panel1()->isVisible());
+    EXPECT_EQ(f.Panel2()->height(), listHeight);
+    EXPECT_EQ(f.focusWidget(), f.SynEdit1());
 }
 
 TEST(PrintPreview, EnterPrintsAndEscapeCloses)
@@ -1617,7 +1617,7 @@ TEST(PageSettings, DialogEditsMarginsNumbersAndFont)
         TMainForm& f = *t.p.form;
         f.action("actPrintPreview")->trigger();
         const FontSpec before = t.p.dm->S.EditorFont;
-        const QFont shownBefore = f.SynEdit1->lexer()->font(0);
+        const QFont shownBefore = f.SynEdit1()->lexer()->font(0);
         PageDialogScript script{c.edit, c.font, c.ok};
         QStringList seen;
         ModalGuard guard(pageDialogHandler(script, seen));
@@ -1632,10 +1632,10 @@ TEST(PageSettings, DialogEditsMarginsNumbersAndFont)
         EXPECT_EQ(m.LineNumbers, e.LineNumbers);
         if (c.fontSize == 0) {
             EXPECT_EQ(t.p.dm->S.EditorFont, before);
-            EXPECT_EQ(f.SynEdit1->lexer()->font(0), shownBefore);
+            EXPECT_EQ(f.SynEdit1()->lexer()->font(0), shownBefore);
         } else {
             EXPECT_EQ(t.p.dm->S.EditorFont.size, c.fontSize);
-            EXPECT_EQ(f.SynEdit1->lexer()->font(0).pointSize(), c.fontSize);
+            EXPECT_EQ(f.SynEdit1()->lexer()->font(0).pointSize(), c.fontSize);
             EXPECT_EQ(t.pc->SynEditPrint1.source().styles.front().font.pointSize(), c.fontSize);
         }
     }

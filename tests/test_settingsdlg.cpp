@@ -941,8 +941,8 @@ TEST(SettingsCommand, SelectionCaretAndColumnsSurviveOk)
     p.editor().setSelection(4, 12);
     const QByteArray selected = p.editor().selectedMemoText();
     ASSERT_EQ(selected.size(), 12);
-    p.form->ListView1->setColumnWidth(0, 123);
-    p.form->ListView1->setColumnWidth(2, 77);
+    p.form->ListView1()->setColumnWidth(0, 123);
+    p.form->ListView1()->setColumnWidth(2, 77);
     Seams seams;
     seams.script = [](QDialog& d) {
         auto& dlg = dynamic_cast<TSettingsDlg&>(d);
@@ -960,7 +960,7 @@ TEST(SettingsCommand, SelectionCaretAndColumnsSurviveOk)
     EXPECT_EQ(p.editor().tabWidth(), 8);
     EXPECT_EQ(p.dm->S.ListViewColumn1, 123);
     EXPECT_EQ(p.dm->S.ListViewColumn3, 77);
-    EXPECT_EQ(p.form->ListView1->columnWidth(0), 123);
+    EXPECT_EQ(p.form->ListView1()->columnWidth(0), 123);
     EXPECT_EQ(p.dm->S.WindowWidth, p.form->width());
     EXPECT_EQ(settingsDialog(*p.form).ListBox1->count(), 0);
 }
@@ -988,7 +988,7 @@ TEST(SettingsCommand, WebSearchSettingsOpenOnTheirPage)
     ProgramFixture p;
     p.start();
     p.dm->S.ListViewColumn1 = 150;
-    p.form->ListView1->setColumnWidth(0, 260);
+    p.form->ListView1()->setColumnWidth(0, 260);
     Seams seams;
     seams.script = [](QDialog& d) {
         auto& dlg = dynamic_cast<TSettingsDlg&>(d);
@@ -1005,7 +1005,7 @@ TEST(SettingsCommand, WebSearchSettingsOpenOnTheirPage)
     // Unlike the settings command, the column widths are not taken first: applying puts the
     // recorded width back.
     EXPECT_EQ(p.dm->S.ListViewColumn1, 150);
-    EXPECT_EQ(p.form->ListView1->columnWidth(0), 150);
+    EXPECT_EQ(p.form->ListView1()->columnWidth(0), 150);
 }
 
 } // namespace

@@ -509,8 +509,8 @@ protected:
     }
     void select(const QByteArray& text)
     {
-        form->SynEdit1->setMemoText(text);
-        form->SynEdit1->setSelection(0, int(text.size()));
+        form->SynEdit1()->setMemoText(text);
+        form->SynEdit1()->setSelection(0, int(text.size()));
     }
 
     QTemporaryDir tmp;
@@ -554,7 +554,7 @@ TEST_F(ProgramTest, EngineActionsFollowKanaConvTypeAndSitInThePopupMenu)
     EXPECT_EQ(rec->openedUrl(),
               QString::fromLatin1(host(Endpoint::HatenaDiary) + "/search?word=%A5%AB%A1%AB"));
 
-    QAction* last = form->PopupMenu1->actions().last();
+    QAction* last = form->PopupMenu1()->actions().last();
     ASSERT_NE(last->menu(), nullptr);
     EXPECT_EQ(last->menu()->title(), QStringLiteral("検索エンジンを指定してWeb検索"));
     EXPECT_TRUE(last->menu()->actions().contains(hatena));
