@@ -4,12 +4,12 @@
 #include "core/datamodule.h"
 #include "core/inifile.h"
 #include "core/settings.h"
+#include "platform/files.h"
 #include "platform/home.h"
 #include "platform/instanceguard.h"
 #include "platform/seams.h"
 
 #include <QAbstractEventDispatcher>
-#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -45,9 +45,9 @@ namespace
 // Only this key is needed before anything else exists: it names the guard.
 bool readPermitMutex(const QString& iniPath)
 {
-    QFile f(iniPath);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const IniFile ini = IniFile::parse(f.readAll());
+    const auto bytes = fs::readFile(iniPath);
+    if (!bytes) return false;
+    const IniFile ini = IniFile::parse(*bytes);
     const auto v = ini.value(kSettingsSection, "PermitMutex");
     if (!v) return false;
     const auto n = parseIniInt(*v);

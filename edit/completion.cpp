@@ -5,7 +5,6 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QTimer>
@@ -96,11 +95,7 @@ std::optional<QByteArrayList> LoadCompletionList(const QString& dir, QString* er
 {
     const QString path = dir + kCompletionFileName;
     if (QFileInfo::exists(path)) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = f.readAll();
-            if (f.error() == QFileDevice::NoError) return completionEntriesFromBytes(bytes);
-        }
+        if (const auto bytes = fs::readFile(path)) return completionEntriesFromBytes(*bytes);
         if (error) *error = QStringLiteral("以下のファイルを読み込めません。\n") + path;
         return std::nullopt;
     }

@@ -187,18 +187,14 @@ AddressBookFile loadAddressBookFile(const QString& path)
         }
         file.close();
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("アドレス帳ファイルを読み込めません。\n%1\n%2")
-                           .arg(path, file.errorString());
+    QString why;
+    const auto bytes = fs::readFile(path, -1, &why);
+    if (!bytes) {
+        result.error =
+            QStringLiteral("アドレス帳ファイルを読み込めません。\n%1\n%2").arg(path, why);
         return result;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = QStringLiteral("アドレス帳ファイルを読み込めません。\n%1\n%2")
-                           .arg(path, file.errorString());
-        return result;
-    }
-    result.book = parseAddressBook(bytes);
+    result.book = parseAddressBook(*bytes);
     result.ok = true;
     return result;
 }

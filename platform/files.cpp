@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,16 +102,29 @@ bool renameNoReplace(const QString& from, const QString& to)
     return ::rename(a->constData(), b->constData()) == 0;
 }
 
-std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes)
+std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes, QString* why)
 {
-    const auto p = nativePath(path);
-    if (!p) return std::nullopt;
-    const int fd = ::open(p->constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (maxBytes >= 0 && st.st_size > maxBytes)) {
-        ::close(fd);
+    auto fail = [why](int error) -> std::optional<QByteArray> {
+        if (why) *why = QString::fromLocal8Bit(std::strerror(error));
         return std::nullopt;
+    };
+    const auto p = nativePath(path);
+    if (!p) return fail(EINVAL);
+    const int fd = ::open(p->constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return fail(errno);
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if (maxBytes >= 0 && st.st_size > maxBytes)
+        error = EFBIG;
+    if (error != 0) {
+        ::close(fd);
+        return fail(error);
     }
     QByteArray data;
     data.resize(static_cast<qsizetype>(st.st_size) + 1);
@@ -120,8 +134,9 @@ std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes)
         const ssize_t n = ::read(fd, data.data() + len, static_cast<size_t>(data.size() - len));
         if (n < 0) {
             if (errno == EINTR) continue;
+            error = errno;
             ::close(fd);
-            return std::nullopt;
+            return fail(error);
         }
         if (n == 0) break;
         len += n;

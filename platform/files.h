@@ -25,8 +25,9 @@ bool removeFile(const QString& path);
 // Moves a file without ever replacing another one.
 bool renameNoReplace(const QString& from, const QString& to);
 // The whole file (following links); nothing for a folder, an unreadable file, or a file of
-// more than maxBytes when that is not negative.
-std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = -1);
+// more than maxBytes when that is not negative. On failure `why` (when given) gets the reason.
+std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = -1,
+                                   QString* why = nullptr);
 // Makes a new file holding exactly `bytes`, written beside it and moved into place only when
 // complete; never replaces anything already at the path.
 bool createFile(const QString& path, const QByteArray& bytes);

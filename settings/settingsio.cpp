@@ -12,7 +12,6 @@
 #include "settings/apply.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace qn
@@ -52,16 +51,16 @@ bool TDataModule1::LoadSettings()
     if (SettingsPath.isEmpty()) SettingsPath = Home().settingsFile();
     S = defaultSettings(Home());
     QByteArray bytes;
-    QFile file(SettingsPath);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
+    if (QFileInfo::exists(SettingsPath)) {
+        const auto read = fs::readFile(SettingsPath);
+        if (!read) {
             // Writing the defaults over a file we could not read would lose the user's settings.
             m_settingsUnreadable = true;
             MessageBox(QStringLiteral("設定ファイルを読み込めません。既定の設定で起動します。\n") +
                            SettingsPath,
                        kCaptionError);
         } else {
-            bytes = file.readAll();
+            bytes = *read;
         }
     }
     // An installed program starts in whatever folder the desktop chose, so there relative
@@ -75,9 +74,7 @@ bool TDataModule1::SaveSettings()
 {
     if (SettingsPath.isEmpty()) SettingsPath = Home().settingsFile();
     if (m_settingsUnreadable) return true;
-    QByteArray existing;
-    QFile old(SettingsPath);
-    if (old.open(QIODevice::ReadOnly)) existing = old.readAll();
+    const QByteArray existing = fs::readFile(SettingsPath).value_or(QByteArray());
     S.ListViewColumn1 = m_host->listColumnWidth(0);
     S.ListViewColumn2 = m_host->listColumnWidth(1);
     S.ListViewColumn3 = m_host->listColumnWidth(2);

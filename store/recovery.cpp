@@ -4,6 +4,7 @@
 #include "edit/synedit.h"
 #include "platform/fileidentity.h"
 #include "platform/filename.h"
+#include "platform/files.h"
 #include "platform/safefile.h"
 #include "platform/seams.h"
 
@@ -141,9 +142,9 @@ std::vector<RecoveryCopy> pendingRecoveryCopies()
         dir.entryList({QLatin1Char('*') + kSuffix}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& name : files) {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        RecoveryCopy copy = decodeRecoveryCopy(path, f.readAll());
+        const auto bytes = fs::readFile(path);
+        if (!bytes) continue;
+        RecoveryCopy copy = decodeRecoveryCopy(path, *bytes);
         copy.mtimeNs = mtimeNsOf(identityOfPath(path));
         if (!copy.damaged) {
             const FileIdentity memo = identityOfPath(copy.memoPath);
@@ -163,7 +164,7 @@ bool keepDeclinedCopy(const RecoveryCopy& copy)
     QString target = copy.file;
     target.chop(kSuffix.size());
     target += QLatin1Char('-') + QString::number(copy.mtimeNs) + QStringLiteral(".kept");
-    return QFile::rename(copy.file, target);
+    return fs::renameNoReplace(copy.file, target);
 }
 
 TRecovery::TRecovery(TDataModule1& dm, TSynEdit& editor, RecoveryHost host, QObject* parent)
