@@ -8,13 +8,12 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <vector>
-
-class QLineEdit;
 
 namespace qn
 {
