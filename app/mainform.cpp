@@ -54,7 +54,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // the print preview the editor is hidden and the preview keeps the keys.
     setMainFocusReturn([self = QPointer<TMainForm>(this)] {
         if (!self || !self->isVisible() || !self->isEnabled()) return;
-        if (self->SynEdit1->isVisible())
+        if (self->SynEdit1()->isVisible())
             self->SynEdit1Focus();
         else
             self->activateWindow();
