@@ -9,7 +9,6 @@
 #include "core/datamodule.h"
 #include "datetime/insertdatetime.h"
 #include "datetime/statusbar.h"
-#include "edit/busycursor.h"
 #include "edit/synedit.h"
 #include "platform/fileidentity.h"
 #include "platform/filename.h"
@@ -201,7 +200,7 @@ void TMainForm::setDataModule(TDataModule1* dm)
     RecoveryHost rhost;
     rhost.openMemo = [this](const QString& path) {
         const int row = m_listModel->findCaption(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1),
-                                               Qt::CaseSensitive);
+                                                 Qt::CaseSensitive);
         if (row < 0) return false;
         selectRow(row);
         return m_dm->S.CurFile == path && !m_dm->terminated();
@@ -294,8 +293,8 @@ void TMainForm::buildMenus()
 
     m_editorMenu = new QMenu(this);
     m_editorMenu->setObjectName(QStringLiteral("PopupMenu1"));
-    fill(m_editorMenu, {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut", "actCopy",
-                      "actPaste", "actSelectAll", "-", "actDate", "actTime", "-"});
+    fill(m_editorMenu, {"actUndo", "actRedo", "-", "actFind", "actReplace", "-", "actCut",
+                        "actCopy", "actPaste", "actSelectAll", "-", "actDate", "actTime", "-"});
     fill(m_editorMenu->addMenu(QStringLiteral("変換(&C)")),
          {"actToUpper", "actToLower", "actToZenkaku", "actToHankaku", "actToHiragana",
           "actToKatakana"});
@@ -392,7 +391,7 @@ void TMainForm::selectRow(int row)
     if (row < 0 || row >= m_listModel->rowCount()) return;
     const QModelIndex idx = m_listModel->index(row, 0);
     m_listView->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
-                                                          QItemSelectionModel::Rows);
+                                                           QItemSelectionModel::Rows);
     m_listView->scrollTo(idx);
 }
 
@@ -404,7 +403,7 @@ void TMainForm::setSelectedRowQuietly(int row)
     } else {
         const QModelIndex idx = m_listModel->index(row, 0);
         m_listView->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
-                                                              QItemSelectionModel::Rows);
+                                                               QItemSelectionModel::Rows);
         m_listView->scrollTo(idx);
     }
     m_quietSelection = false;
@@ -468,7 +467,8 @@ bool TMainForm::listHasFocus() const
 
 WindowParts TMainForm::windowParts()
 {
-    return WindowParts{m_listPane, m_listView, m_listModel, m_splitter, m_editorPane, m_header, m_statusBar};
+    return WindowParts{m_listPane,   m_listView, m_listModel, m_splitter,
+                       m_editorPane, m_header,   m_statusBar};
 }
 
 void TMainForm::offerRecovery()
@@ -537,7 +537,7 @@ void TMainForm::SwitchMemo(int row)
         row = m_listModel->findCaption(chosen, Qt::CaseSensitive);
         if (row < 0) {
             // The chosen memo went while the box was open: stay on the one just saved.
-            stayOnAWorkingMemo(-1);
+            stayOnAWorkingMemo(QString(), false);
             return;
         }
         setSelectedRowQuietly(row);
@@ -545,25 +545,28 @@ void TMainForm::SwitchMemo(int row)
     StoreCaretPos();
     const int i = indexOfName(m_dm->FileNames, chosen);
     if (i < 0 || i >= m_dm->FilePaths.size()) return;
-    m_dm->S.CurFile = m_dm->FilePaths[i];
-    if (!m_dm->LoadCurFile()) {
-        stayOnAWorkingMemo(row);
-        return;
+    switch (m_dm->OpenMemo(*m_synEdit, m_dm->FilePaths[i])) {
+    case OpenResult::Opened:
+        showLoadedMemo();
+        break;
+    case OpenResult::Failed:
+        stayOnAWorkingMemo(chosen, false);
+        break;
+    case OpenResult::Cancelled:
+        stayOnAWorkingMemo(chosen, true);
+        break;
     }
-    showLoadedMemo();
 }
 
 void TMainForm::showLoadedMemo()
 {
-    const BusyCursor busy(m_dm->MemoLines.text().size());
-    m_synEdit->loadMemoFile(m_dm->MemoLines.text());
     UpdateHeader();
     RestoreCaretPos();
     RefreshRowTexts();
     Q_EMIT memoSwitched();
 }
 
-void TMainForm::stayOnAWorkingMemo(int failedRow)
+void TMainForm::stayOnAWorkingMemo(const QString& notOpened, bool cancelled)
 {
     // One memo that cannot be opened must not end the program or leave it without a memo.
     if (m_dm->MemoStream.isOpen()) {
@@ -575,18 +578,27 @@ void TMainForm::stayOnAWorkingMemo(int failedRow)
         UpdateHeader();
         return;
     }
-    // No memo is open (at start-up, or after the memo was deleted): the first that opens.
+    // No memo is open (at start-up, or after the memo was deleted): the first that opens, in
+    // the list's order. A big memo among them asks again, and may be cancelled too.
     for (int r = 0; r < m_listModel->rowCount(); ++r) {
-        const int i = indexOfName(m_dm->FileNames, m_listModel->row(r).name);
-        if (r == failedRow || i < 0 || i >= m_dm->FilePaths.size()) continue;
-        m_dm->S.CurFile = m_dm->FilePaths[i];
-        if (m_dm->LoadCurFile(false)) {
-            setSelectedRowQuietly(r);
+        const QString name = m_listModel->row(r).name;
+        const int i = indexOfName(m_dm->FileNames, name);
+        if (name == notOpened || i < 0 || i >= m_dm->FilePaths.size()) continue;
+        OpenOptions quietly;
+        quietly.tell = false;
+        const OpenResult result = m_dm->OpenMemo(*m_synEdit, m_dm->FilePaths[i], quietly);
+        if (result == OpenResult::Opened) {
+            setSelectedRowQuietly(m_listModel->findCaption(name, Qt::CaseSensitive));
             showLoadedMemo();
             return;
         }
+        cancelled = cancelled || result == OpenResult::Cancelled;
     }
     if (m_recovering || !m_memo) return;
+    // A memo is made only after saying so when the user stopped the opening.
+    if (cancelled)
+        MessageBox(QStringLiteral("メモを開くのを中止しました。新しいメモを作成します。"),
+                   kCaptionInfo);
     m_recovering = true;
     m_memo->createAndShowNewMemo();
     m_recovering = false;
@@ -633,7 +645,7 @@ void TMainForm::UpdateHeader()
     const QString encoding =
         m_synEdit->memoEncoding() == MemoEncoding::Utf8 ? QStringLiteral(" [UTF-8]") : QString();
     m_header->setText(QLatin1Char(' ') + displayFileName(m_dm->S.CurFile) + encoding + mark +
-                    QLatin1Char('\n'));
+                      QLatin1Char('\n'));
     // The conversion names the encoding it leads to.
     action("actConvertEncoding")
         ->setText(m_synEdit->memoEncoding() == MemoEncoding::Utf8
