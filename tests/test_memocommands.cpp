@@ -41,7 +41,7 @@ void prepare(ProgramFixture& p, const QStringList& names, const QString& current
 void editName(ProgramFixture& p, const QString& typed)
 {
     p.form->ListModel()->setData(p.form->ListModel()->index(p.form->selectedRow(), 0), typed,
-                               Qt::EditRole);
+                                 Qt::EditRole);
 }
 
 QStringList boxTexts(const ProgramFixture& p)
@@ -96,7 +96,9 @@ QByteArray readRaw(const QString& dir, const QByteArray& name)
 // The caption the list shows for a row.
 QString shownName(const ProgramFixture& p, int row)
 {
-    return p.form->ListModel()->data(p.form->ListModel()->index(row, 0), Qt::DisplayRole).toString();
+    return p.form->ListModel()
+        ->data(p.form->ListModel()->index(row, 0), Qt::DisplayRole)
+        .toString();
 }
 
 int rowShowing(const ProgramFixture& p, const QString& shown)
