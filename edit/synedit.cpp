@@ -43,13 +43,20 @@ char32_t utf8Decode(const unsigned char* p, int len)
     }
 }
 
+// From this size on, a code page 932 memo is decoded in two halves at the same time.
+constexpr qsizetype kDecodeInTwo = 1 << 20;
+
 // The editor's text of a code page 932 memo file: every line ended by CR LF, the last one
 // too. Memos mostly end their lines with CR LF already; those are converted as they are, since
 // a copy of a big memo costs more in fresh memory than in the copying.
 QByteArray cp932EditorText(QByteArrayView file)
 {
-    if (!hasOnlyCrLfBreaks(file)) return cp932::toUtf8(normalizeLineBreaks(file));
-    QByteArray text = cp932::toUtf8(file);
+    const auto decode = [](QByteArrayView cp932) {
+        return cp932.size() >= kDecodeInTwo ? cp932::toUtf8InTwo(cp932, cp932.size() / 2)
+                                            : cp932::toUtf8(cp932);
+    };
+    if (!hasOnlyCrLfBreaks(file)) return decode(normalizeLineBreaks(file));
+    QByteArray text = decode(file);
     if (!file.isEmpty() && !file.endsWith("\r\n")) text.append("\r\n");
     return text;
 }
