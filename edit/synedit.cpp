@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <future>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -504,9 +505,21 @@ void TSynEdit::putText(const std::function<QByteArrayView()>& takeText)
         SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
     const QByteArrayView utf8 = takeText();
+    // The editor tells of every insertion with a copy of the text and, for accessibility, a
+    // QString of it, which for a big memo costs about as much as the insertion itself. Unless
+    // an assistive technology listens, the load goes in untold, and the text's followers hear
+    // of it below as they would have.
+    const bool tell = QAccessible::isActive();
+    const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
+    if (!tell) SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     // APPENDTEXT takes a length, so NUL bytes in a memo survive.
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
                   static_cast<const char*>(utf8.constData()));
+    if (!tell) {
+        SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(eventMask));
+        if (!utf8.isEmpty()) emit textChanged();
+        if (SendScintilla(SCI_GETLINECOUNT) > 1) emit linesChanged();
+    }
     SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
