@@ -9,7 +9,6 @@
 #include "core/datamodule.h"
 #include "datetime/insertdatetime.h"
 #include "datetime/statusbar.h"
-#include "edit/busycursor.h"
 #include "edit/synedit.h"
 #include "platform/fileidentity.h"
 #include "platform/filename.h"
@@ -537,7 +536,7 @@ void TMainForm::SwitchMemo(int row)
         row = ListModel->findCaption(chosen, Qt::CaseSensitive);
         if (row < 0) {
             // The chosen memo went while the box was open: stay on the one just saved.
-            stayOnAWorkingMemo(-1);
+            stayOnAWorkingMemo(QString(), false);
             return;
         }
         setSelectedRowQuietly(row);
@@ -545,25 +544,28 @@ void TMainForm::SwitchMemo(int row)
     StoreCaretPos();
     const int i = indexOfName(m_dm->FileNames, chosen);
     if (i < 0 || i >= m_dm->FilePaths.size()) return;
-    m_dm->S.CurFile = m_dm->FilePaths[i];
-    if (!m_dm->LoadCurFile()) {
-        stayOnAWorkingMemo(row);
-        return;
+    switch (m_dm->OpenMemo(*SynEdit1, m_dm->FilePaths[i])) {
+    case OpenResult::Opened:
+        showLoadedMemo();
+        break;
+    case OpenResult::Failed:
+        stayOnAWorkingMemo(chosen, false);
+        break;
+    case OpenResult::Cancelled:
+        stayOnAWorkingMemo(chosen, true);
+        break;
     }
-    showLoadedMemo();
 }
 
 void TMainForm::showLoadedMemo()
 {
-    const BusyCursor busy(m_dm->MemoLines.text().size());
-    SynEdit1->loadMemoFile(m_dm->MemoLines.text());
     UpdateHeader();
     RestoreCaretPos();
     RefreshRowTexts();
     Q_EMIT memoSwitched();
 }
 
-void TMainForm::stayOnAWorkingMemo(int failedRow)
+void TMainForm::stayOnAWorkingMemo(const QString& notOpened, bool cancelled)
 {
     // One memo that cannot be opened must not end the program or leave it without a memo.
     if (m_dm->MemoStream.isOpen()) {
@@ -575,18 +577,27 @@ void TMainForm::stayOnAWorkingMemo(int failedRow)
         UpdateHeader();
         return;
     }
-    // No memo is open (at start-up, or after the memo was deleted): the first that opens.
+    // No memo is open (at start-up, or after the memo was deleted): the first that opens, in
+    // the list's order. A big memo among them asks again, and may be cancelled too.
     for (int r = 0; r < ListModel->rowCount(); ++r) {
-        const int i = indexOfName(m_dm->FileNames, ListModel->row(r).name);
-        if (r == failedRow || i < 0 || i >= m_dm->FilePaths.size()) continue;
-        m_dm->S.CurFile = m_dm->FilePaths[i];
-        if (m_dm->LoadCurFile(false)) {
-            setSelectedRowQuietly(r);
+        const QString name = ListModel->row(r).name;
+        const int i = indexOfName(m_dm->FileNames, name);
+        if (name == notOpened || i < 0 || i >= m_dm->FilePaths.size()) continue;
+        OpenOptions quietly;
+        quietly.tell = false;
+        const OpenResult result = m_dm->OpenMemo(*SynEdit1, m_dm->FilePaths[i], quietly);
+        if (result == OpenResult::Opened) {
+            setSelectedRowQuietly(ListModel->findCaption(name, Qt::CaseSensitive));
             showLoadedMemo();
             return;
         }
+        cancelled = cancelled || result == OpenResult::Cancelled;
     }
     if (m_recovering || !m_memo) return;
+    // A memo is made only after saying so when the user stopped the opening.
+    if (cancelled)
+        MessageBox(QStringLiteral("メモを開くのを中止しました。新しいメモを作成します。"),
+                   kCaptionInfo);
     m_recovering = true;
     m_memo->createAndShowNewMemo();
     m_recovering = false;

@@ -134,9 +134,9 @@ private:
     void setSelectedRowQuietly(int row);
     // Puts the memo just loaded into the editor, as the end of a switch.
     void showLoadedMemo();
-    // After the memo of failedRow could not be opened: the memo open before stays, or the
-    // first memo that opens, or a new one.
-    void stayOnAWorkingMemo(int failedRow);
+    // After the memo named notOpened could not be opened, or its opening was cancelled: the
+    // memo open before stays, or the first other memo that opens, or a new one.
+    void stayOnAWorkingMemo(const QString& notOpened, bool cancelled);
     bool closingSequence();
 
     TDataModule1* m_dm = nullptr;

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qn
@@ -22,6 +23,17 @@ class TMemoIndex;
 class TSynEdit;
 class SecretBox;
 struct RowTexts;
+
+enum class OpenResult { Opened, Failed, Cancelled };
+
+struct OpenOptions {
+    // A memo that cannot be opened or read is told of in a box.
+    bool tell = true;
+    // Read in this encoding instead of the one its bytes show.
+    std::optional<MemoEncoding> as;
+    // The current memo again, after another program changed it: its recovery copy goes.
+    bool reload = false;
+};
 
 class TDataModule1 : public QObject
 {
@@ -66,12 +78,23 @@ public:
     bool LoadSettings();
     bool SaveSettings();
 
-    // Opens CurFile (never creating it) and reads it into MemoLines. On failure it tells the
-    // user and returns false; the memo open before stays open when it still can be.
+    // The one way a memo is opened and shown: a switch, start-up, reopening in another
+    // encoding, reading a memo again after another program changed it. Opens the file at path
+    // (never creating it), reads it into MemoLines and puts it into the editor; path becomes
+    // CurFile. A file of openProgressBytes() or more is read and made ready on another thread
+    // under a progress dialog with Cancel, and the editor then takes it in one step.
+    // Failed or cancelled, nothing changed and nothing was written: CurFile, the memo open
+    // before (its file still open) and the editor's text stay as they were.
+    OpenResult OpenMemo(TSynEdit& editor, const QString& path, const OpenOptions& options = {});
+    // Opening is under way (its progress dialog may be up, and events run meanwhile).
+    bool opening() const { return m_opening; }
+    // The file size from which opening shows its progress; returns the size it replaces.
+    static qsizetype setOpenProgressBytes(qsizetype bytes);
+    static qsizetype openProgressBytes();
+    // Opens CurFile (never creating it) and reads it into MemoLines, for a memo just created.
+    // On failure it tells the user and returns false; the memo open before stays open when it
+    // still can be.
     bool LoadCurFile(bool tell = true);
-    // Reads the open memo's file again after another program changed it; false (nothing
-    // changed, nothing shown) when it cannot be opened or read.
-    bool ReloadCurFile();
     // True when the file at CurFile is no longer the one last loaded or saved here (it may
     // also be gone).
     bool CurFileChangedOnDisk() const;
@@ -124,6 +147,7 @@ private:
     bool m_terminated = false;
     int m_exitCode = 0;
     bool m_settingsUnreadable = false;
+    bool m_opening = false;
 };
 
 extern TDataModule1* DataModule1;

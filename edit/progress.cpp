@@ -10,10 +10,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 namespace qn
 {
+
+namespace
+{
+constexpr int kBackgroundPollMs = 40;
+}
 
 TProgressDialog::TProgressDialog(const QString& title, const QString& text,
                                  std::function<double()> step, QWidget* parent)
@@ -62,7 +71,7 @@ void TProgressDialog::runStep()
         return;
     }
     Bar->setValue(int(std::max(0.0, done) * Bar->maximum()));
-    QTimer::singleShot(0, this, &TProgressDialog::runStep);
+    QTimer::singleShot(m_interval, this, &TProgressDialog::runStep);
 }
 
 bool RunWithProgress(const QString& title, const QString& text, std::function<double()> step,
@@ -70,6 +79,49 @@ bool RunWithProgress(const QString& title, const QString& text, std::function<do
 {
     TProgressDialog dialog(title, text, std::move(step), parent);
     return RunModal(dialog) == QDialog::Accepted;
+}
+
+bool RunInBackgroundWithProgress(const QString& title, const QString& text,
+                                 std::function<void(const ProgressReport&)> work, QWidget* parent)
+{
+    std::atomic<int> permille{0};
+    std::atomic<bool> stop{false}, done{false};
+    std::exception_ptr failure;
+    const ProgressReport report = [&](double fraction) {
+        permille.store(int(std::clamp(fraction, 0.0, 1.0) * 1000), std::memory_order_relaxed);
+        return !stop.load(std::memory_order_relaxed);
+    };
+    const auto run = [&] {
+        try {
+            work(report);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.store(true, std::memory_order_release);
+    };
+    std::thread worker;
+    TProgressDialog dialog(
+        title, text,
+        [&]() -> double {
+            if (!worker.joinable()) {
+                worker = std::thread(run);
+                // Above nothing, so the bar moves once the work is under way.
+                return 0.001;
+            }
+            if (done.load(std::memory_order_acquire)) return 1.0;
+            return std::max(0.001, permille.load(std::memory_order_relaxed) / 1000.0);
+        },
+        parent);
+    // The main thread only looks in now and then, leaving the processor to the work.
+    dialog.setStepInterval(kBackgroundPollMs);
+    const bool accepted = RunModal(dialog) == QDialog::Accepted;
+    if (!accepted) stop.store(true, std::memory_order_relaxed);
+    if (worker.joinable())
+        worker.join();
+    else if (accepted)
+        run(); // the dialog was closed as accepted before its first step
+    if (failure) std::rethrow_exception(failure);
+    return accepted;
 }
 
 } // namespace qn

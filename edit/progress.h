@@ -1,7 +1,8 @@
 #pragma once
-// Work on a big memo that can take seconds (replacing all in a memo of tens of MB) runs in
-// steps under a modal progress bar with a cancel button, so the window keeps answering and
-// the user can stop it. The dialog is run through RunModal, where tests answer it.
+// Work on a big memo that can take seconds (replacing all in a memo of tens of MB, opening one)
+// runs in steps, or on a thread of its own, under a modal progress bar with a cancel button, so
+// the window keeps answering and the user can stop it. The dialog is run through RunModal,
+// where tests answer it.
 
 #include <QDialog>
 #include <functional>
@@ -25,6 +26,9 @@ public:
 
     // Steps run so far.
     int steps() const { return m_steps; }
+    // The pause between two steps; 0 (the default) runs the next step as soon as the events
+    // that came meanwhile are handled.
+    void setStepInterval(int ms) { m_interval = ms; }
 
     QLabel* Label = nullptr;
     QProgressBar* Bar = nullptr;
@@ -38,6 +42,7 @@ private:
 
     std::function<double()> m_step;
     int m_steps = 0;
+    int m_interval = 0;
     bool m_queued = false;
 };
 
@@ -45,5 +50,17 @@ private:
 // cancels (false).
 bool RunWithProgress(const QString& title, const QString& text, std::function<double()> step,
                      QWidget* parent = nullptr);
+
+// Tells how far work is, from 0 to 1; false once the user cancelled, and the work should then
+// stop soon.
+using ProgressReport = std::function<bool(double)>;
+
+// Runs work on a thread of its own under a TProgressDialog; the main thread only shows how far
+// it is and hears Cancel. The work starts once the dialog is up. True when the work ran to its
+// end; false when the user cancelled, after the work has stopped. An exception the work throws
+// comes out here.
+bool RunInBackgroundWithProgress(const QString& title, const QString& text,
+                                 std::function<void(const ProgressReport&)> work,
+                                 QWidget* parent = nullptr);
 
 } // namespace qn

@@ -107,7 +107,77 @@ constexpr qsizetype kPrepareAside = 1 << 20;
 constexpr qsizetype kUtf8Head = 64 * 1024;
 static_assert(kUtf8Head < kPrepareAside);
 
+// Pieces in which a big memo is checked, converted and put into a document off the main
+// thread: each takes some tens of milliseconds at most, so a cancel is heard soon.
+constexpr qsizetype kFillPiece = qsizetype(1) << 20;
+// The part of filling a document the check for UTF-8 takes.
+constexpr double kCheckShare = 0.2;
+
+// The end of the piece from `from`: after the first LF from kFillPiece on, so that a piece
+// holds whole lines; the end of the text when no LF follows.
+qsizetype linesPieceEnd(QByteArrayView text, qsizetype from)
+{
+    if (text.size() - from <= kFillPiece) return text.size();
+    const qsizetype lf = text.indexOf('\n', from + kFillPiece);
+    return lf < 0 ? text.size() : lf + 1;
+}
+
+// The end of the piece from `from` in UTF-8 text: at the start of a character from kFillPiece
+// on, never between the CR and the LF of a line break.
+qsizetype utf8PieceEnd(QByteArrayView text, qsizetype from)
+{
+    if (text.size() - from <= kFillPiece) return text.size();
+    qsizetype end = from + kFillPiece;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end;
+    if (end < text.size() && text[end] == '\n' && text[end - 1] == '\r') ++end;
+    return end;
+}
+
+// The settings that belong to a document rather than to the view, carried over to another.
+constexpr unsigned long kDocumentSettings[][2] = {
+    {QsciScintillaBase::SCI_GETCODEPAGE, QsciScintillaBase::SCI_SETCODEPAGE},
+    {QsciScintillaBase::SCI_GETTABWIDTH, QsciScintillaBase::SCI_SETTABWIDTH},
+    {QsciScintillaBase::SCI_GETINDENT, QsciScintillaBase::SCI_SETINDENT},
+    {QsciScintillaBase::SCI_GETUSETABS, QsciScintillaBase::SCI_SETUSETABS},
+    {QsciScintillaBase::SCI_GETTABINDENTS, QsciScintillaBase::SCI_SETTABINDENTS},
+    {QsciScintillaBase::SCI_GETBACKSPACEUNINDENTS, QsciScintillaBase::SCI_SETBACKSPACEUNINDENTS},
+    {QsciScintillaBase::SCI_GETLEXER, QsciScintillaBase::SCI_SETLEXER},
+};
+struct DocumentSettings {
+    long values[std::size(kDocumentSettings)];
+};
+
+DocumentSettings documentSettings(const QsciScintillaBase& editor)
+{
+    DocumentSettings s;
+    for (size_t i = 0; i < std::size(kDocumentSettings); ++i)
+        s.values[i] = editor.SendScintilla(static_cast<unsigned int>(kDocumentSettings[i][0]));
+    return s;
+}
+
+void applyDocumentSettings(QsciScintillaBase& editor, const DocumentSettings& s)
+{
+    for (size_t i = 0; i < std::size(kDocumentSettings); ++i)
+        editor.SendScintilla(static_cast<unsigned int>(kDocumentSettings[i][1]),
+                             static_cast<unsigned long>(s.values[i]));
+}
+
 } // namespace
+
+// Scintilla's interface for building a document on another thread (SCI_CREATELOADER), laid out
+// as Scintilla's own ILoader, which the QScintilla headers do not declare. The document it
+// builds belongs to no view until it is shown, so filling it touches nothing else.
+class ScintillaLoader
+{
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* data, ptrdiff_t length) = 0;
+    virtual void* ConvertToDocument() = 0;
+
+protected:
+    ~ScintillaLoader() = default;
+};
 
 TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
 {
@@ -464,23 +534,130 @@ QByteArray TSynEdit::memoText() const
 // once. The settings that belong to the document go over with it.
 void TSynEdit::takeFreshDocument()
 {
-    const unsigned long kept[][2] = {
-        {SCI_GETCODEPAGE, SCI_SETCODEPAGE},
-        {SCI_GETTABWIDTH, SCI_SETTABWIDTH},
-        {SCI_GETINDENT, SCI_SETINDENT},
-        {SCI_GETUSETABS, SCI_SETUSETABS},
-        {SCI_GETTABINDENTS, SCI_SETTABINDENTS},
-        {SCI_GETBACKSPACEUNINDENTS, SCI_SETBACKSPACEUNINDENTS},
-        {SCI_GETLEXER, SCI_SETLEXER},
-    };
-    long values[std::size(kept)];
-    for (size_t i = 0; i < std::size(kept); ++i)
-        values[i] = SendScintilla(static_cast<unsigned int>(kept[i][0]));
+    const DocumentSettings kept = documentSettings(*this);
+    showRecordedDocument();
     // The end of line mode is carried over by setDocument itself.
     setDocument(QsciDocument());
-    for (size_t i = 0; i < std::size(kept); ++i)
-        SendScintilla(static_cast<unsigned int>(kept[i][1]), static_cast<unsigned long>(values[i]));
+    applyDocumentSettings(*this, kept);
     // Whoever follows the text hears of its going, as after clearing it.
+    emit textChanged();
+    emit linesChanged();
+}
+
+void TSynEdit::showRecordedDocument()
+{
+    if (!m_recordedDocument) return;
+    const long eol = SendScintilla(SCI_GETEOLMODE);
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, m_recordedDocument);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, std::exchange(m_recordedDocument, nullptr));
+    SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(eol));
+}
+
+TSynEdit::~TSynEdit()
+{
+    // QScintilla lets go of the document it knows of; the one shown goes with the view.
+    showRecordedDocument();
+}
+
+std::unique_ptr<TSynEdit::MemoDocument> TSynEdit::beginMemoDocument(qsizetype bytes)
+{
+    auto* loader = reinterpret_cast<ScintillaLoader*>(
+        SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(std::max<qsizetype>(bytes, 0)),
+                      long(SC_DOCUMENTOPTION_DEFAULT)));
+    return std::unique_ptr<MemoDocument>(new MemoDocument(loader));
+}
+
+TSynEdit::MemoDocument::~MemoDocument()
+{
+    if (m_loader) m_loader->Release();
+}
+
+bool TSynEdit::MemoDocument::add(QByteArrayView utf8)
+{
+    return utf8.isEmpty() || m_loader->AddData(utf8.data(), utf8.size()) == SC_STATUS_OK;
+}
+
+bool TSynEdit::MemoDocument::fill(const QByteArray& fileBytes, std::optional<MemoEncoding> as,
+                                  const std::function<bool(double)>& report)
+{
+    if (!m_loader || m_document) return false;
+    m_fileBytes = fileBytes;
+    const QByteArrayView file(m_fileBytes);
+    const double total = double(std::max<qsizetype>(1, file.size()));
+    // The same choice as prepareMemo's, the check of the whole file for UTF-8 made in pieces.
+    if (as) {
+        m_format = {*as, *as == MemoEncoding::Utf8 && file.startsWith(kUtf8Bom)};
+    } else if (file.startsWith(kUtf8Bom)) {
+        m_format = {MemoEncoding::Utf8, true};
+    } else {
+        bool valid = true, multi = false;
+        for (qsizetype at = 0; valid && at < file.size();) {
+            const qsizetype end = utf8PieceEnd(file, at);
+            bool pieceMulti = false;
+            valid = isValidUtf8(file.sliced(at, end - at), &pieceMulti);
+            multi = multi || pieceMulti;
+            at = end;
+            if (!report(kCheckShare * double(at) / total)) return false;
+        }
+        m_format = {valid && multi ? MemoEncoding::Utf8 : MemoEncoding::Cp932, false};
+    }
+    const auto put = [&](qsizetype at) {
+        return report(kCheckShare + (1 - kCheckShare) * double(at) / total);
+    };
+    if (m_format.encoding == MemoEncoding::Cp932) {
+        m_lineBreak = "\r\n";
+        // Pieces of whole lines: each converts as the whole would.
+        for (qsizetype at = 0; at < file.size();) {
+            const qsizetype end = linesPieceEnd(file, at);
+            if (!add(cp932EditorText(file.sliced(at, end - at))) || !put(end)) return false;
+            at = end;
+        }
+    } else {
+        const qsizetype skip = m_format.bom ? 3 : 0;
+        const QByteArrayView text = file.sliced(skip);
+        m_lineBreak = utf8LineBreak(text).toByteArray();
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype end = utf8PieceEnd(text, at);
+            if (!add(text.sliced(at, end - at)) || !put(skip + end)) return false;
+            at = end;
+        }
+    }
+    m_document = m_loader->ConvertToDocument();
+    return m_document != nullptr;
+}
+
+void TSynEdit::takeMemoDocument(std::unique_ptr<MemoDocument> memo)
+{
+    if (!memo || !memo->m_document) return;
+    const bool wasReadOnly = isReadOnly();
+    const int wrap = int(SendScintilla(SCI_GETWRAPMODE));
+    // The memo shown so far goes with its document; QScintilla keeps the record of a fresh
+    // one, which stays alive (and empty) while the filled one is shown in its place.
+    takeFreshDocument();
+    const DocumentSettings kept = documentSettings(*this);
+    // Wrapping comes back after the swap: the editor then wraps what it shows and the rest
+    // when idle.
+    SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
+    m_recordedDocument = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, m_recordedDocument);
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, memo->m_document);
+    // The view holds it now; the loader's own reference goes.
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, memo->m_document);
+    memo->m_loader = nullptr;
+    applyDocumentSettings(*this, kept);
+    m_format = memo->m_format;
+    m_fileBytes = memo->m_fileBytes;
+    m_formatChanged = false;
+    setLineBreak(memo->m_lineBreak);
+    SendScintilla(SCI_SETWRAPMODE, wrap);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    m_markedModified = false;
+    SendScintilla(SCI_GOTOPOS, 0);
+    m_editedLine = -1;
+    m_caretLine = 0;
+    setReadOnly(wasReadOnly);
     emit textChanged();
     emit linesChanged();
 }

@@ -12,6 +12,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,12 +20,47 @@ namespace qn
 {
 
 class TSynURISyn;
+class ScintillaLoader;
 
 class TSynEdit : public QsciScintilla
 {
     Q_OBJECT
 public:
     explicit TSynEdit(QWidget* parent = nullptr);
+    ~TSynEdit() override;
+
+    // A memo made ready off the main thread, for a memo so big that the editor taking its text
+    // would keep the window from answering for seconds: begun by the editor, filled on another
+    // thread in pieces (the editor's own document is built there), and taken by the editor in
+    // one step. Dropped untaken, it frees what it holds.
+    class MemoDocument
+    {
+    public:
+        ~MemoDocument();
+        MemoDocument(const MemoDocument&) = delete;
+        MemoDocument& operator=(const MemoDocument&) = delete;
+        // Decides the encoding (the one given, else the one the bytes show, as loadMemoFile
+        // does), converts and fills the document piece by piece, calling report with how far
+        // it is (0 to 1). Touches nothing but this object and the bytes, so it may run on any
+        // thread. False when report asked to stop or the memory ran out.
+        bool fill(const QByteArray& fileBytes, std::optional<MemoEncoding> as,
+                  const std::function<bool(double)>& report);
+
+    private:
+        friend class TSynEdit;
+        explicit MemoDocument(ScintillaLoader* loader) : m_loader(loader) {}
+        bool add(QByteArrayView utf8);
+        ScintillaLoader* m_loader;
+        void* m_document = nullptr; // once filled
+        MemoFormat m_format;
+        QByteArray m_fileBytes;
+        QByteArray m_lineBreak;
+    };
+    // On the editor's thread; about `bytes` of text will go in.
+    std::unique_ptr<MemoDocument> beginMemoDocument(qsizetype bytes);
+    // Puts a filled memo in as loadMemoFile puts in the same bytes: the text, the format, no
+    // undo history, not modified, the caret at the top.
+    void takeMemoDocument(std::unique_ptr<MemoDocument> memo);
 
     // Puts a memo in as its file holds it, in the encoding detected from the bytes or the one
     // given. Code page 932: line breaks become CR LF, and a last line ended by a line break is
@@ -183,12 +219,17 @@ private:
     // Clears the editor, then inserts what takeText gives (called once, after the clearing).
     void putText(const std::function<QByteArrayView()>& takeText);
     void takeFreshDocument();
+    // Puts back the document QScintilla knows of, in place of one filled off the main thread.
+    void showRecordedDocument();
     void replaceSelectionUtf8(const QByteArray& utf8);
     void setLineBreak(QByteArrayView brk);
     void setFormatChanged(bool on);
 
     MemoFormat m_format;
     QByteArray m_fileBytes; // the bytes the file holds; null when not known
+    // While a document filled off the main thread is shown: the empty one QScintilla took for
+    // shown, kept alive by a reference of ours so that its record stays true.
+    void* m_recordedDocument = nullptr;
     bool m_formatChanged = false;
     bool moveWithoutFullLayout(QKeyEvent* e);
     void fitGutter(bool force);

@@ -155,27 +155,44 @@ bool MemoFile::open(const QString& path, QString* error)
 
 std::optional<QByteArray> MemoFile::readAll() const
 {
+    return readAll([](double) { return true; });
+}
+
+std::optional<QByteArray> MemoFile::readAll(const std::function<bool(double)>& report) const
+{
     if (m_fd < 0) return std::nullopt;
     struct stat st = {};
     if (::fstat(m_fd, &st) != 0) return std::nullopt;
 
+    // Pieces big enough to cost nothing in calls, small enough to tell how far it is often.
+    constexpr qsizetype kPiece = qsizetype(4) << 20;
+    const double expected = double(std::max<off_t>(st.st_size, 1));
     // One byte more than the size so that the end of file shows up without a second buffer.
     QByteArray data;
     data.resize(static_cast<qsizetype>(st.st_size) + 1);
     qsizetype len = 0;
     for (;;) {
         if (len == data.size()) data.resize(data.size() * 2);
-        const ssize_t n = ::pread(m_fd, data.data() + len, static_cast<size_t>(data.size() - len),
-                                  static_cast<off_t>(len));
+        const qsizetype want = std::min(kPiece, data.size() - len);
+        const ssize_t n =
+            ::pread(m_fd, data.data() + len, static_cast<size_t>(want), static_cast<off_t>(len));
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
         if (n == 0) break;
         len += n;
+        if (!report(std::min(1.0, double(len) / expected))) return std::nullopt;
     }
     data.truncate(len);
     return data;
+}
+
+qint64 MemoFile::size() const
+{
+    struct stat st = {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return -1;
+    return st.st_size;
 }
 
 bool MemoFile::save(const QByteArray& bytes, QString* error)

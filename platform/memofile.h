@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace qn
@@ -30,6 +31,11 @@ public:
 
     // The whole file, byte for byte; nothing when no file is open or reading fails.
     std::optional<QByteArray> readAll() const;
+    // The same, read in pieces, calling report with how far it is (0 to 1) after each; nothing
+    // when report asks to stop. Reads only, so it may run on another thread.
+    std::optional<QByteArray> readAll(const std::function<bool(double)>& report) const;
+    // The size of the open file; -1 when none is open.
+    qint64 size() const;
 
     // Replaces the memo's contents without ever truncating it in place: the bytes go into a new
     // file beside the memo, which is synced, locked and renamed over the memo, and then becomes

@@ -1,12 +1,21 @@
 // The data module's operations on the current memo: opening, saving and creating it.
 
 #include "core/datamodule.h"
+#include "core/memohost.h"
+#include "edit/busycursor.h"
+#include "edit/progress.h"
 #include "edit/synedit.h"
 #include "platform/filename.h"
 #include "platform/files.h"
 #include "platform/seams.h"
 #include "store/memoindex.h"
 #include "store/recovery.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace qn
 {
@@ -101,29 +110,115 @@ bool TDataModule1::maybeSave(TSynEdit& editor)
     return !editor.memoModified() || SaveEditorMemo(editor);
 }
 
-bool TDataModule1::ReloadCurFile()
+namespace
 {
-    const FileIdentity onDisk = identityOfPath(S.CurFile);
-    const FileIdentity held = identityOfFd(MemoStream.handle());
-    std::optional<QByteArray> bytes;
-    if (MemoStream.isOpen() && MemoStream.path() == S.CurFile && onDisk.dev == held.dev &&
-        onDisk.ino == held.ino) {
-        // Rewritten in place: the open (and locked) file is the changed one.
-        bytes = MemoStream.readAll();
+
+// Opening a memo of this size can take two seconds here: 60 MB took 2.5 s and 30 MB 1.1 s with
+// the machine at rest, more with other work running.
+qsizetype g_openProgressBytes = qsizetype(32) << 20;
+// The part of opening that reading the file takes; checking, converting and building the
+// editor's document take the rest.
+constexpr double kReadShare = 0.15;
+
+} // namespace
+
+qsizetype TDataModule1::setOpenProgressBytes(qsizetype bytes)
+{
+    return std::exchange(g_openProgressBytes, bytes);
+}
+
+qsizetype TDataModule1::openProgressBytes()
+{
+    return g_openProgressBytes;
+}
+
+OpenResult TDataModule1::OpenMemo(TSynEdit& editor, const QString& path, const OpenOptions& options)
+{
+    // Events run while a progress dialog is up; nothing opens another memo meanwhile.
+    if (m_opening) return OpenResult::Cancelled;
+    m_opening = true;
+    const auto done = qScopeGuard([this] { m_opening = false; });
+    const auto fail = [&] {
+        if (options.tell) MessageBox(openFailedText(path), kCaptionError);
+        return OpenResult::Failed;
+    };
+    MemoFile next;
+    // The memo open so far, closed for a moment when its own lock keeps its file (or a link to
+    // it) from being opened again; it is opened again should the new one not be taken.
+    QString held;
+    // A reload of a memo rewritten in place reads the file held open (and locked).
+    bool same = false;
+    if (options.reload) {
+        const FileIdentity onDisk = identityOfPath(path);
+        const FileIdentity open = identityOfFd(MemoStream.handle());
+        same = MemoStream.isOpen() && MemoStream.path() == path && onDisk.dev == open.dev &&
+               onDisk.ino == open.ino;
+        if (!same && !next.open(path)) return fail();
     } else {
-        // Replaced by a new file: open and lock that one instead.
-        MemoFile file;
-        if (!file.open(S.CurFile) || !(bytes = file.readAll())) return false;
-        MemoStream = std::move(file);
+        MakeCurDirIfMissing();
+        // A missing file is not made here, so a row whose file has gone never brings back an
+        // empty file in its place.
+        bool opened = next.open(path);
+        if (!opened && MemoStream.isOpen()) {
+            held = MemoStream.path();
+            MemoStream.close();
+            opened = next.open(path);
+            if (!opened) MemoStream.open(std::exchange(held, QString()));
+        }
+        if (!opened) return fail();
     }
-    if (!bytes) return false;
+    const auto giveBack = [&] {
+        next.close();
+        if (!held.isEmpty()) MemoStream.open(held);
+    };
+    const MemoFile& source = same ? MemoStream : next;
+    std::optional<QByteArray> bytes;
+    std::unique_ptr<TSynEdit::MemoDocument> document;
+    const qint64 size = source.size();
+    if (size >= g_openProgressBytes) {
+        document = editor.beginMemoDocument(size);
+        bool filled = false;
+        QWidget* owner = QApplication::activeModalWidget();
+        if (!owner && m_host) owner = &m_host->mainWindow();
+        const bool finished = RunInBackgroundWithProgress(
+            QStringLiteral("メモを開く"),
+            displayFileName(path) + QStringLiteral(" を開いています..."),
+            [&](const ProgressReport& report) {
+                bytes = source.readAll([&](double f) { return report(kReadShare * f); });
+                filled = bytes && document->fill(*bytes, options.as, [&](double f) {
+                    return report(kReadShare + (1 - kReadShare) * f);
+                });
+            },
+            owner);
+        if (!finished) {
+            giveBack();
+            return OpenResult::Cancelled;
+        }
+        if (!filled) {
+            giveBack();
+            return fail();
+        }
+    } else {
+        bytes = source.readAll();
+        if (!bytes) {
+            giveBack();
+            return fail();
+        }
+    }
+    if (!same) MemoStream = std::move(next);
+    S.CurFile = path;
     CurIdentity = identityOfFd(MemoStream.handle());
     CurFileGone = false;
     DivertSave = false;
     MemoLines.setBytes(*bytes);
     // The editor's text is replaced by the file's: there is nothing left to recover.
-    removeRecoveryCopy(S.CurFile);
-    return true;
+    if (options.reload) removeRecoveryCopy(path);
+    const BusyCursor busy(bytes->size());
+    if (document)
+        editor.takeMemoDocument(std::move(document));
+    else
+        editor.loadMemoFile(*bytes, options.as);
+    return OpenResult::Opened;
 }
 
 bool TDataModule1::CurFileChangedOnDisk() const

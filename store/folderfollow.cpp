@@ -18,6 +18,9 @@ namespace qn
 namespace
 {
 
+// How soon the current memo is looked at again when it could not be at once.
+constexpr int kRecheckMs = 200;
+
 QString nameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
@@ -99,6 +102,12 @@ void TFolderFollow::checkCurrent()
         m_askAgain = true;
         return;
     }
+    if (m_dm.opening()) {
+        // A memo is being opened under its progress dialog: the current memo is known once
+        // that is over.
+        QTimer::singleShot(kRecheckMs, this, &TFolderFollow::checkCurrent);
+        return;
+    }
     if (!m_dm.MemoStream.isOpen() && !m_dm.CurFileGone && !m_dm.CurIdentity.exists())
         return; // nothing loaded yet
     if (!m_dm.CurFileChangedOnDisk()) {
@@ -138,11 +147,22 @@ void TFolderFollow::checkCurrent()
 void TFolderFollow::reload()
 {
     const int caret = m_editor.caretOffset();
-    if (!m_dm.ReloadCurFile()) {
+    OpenOptions again;
+    again.tell = false;
+    again.reload = true;
+    switch (m_dm.OpenMemo(m_editor, m_dm.S.CurFile, again)) {
+    case OpenResult::Opened:
+        break;
+    case OpenResult::Failed:
         m_host.showStatus(QStringLiteral("変更されたメモを読み込めません: ") + m_dm.S.CurFile);
         return;
+    case OpenResult::Cancelled:
+        // The text shown stays; a save must not put it over the other program's change.
+        m_dm.DivertSave = true;
+        m_host.showStatus(QStringLiteral("変更されたメモの読み込みを中止しました。"
+                                         "編集内容は次の保存で新しいメモに保存されます"));
+        return;
     }
-    m_editor.loadMemoFile(m_dm.MemoLines.text());
     m_editor.setCaretOffset(std::min(caret, m_editor.memoLength()));
     m_editor.clampCaret();
     Q_EMIT reloaded(m_dm.S.CurFile);

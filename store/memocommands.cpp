@@ -320,8 +320,11 @@ void TMemoCommands::reopenAs(MemoEncoding encoding)
         return;
     // Offsets differ between the encodings; the caret keeps its line.
     const int line = ed.caretLine();
-    if (!m_dm.LoadCurFile() || m_dm.terminated()) return;
-    ed.loadMemoFile(m_dm.MemoLines.text(), encoding);
+    // Cancelled, the memo stays as it was, edits and all.
+    OpenOptions options;
+    options.as = encoding;
+    if (m_dm.OpenMemo(ed, m_dm.S.CurFile, options) != OpenResult::Opened || m_dm.terminated())
+        return;
     // The filter matches the memo as the editor now reads it.
     if (m_dm.MemoIndex)
         m_dm.MemoIndex->updateMemo(m_dm.S.CurFile, m_dm.MemoLines.text(),

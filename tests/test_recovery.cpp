@@ -137,7 +137,9 @@ TEST(Recovery, EditsUndoneOrDroppedOnPurposeRemoveTheCopy)
     QTest::keyClicks(&f.p.editor(), "y");
     f.p.form->recovery()->writeNow();
     ASSERT_TRUE(QFileInfo::exists(copy));
-    ASSERT_TRUE(f.p.dm->ReloadCurFile());
+    OpenOptions again;
+    again.reload = true;
+    ASSERT_EQ(f.p.dm->OpenMemo(f.p.editor(), f.p.dm->S.CurFile, again), OpenResult::Opened);
     EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
