@@ -181,9 +181,9 @@ private:
 };
 
 // Replacing all in a big memo, in steps that a progress dialog runs: reading the text,
-// searching it, finding the occurrences in the editor, then putting the new text in piece by
-// piece inside one undo action, so that the whole is one undo step and a cancel can take
-// back what was put in.
+// searching it, finding the occurrences in the editor and building the new text aside, which
+// goes into the editor as one edit (one undo step) only at the end. Until then the editor is
+// untouched, so a cancel leaves no trace: no text, no undo and no redo changes.
 class ReplaceAllJob
 {
 public:
@@ -193,7 +193,6 @@ public:
           m_options(options), m_caret(edit.caretOffset())
     {
     }
-    ~ReplaceAllJob() { cancel(); }
 
     bool done() const { return m_phase == Phase::Done; }
     int count() const { return int(m_found.size()); }
@@ -233,10 +232,12 @@ public:
                 offsets.push_back(start + m_search.size());
             }
             m_at = m_edit.editorPositions(offsets);
-            m_pieceBytes = std::max(kMinApplyBytes, (m_at.back() - m_at.front()) / kApplyPieces);
-            m_phase = Phase::Apply;
+            m_copied = m_at.front();
+            m_phase = Phase::Build;
             return 0.5;
         }
+        case Phase::Build:
+            return build();
         case Phase::Apply:
             return apply();
         case Phase::Done:
@@ -245,62 +246,42 @@ public:
         return 1.0;
     }
 
-    // Takes back whatever was put in; the memo is as before the job.
-    void cancel()
-    {
-        if (!m_undoOpen) return;
-        m_edit.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
-        m_undoOpen = false;
-        m_edit.SendScintilla(QsciScintillaBase::SCI_UNDO);
-        m_edit.releaseWrap();
-        m_phase = Phase::Done;
-        m_found.clear();
-    }
-
 private:
-    // About this much of the memo's text is searched, or replaced in the editor, per step.
+    // About this much of the memo's text is searched, or of the new text built, per step.
     static constexpr qsizetype kSearchBytes = qsizetype(4) << 20;
-    // Each piece put into the editor costs a pass over the whole text of the editor's own, so
-    // the text goes in in a few big pieces, not many small ones.
-    static constexpr int kApplyPieces = 5;
-    static constexpr int kMinApplyBytes = 4 << 20;
+    static constexpr int kBuildBytes = 8 << 20;
+
+    double build()
+    {
+        // The occurrences from m_next on whose editor text lies within a step's share.
+        const int stop = m_copied + kBuildBytes;
+        size_t i = m_next;
+        for (; i < m_at.size() && (i == m_next || m_at[i] <= stop); i += 2) {
+            m_edit.appendEditorBytes(m_out, m_copied, m_at[i]);
+            m_out += m_replacement;
+            m_copied = m_at[i + 1];
+        }
+        m_next = i;
+        if (m_next < m_at.size()) return 0.5 + 0.4 * double(m_next) / double(m_at.size());
+        m_phase = Phase::Apply;
+        return 0.9;
+    }
 
     double apply()
     {
-        if (!m_undoOpen) {
-            // Wrapping stays off until the last piece is in (or taken back).
-            m_edit.holdWrap();
-            m_edit.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
-            m_undoOpen = true;
-        }
-        // The occurrences from m_next on whose editor span stays within a piece.
-        const size_t first = m_next;
-        size_t end = first + 2;
-        while (end < m_at.size() && m_at[end + 1] - m_at[first] <= m_pieceBytes)
-            end += 2;
-        QByteArray out;
-        int copied = m_at[first];
-        for (size_t i = first; i < end; i += 2) {
-            // Positions are the text's before the job; the pieces put in so far moved them.
-            out += m_edit.editorBytes(copied + m_delta, m_at[i] + m_delta);
-            out += m_replacement;
-            copied = m_at[i + 1];
-        }
-        const int from = m_at[first] + m_delta;
-        const int to = copied + m_delta;
-        m_edit.replaceEditorRange(from, to, out);
-        m_delta += int(out.size()) - (to - from);
-        m_next = end;
-        if (m_next < m_at.size()) return 0.5 + 0.5 * double(m_next) / double(m_at.size());
+        // Wrapping stays off while the text goes in.
+        m_edit.holdWrap();
+        m_edit.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+        m_edit.replaceEditorRange(m_at.front(), m_copied, m_out);
         m_edit.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
-        m_undoOpen = false;
         m_edit.releaseWrap();
-        m_edit.placeCaret(m_at.back() + m_delta);
+        m_edit.placeCaret(m_at.front() + int(m_out.size()));
+        m_out = QByteArray();
         m_phase = Phase::Done;
         return 1.0;
     }
 
-    enum class Phase { Read, Search, Place, Apply, Done };
+    enum class Phase { Read, Search, Place, Build, Apply, Done };
     TSynEdit& m_edit;
     QByteArray m_search, m_replacement;
     SearchOptions m_options;
@@ -312,9 +293,8 @@ private:
     std::vector<qsizetype> m_found;
     std::vector<int> m_at; // editor positions: start and end of each occurrence
     size_t m_next = 0;
-    int m_pieceBytes = kMinApplyBytes;
-    int m_delta = 0;
-    bool m_undoOpen = false;
+    int m_copied = 0; // the editor position up to which the new text is built
+    QByteArray m_out; // the new text from the first occurrence on
 };
 
 QString firstLine(const TSynEdit& edit)
@@ -392,10 +372,7 @@ int SearchReplace(TSynEdit& edit, const QString& searchText, const QString& repl
         const bool finished = RunWithProgress(
             QStringLiteral("置換"), QStringLiteral("すべて置換しています..."),
             [&job] { return job.step(); }, owner);
-        if (!finished) {
-            job.cancel();
-            return 0;
-        }
+        if (!finished) return 0;
         while (!job.done()) // a dialog closed as accepted before the end
             job.step();
         return job.count();

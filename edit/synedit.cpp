@@ -924,9 +924,9 @@ std::vector<int> TSynEdit::editorPositions(const std::vector<qsizetype>& offsets
     return out;
 }
 
-QByteArray TSynEdit::editorBytes(int from, int to) const
+void TSynEdit::appendEditorBytes(QByteArray& out, int from, int to) const
 {
-    return to > from ? QByteArray(rangePointer(from, to - from), to - from) : QByteArray();
+    if (to > from) out.append(rangePointer(from, to - from), to - from);
 }
 
 void TSynEdit::replaceOccurrences(const std::vector<qsizetype>& starts, qsizetype length,

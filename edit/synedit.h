@@ -134,8 +134,8 @@ public:
                             const QByteArray& utf8Replacement);
     // The editor positions of byte offsets of the memo text (ascending), in one walk.
     std::vector<int> editorPositions(const std::vector<qsizetype>& offsets) const;
-    // The editor's bytes between two editor positions.
-    QByteArray editorBytes(int from, int to) const;
+    // Appends the editor's bytes between two editor positions to out.
+    void appendEditorBytes(QByteArray& out, int from, int to) const;
     // Replaces the editor's bytes between two positions with utf8 (part of the undo action
     // open, if any).
     void replaceEditorRange(int from, int to, const QByteArray& utf8);

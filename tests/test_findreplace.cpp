@@ -503,8 +503,9 @@ TEST(SearchReplace, ReplaceAllInABigMemoShowsTheBusyCursor)
 }
 
 // Replacing all in a memo big enough to take seconds runs under a progress bar with a cancel
-// button: cancelled before it starts or halfway through the editing, the memo is as before and
-// nothing can be undone; run to its end, it is one undo step. A small memo shows no bar.
+// button: cancelled before it starts or halfway through, it leaves no trace: the memo is as
+// before and nothing can be undone or redone. Run to its end, it is one undo step and the caret
+// stands after the last replacement. A small memo shows no bar.
 TEST(SearchReplace, ReplaceAllInAHugeMemoShowsProgressAndCanBeCancelled)
 {
     const QByteArray line = sj("今日の予定：会議資料をまとめる。\r\n");
@@ -543,7 +544,7 @@ TEST(SearchReplace, ReplaceAllInAHugeMemoShowsProgressAndCanBeCancelled)
             if (c.answer == Answer::CancelWhileEditing)
                 QObject::connect(progress->Bar, &QProgressBar::valueChanged, progress,
                                  [&barBeforeCancel, progress](int value) {
-                                     // Past the search, halfway through putting the text in.
+                                     // Past the search, halfway through building the text.
                                      if (value >= 700 && barBeforeCancel < 0) {
                                          barBeforeCancel = value;
                                          progress->CancelButton->click();
@@ -562,13 +563,19 @@ TEST(SearchReplace, ReplaceAllInAHugeMemoShowsProgressAndCanBeCancelled)
         if (c.count == 0) {
             EXPECT_TRUE(edit.memoText() == c.memo) << "the memo is as before";
             EXPECT_FALSE(undoable) << "nothing is left to undo";
+            EXPECT_FALSE(edit.SendScintilla(QsciScintillaBase::SCI_CANREDO) != 0)
+                << "nothing is left to redo";
+            edit.redo();
+            EXPECT_TRUE(edit.memoText() == c.memo) << "redo brings nothing back";
             if (c.answer == Answer::CancelWhileEditing) {
                 EXPECT_GE(barBeforeCancel, 700) << "cancelled while the text was replaced";
                 EXPECT_LT(barBeforeCancel, 1000);
             }
         } else {
-            EXPECT_TRUE(edit.memoText() ==
-                        QByteArray(c.memo).replace(sj("会議"), sj("打ち合わせ")));
+            const QByteArray replaced = QByteArray(c.memo).replace(sj("会議"), sj("打ち合わせ"));
+            EXPECT_TRUE(edit.memoText() == replaced);
+            EXPECT_EQ(edit.caretOffset(),
+                      replaced.lastIndexOf(sj("打ち合わせ")) + sj("打ち合わせ").size());
             EXPECT_TRUE(undoable);
             edit.SendScintilla(QsciScintillaBase::SCI_UNDO);
             EXPECT_TRUE(edit.memoText() == c.memo) << "one undo step takes it all back";
