@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <future>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,13 +44,20 @@ char32_t utf8Decode(const unsigned char* p, int len)
     }
 }
 
+// From this size on, a code page 932 memo is decoded in two halves at the same time.
+constexpr qsizetype kDecodeInTwo = 1 << 20;
+
 // The editor's text of a code page 932 memo file: every line ended by CR LF, the last one
 // too. Memos mostly end their lines with CR LF already; those are converted as they are, since
 // a copy of a big memo costs more in fresh memory than in the copying.
 QByteArray cp932EditorText(QByteArrayView file)
 {
-    if (!hasOnlyCrLfBreaks(file)) return cp932::toUtf8(normalizeLineBreaks(file));
-    QByteArray text = cp932::toUtf8(file);
+    const auto decode = [](QByteArrayView cp932) {
+        return cp932.size() >= kDecodeInTwo ? cp932::toUtf8InTwo(cp932, cp932.size() / 2)
+                                            : cp932::toUtf8(cp932);
+    };
+    if (!hasOnlyCrLfBreaks(file)) return decode(normalizeLineBreaks(file));
+    QByteArray text = decode(file);
     if (!file.isEmpty() && !file.endsWith("\r\n")) text.append("\r\n");
     return text;
 }
@@ -683,9 +691,21 @@ void TSynEdit::putText(const std::function<QByteArrayView()>& takeText)
         SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
     const QByteArrayView utf8 = takeText();
+    // The editor tells of every insertion with a copy of the text and, for accessibility, a
+    // QString of it, which for a big memo costs about as much as the insertion itself. Unless
+    // an assistive technology listens, the load goes in untold, and the text's followers hear
+    // of it below as they would have.
+    const bool tell = QAccessible::isActive();
+    const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
+    if (!tell) SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     // APPENDTEXT takes a length, so NUL bytes in a memo survive.
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
                   static_cast<const char*>(utf8.constData()));
+    if (!tell) {
+        SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(eventMask));
+        if (!utf8.isEmpty()) emit textChanged();
+        if (SendScintilla(SCI_GETLINECOUNT) > 1) emit linesChanged();
+    }
     SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);

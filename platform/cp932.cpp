@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <future>
 
 #include <QList>
 
@@ -293,19 +294,20 @@ template <typename S> void fit(S& s, qsizetype used)
     if (s.capacity() > 2 * used + 64) s.squeeze();
 }
 
-} // namespace
+// A code page 932 byte gives at most 4 bytes of UTF-8 (a plane 15 code point); a pair at
+// most 4 too.
+constexpr int kUtf8Worst = 4;
 
-// The converters start on a cache line: their loops are small, and where they fell against
-// 32-byte boundaries moved their speed by a quarter from one build to the next.
-[[gnu::aligned(64)]] QByteArray toUtf8(QByteArrayView cp932)
+// Decodes cp932 into result after its first `used` bytes, growing result where needed;
+// returns the number of bytes of result used then. The converters start on a cache line: their
+// loops are small, and where they fell against 32-byte boundaries moved their speed by a
+// quarter from one build to the next.
+[[gnu::aligned(64)]] qsizetype appendUtf8(QByteArray& result, qsizetype used, QByteArrayView cp932)
 {
     const StepTable& steps = stepTable();
     const unsigned char* p = bytesOf(cp932);
     const unsigned char* const end = p + cp932.size();
-    // A byte gives at most 4 bytes (a plane 15 code point); a pair at most 4 too.
-    constexpr int worst = 4;
-    QByteArray result(initialSize(cp932.size(), worst, 3), Qt::Uninitialized);
-    qsizetype used = 0;
+    constexpr int worst = kUtf8Worst;
     while (p < end) {
         const qsizetype block = std::min(kBlock, qsizetype(end - p));
         // The loop below may run 3 bytes past the block.
@@ -360,7 +362,36 @@ template <typename S> void fit(S& s, qsizetype used)
         }
         used = out - begin;
     }
-    fit(result, used);
+    return used;
+}
+
+} // namespace
+
+QByteArray toUtf8(QByteArrayView cp932)
+{
+    QByteArray result(initialSize(cp932.size(), kUtf8Worst, 3), Qt::Uninitialized);
+    fit(result, appendUtf8(result, 0, cp932));
+    return result;
+}
+
+QByteArray toUtf8InTwo(QByteArrayView cp932, qsizetype near)
+{
+    const qsizetype lf =
+        near < cp932.size() ? cp932.indexOf('\n', std::max<qsizetype>(near, 0)) : -1;
+    const qsizetype cut = lf < 0 ? cp932.size() : lf + 1;
+    if (cut == cp932.size()) return toUtf8(cp932);
+    // Decoding always steps onto the byte after an LF, whatever came before it, so the part
+    // after the cut decodes on its own to what it decodes to as part of the whole.
+    std::future<QByteArray> rest =
+        std::async(std::launch::async, [tail = cp932.sliced(cut)] { return toUtf8(tail); });
+    // One buffer sized for the whole text as toUtf8() sizes it: the first part is written into
+    // it directly, and only the second part is copied, once.
+    QByteArray result(initialSize(cp932.size(), kUtf8Worst, 3), Qt::Uninitialized);
+    const qsizetype used = appendUtf8(result, 0, cp932.first(cut));
+    const QByteArray tail = rest.get();
+    makeRoom(result, used, tail.size());
+    std::memcpy(result.data() + used, tail.constData(), size_t(tail.size()));
+    fit(result, used + tail.size());
     return result;
 }
 

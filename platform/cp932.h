@@ -26,6 +26,12 @@ inline constexpr char32_t kSecondCodeBase = 0xF0100;
 // Decodes code page 932 bytes to UTF-8.
 QByteArray toUtf8(QByteArrayView cp932);
 
+// Decodes as toUtf8() does, in two parts at the same time: the input is cut just after the
+// first LF at or after byte `near` (an LF is never a byte of a double-byte character, so no
+// character spans the cut) and the part after the cut is decoded on another thread. Without an
+// LF there, or with nothing after it, decodes in one part on this thread.
+QByteArray toUtf8InTwo(QByteArrayView cp932, qsizetype near);
+
 // Encodes UTF-8 text as code page 932.
 QByteArray fromUtf8(QByteArrayView utf8);
 

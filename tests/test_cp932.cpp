@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace qn::test;
 
@@ -294,6 +295,54 @@ TEST(Cp932, LargeInputsOfWorstCaseBytes)
         ASSERT_EQ(fromUtf8(utf8), b) << "case " << i;
         ASSERT_EQ(encode(decode(b)), b) << "case " << i;
         ASSERT_EQ(decode(b), QString::fromUtf8(utf8)) << "case " << i;
+    }
+}
+
+// Decoding in two parts gives the bytes of decoding in one, wherever the cut is asked for:
+// inside a double-byte character, between CR and LF, beside bytes that are no character, with
+// no LF after it, and where a part's worst case outgrows the output sized for typical text.
+TEST(Cp932, DecodingInTwoPartsGivesWhatDecodingInOneGives)
+{
+    const QByteArray worst(20000, '\xFF'); // 4 bytes of UTF-8 each
+    const struct {
+        const char* name;
+        QByteArray cp932;
+        bool everyCut; // else near the start, the middle and the end
+    } cases[] = {
+        {"double-byte characters and CR LF", "\x93\xfa\x96\x7b\r\n\x8c\xea\n\x83\x65\r\n", true},
+        {"a lead byte alone before an LF", "ab\x81\n\x81\x40\n\x9F", true},
+        {"trail-range bytes after an LF", "\x81\n\x40\x7E\x80\n\xFC", true},
+        {"bytes that are no character", "\xFF\n\xA0\xFD\n\xFE\x81\n", true},
+        {"second codes of doubled characters", "\xED\x40\n\xFA\x5C\n\x87\x90\n", true},
+        {"halfwidth katakana", "\xB1\n\xDF\n\xA1", true},
+        {"no line break", "\x93\xfa\x96\x7b abc", true},
+        {"line breaks only", "\n\r\n\n", true},
+        {"empty", "", true},
+        {"worst-case first part", worst + "\nabc", false},
+        {"worst-case second part", "abc\n" + worst, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray one = toUtf8(c.cp932);
+        const qsizetype n = c.cp932.size();
+        std::vector<qsizetype> nears{-1, 0, 1, n / 2, n};
+        if (c.everyCut)
+            for (qsizetype near = 2; near <= n + 1; ++near)
+                nears.push_back(near);
+        for (const qsizetype near : nears)
+            ASSERT_TRUE(toUtf8InTwo(c.cp932, near) == one) << "cut near " << near;
+    }
+    // Random memos with line breaks, larger than a block on either side of the cut.
+    std::mt19937 rng(1020);
+    for (int i = 0; i < 12; ++i) {
+        QByteArray b = randomBytes(rng, i % 3, 20000 + int(rng() % 60000));
+        for (int k = 0; k < 40; ++k)
+            b[rng() % b.size()] = '\n';
+        const QByteArray one = toUtf8(b);
+        for (int k = 0; k < 6; ++k) {
+            const qsizetype near = qsizetype(rng() % b.size());
+            ASSERT_TRUE(toUtf8InTwo(b, near) == one) << "case " << i << " cut near " << near;
+        }
     }
 }
 

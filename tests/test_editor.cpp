@@ -267,6 +267,42 @@ TEST(Editor, TrailingBlanksOfAnEditedLineGoWhenTheCaretLeavesIt)
     EXPECT_EQ(ed.memoText(), "keep  \r\nabc");
 }
 
+// A load puts its text in without the editor's notice of each insertion, yet whoever follows
+// the text hears of the new text and lines, and edits made afterwards are noticed again (the
+// blanks an edit leaves at the end of its line go when the caret leaves it).
+TEST(Editor, LoadedTextIsHeardOfAndLaterEditsAreNoticed)
+{
+    QByteArray big;
+    while (big.size() < (2 << 20))
+        big += "\x93\xfa\x96\x7b abc\r\n";
+    for (const QByteArray& memo : {QByteArray("keep  \r\nabc\r\n"), big + "keep  \r\nabc\r\n"}) {
+        SCOPED_TRACE(memo.size());
+        TSynEdit ed; // empty: clearing it tells nobody anything
+        ed.show();
+        const long mask = ed.SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK);
+        int texts = 0, lines = 0, modified = 0;
+        QObject::connect(&ed, &QsciScintilla::textChanged, [&texts] { ++texts; });
+        QObject::connect(&ed, &QsciScintilla::linesChanged, [&lines] { ++lines; });
+        QObject::connect(&ed, &QsciScintillaBase::SCN_MODIFIED, [&modified] { ++modified; });
+        ed.loadMemoFile(memo);
+        EXPECT_GT(texts, 0);
+        EXPECT_GT(lines, 0);
+        EXPECT_EQ(ed.SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK), mask);
+        EXPECT_TRUE(ed.memoText() == memo);
+
+        const int keep = int(memo.size()) - 13; // "keep" begins the last line but one
+        ed.setCaretOffset(keep + 4);
+        QCoreApplication::processEvents();
+        texts = 0;
+        ed.replaceSelectedMemoText(" \t");
+        EXPECT_GT(modified, 0);
+        EXPECT_GT(texts, 0);
+        ed.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ed.memoText() == memo.chopped(13) + "keep\r\nabc\r\n");
+    }
+}
+
 // The selected pieces (one per line of a rectangle), joined by line breaks.
 static QByteArray selectedPieces(TSynEdit& ed)
 {

@@ -225,8 +225,9 @@ TEST(MemoLines, LineBreaksBecomeCrLf)
     }
 }
 
-// A big code page 932 memo (prepared on a thread of its own) reaches the editor with CR LF
-// line breaks, whatever breaks its file has, and is written back as it was read.
+// A big code page 932 memo (prepared on a thread of its own, decoded in two halves) reaches
+// the editor with CR LF line breaks, whatever breaks its file has, and is written back as it
+// was read; bytes that are no character around its middle come out as in one decode.
 TEST(MemoEncoding, BigCodePage932MemoOpensWithCrLfBreaks)
 {
     QByteArray lf;
@@ -234,11 +235,15 @@ TEST(MemoEncoding, BigCodePage932MemoOpensWithCrLfBreaks)
     while (lf.size() < (2 << 20))
         lf += line;
     const QByteArray crlf = normalizeLineBreaks(lf);
-    for (const QByteArray& in : {lf, crlf, crlf.chopped(2)}) {
+    // Its middle falls on a lone lead byte before CR LF, beside double-byte characters and
+    // bytes that are no character.
+    const QByteArray oddMiddle =
+        crlf + "\x93\xfa\x93\xfa\x93\xfa\x93\xfa\x81\r\n\xFF\xED\x40\n" + crlf;
+    for (const QByteArray& in : {lf, crlf, crlf.chopped(2), oddMiddle}) {
         TSynEdit editor;
         editor.loadMemoFile(in);
         EXPECT_EQ(editor.memoEncoding(), MemoEncoding::Cp932);
-        EXPECT_TRUE(editor.editorText() == cp932::toUtf8(crlf));
+        EXPECT_TRUE(editor.editorText() == cp932::toUtf8(normalizeLineBreaks(in)));
         EXPECT_TRUE(editor.memoFileBytes() == in);
         EXPECT_FALSE(editor.memoModified());
         EXPECT_EQ(editor.lineBreak(), "\r\n");
