@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     const auto ours = [&] {
-        if (dm->OpenMemo(*form->SynEdit1, usr + QStringLiteral("/big.txt")) !=
+        if (dm->OpenMemo(*form->SynEdit1(), usr + QStringLiteral("/big.txt")) !=
             qn::OpenResult::Opened)
             std::abort();
         QApplication::processEvents();
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
     };
     const auto back = [&] {
-        dm->OpenMemo(*form->SynEdit1, usr + QStringLiteral("/a.txt"));
+        dm->OpenMemo(*form->SynEdit1(), usr + QStringLiteral("/a.txt"));
         direct.loadMemoFile("a");
         bare.SendScintilla(QsciScintilla::SCI_SETTEXT, "a");
         QApplication::processEvents();
@@ -137,8 +137,8 @@ int main(int argc, char** argv)
     }
     ours();
     baseline();
-    if (form->SynEdit1->memoFileBytes() != memo || direct.editorText() != shown ||
-        form->SynEdit1->SendScintilla(QsciScintilla::SCI_GETLENGTH) != shown.size()) {
+    if (form->SynEdit1()->memoFileBytes() != memo || direct.editorText() != shown ||
+        form->SynEdit1()->SendScintilla(QsciScintilla::SCI_GETLENGTH) != shown.size()) {
         std::printf("the opened memo differs from the file\n");
         return 2;
     }
