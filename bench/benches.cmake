@@ -16,3 +16,4 @@ target_compile_definitions(bench_startup PRIVATE QN_PROGRAM="$<TARGET_FILE:Quell
 add_dependencies(bench_startup Quellnote2 bare_app)
 qn_bench(bench_rename bench_rename.cpp)
 qn_bench(bench_next bench_next.cpp)
+qn_bench(bench_bigopen bench_bigopen.cpp)

@@ -82,6 +82,7 @@ bool RunWithProgress(const QString& title, const QString& text, std::function<do
 }
 
 bool RunInBackgroundWithProgress(const QString& title, const QString& text,
+                                 std::function<void()> begin,
                                  std::function<void(const ProgressReport&)> work, QWidget* parent)
 {
     std::atomic<int> permille{0};
@@ -105,6 +106,7 @@ bool RunInBackgroundWithProgress(const QString& title, const QString& text,
         [&]() -> double {
             if (!worker.joinable()) {
                 worker = std::thread(run);
+                if (begin) begin();
                 // Above nothing, so the bar moves once the work is under way.
                 return 0.001;
             }
@@ -118,8 +120,11 @@ bool RunInBackgroundWithProgress(const QString& title, const QString& text,
     if (!accepted) stop.store(true, std::memory_order_relaxed);
     if (worker.joinable())
         worker.join();
-    else if (accepted)
-        run(); // the dialog was closed as accepted before its first step
+    else if (accepted) {
+        // The dialog was closed as accepted before its first step.
+        if (begin) begin();
+        run();
+    }
     if (failure) std::rethrow_exception(failure);
     return accepted;
 }

@@ -56,10 +56,12 @@ bool RunWithProgress(const QString& title, const QString& text, std::function<do
 using ProgressReport = std::function<bool(double)>;
 
 // Runs work on a thread of its own under a TProgressDialog; the main thread only shows how far
-// it is and hears Cancel. The work starts once the dialog is up. True when the work ran to its
-// end; false when the user cancelled, after the work has stopped. An exception the work throws
-// comes out here.
+// it is and hears Cancel. Once the dialog is up the work starts, and begin runs on the main
+// thread meanwhile (what only the main thread may do for the work). True when the work ran to
+// its end; false when the user cancelled, after the work has stopped. An exception the work
+// throws comes out here.
 bool RunInBackgroundWithProgress(const QString& title, const QString& text,
+                                 std::function<void()> begin,
                                  std::function<void(const ProgressReport&)> work,
                                  QWidget* parent = nullptr);
 

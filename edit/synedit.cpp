@@ -613,11 +613,20 @@ bool TSynEdit::MemoDocument::fill(const QByteArray& fileBytes, std::optional<Mem
     };
     if (m_format.encoding == MemoEncoding::Cp932) {
         m_lineBreak = "\r\n";
-        // Pieces of whole lines: each converts as the whole would.
-        for (qsizetype at = 0; at < file.size();) {
-            const qsizetype end = linesPieceEnd(file, at);
-            if (!add(cp932EditorText(file.sliced(at, end - at))) || !put(end)) return false;
-            at = end;
+        // Pieces of whole lines: each converts as the whole would. The next piece converts on
+        // a thread of its own while this one goes into the document.
+        const auto convert = [file](qsizetype at, qsizetype end) {
+            return cp932EditorText(file.sliced(at, end - at));
+        };
+        qsizetype at = 0, end = linesPieceEnd(file, 0);
+        std::future<QByteArray> next = std::async(std::launch::deferred, convert, at, end);
+        while (at < file.size()) {
+            const QByteArray utf8 = next.get();
+            const qsizetype after = end < file.size() ? linesPieceEnd(file, end) : end;
+            if (end < file.size()) next = std::async(std::launch::async, convert, end, after);
+            // A stop leaves the piece under way to finish before the function returns.
+            if (!add(utf8) || !put(end)) return false;
+            at = std::exchange(end, after);
         }
     } else {
         const qsizetype skip = m_format.bom ? 3 : 0;

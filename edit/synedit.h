@@ -56,7 +56,10 @@ public:
         QByteArray m_fileBytes;
         QByteArray m_lineBreak;
     };
-    // On the editor's thread; about `bytes` of text will go in.
+    // On the editor's thread, with room made for `bytes` of text at once: a document that
+    // grows piece by piece takes about twice as long to fill. Making the room takes a moment
+    // of its own (0.6 to 0.9 s for 60 MB here, fresh memory being slow to touch the first
+    // time on a virtual machine).
     std::unique_ptr<MemoDocument> beginMemoDocument(qsizetype bytes);
     // Puts a filled memo in as loadMemoFile puts in the same bytes: the text, the format, no
     // undo history, not modified, the caret at the top.

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QScopeGuard>
 
+#include <future>
 #include <utility>
 
 namespace qn
@@ -176,16 +177,23 @@ OpenResult TDataModule1::OpenMemo(TSynEdit& editor, const QString& path, const O
     std::unique_ptr<TSynEdit::MemoDocument> document;
     const qint64 size = source.size();
     if (size >= g_openProgressBytes) {
-        document = editor.beginMemoDocument(size);
         bool filled = false;
         QWidget* owner = QApplication::activeModalWidget();
         if (!owner && m_host) owner = &m_host->mainWindow();
+        // The editor makes the document on the main thread while the file is read.
+        std::promise<void> begun;
+        std::future<void> documentMade = begun.get_future();
         const bool finished = RunInBackgroundWithProgress(
             QStringLiteral("メモを開く"),
             displayFileName(path) + QStringLiteral(" を開いています..."),
+            [&] {
+                const auto made = qScopeGuard([&] { begun.set_value(); });
+                document = editor.beginMemoDocument(size);
+            },
             [&](const ProgressReport& report) {
                 bytes = source.readAll([&](double f) { return report(kReadShare * f); });
-                filled = bytes && document->fill(*bytes, options.as, [&](double f) {
+                documentMade.wait();
+                filled = bytes && document && document->fill(*bytes, options.as, [&](double f) {
                     return report(kReadShare + (1 - kReadShare) * f);
                 });
             },
