@@ -6,6 +6,7 @@
 #include "platform/shell.h"
 
 #include <algorithm>
+#include <exception>
 #include <future>
 
 #include <QAccessible>
@@ -50,11 +51,12 @@ constexpr qsizetype kDecodeInTwo = 1 << 20;
 // The editor's text of a code page 932 memo file: every line ended by CR LF, the last one
 // too. Memos mostly end their lines with CR LF already; those are converted as they are, since
 // a copy of a big memo costs more in fresh memory than in the copying.
-QByteArray cp932EditorText(QByteArrayView file)
+QByteArray cp932EditorText(QByteArrayView file, bool inHalves = true)
 {
-    const auto decode = [](QByteArrayView cp932) {
-        return cp932.size() >= kDecodeInTwo ? cp932::toUtf8InTwo(cp932, cp932.size() / 2)
-                                            : cp932::toUtf8(cp932);
+    const auto decode = [inHalves](QByteArrayView cp932) {
+        return inHalves && cp932.size() >= kDecodeInTwo
+                   ? cp932::toUtf8InTwo(cp932, cp932.size() / 2)
+                   : cp932::toUtf8(cp932);
     };
     if (!hasOnlyCrLfBreaks(file)) return decode(normalizeLineBreaks(file));
     QByteArray text = decode(file);
@@ -78,13 +80,18 @@ struct PreparedMemo {
     QByteArrayView lineBreak;
 };
 
+// The format a memo file opens in: the one given, else the one its bytes show.
+MemoFormat memoFormatOf(const QByteArray& fileBytes, std::optional<MemoEncoding> as)
+{
+    if (as) return {*as, *as == MemoEncoding::Utf8 && fileBytes.startsWith(kUtf8Bom)};
+    return detectMemoFormat(fileBytes);
+}
+
 // Touches nothing but its arguments, so it may run on another thread.
 PreparedMemo prepareMemo(const QByteArray& fileBytes, std::optional<MemoEncoding> as)
 {
     PreparedMemo memo;
-    memo.format = detectMemoFormat(fileBytes);
-    if (as && *as != memo.format.encoding)
-        memo.format = {*as, *as == MemoEncoding::Utf8 && fileBytes.startsWith(kUtf8Bom)};
+    memo.format = memoFormatOf(fileBytes, as);
     if (memo.format.encoding == MemoEncoding::Cp932) {
         memo.converted = cp932EditorText(fileBytes);
         memo.text = memo.converted;
@@ -713,6 +720,13 @@ void TSynEdit::putText(QByteArrayView utf8)
 
 void TSynEdit::putText(const std::function<QByteArrayView()>& takeText)
 {
+    putPieces(
+        [&takeText](const std::function<void(QByteArrayView)>& append) { append(takeText()); });
+}
+
+void TSynEdit::putPieces(
+    const std::function<void(const std::function<void(QByteArrayView)>&)>& fill)
+{
     const bool wasReadOnly = isReadOnly();
     setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
@@ -725,7 +739,6 @@ void TSynEdit::putText(const std::function<QByteArrayView()>& takeText)
     else
         SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
-    const QByteArrayView utf8 = takeText();
     // The editor tells of every insertion with a copy of the text and, for accessibility, a
     // QString of it, which for a big memo costs about as much as the insertion itself. Unless
     // an assistive technology listens, the load goes in untold, and the text's followers hear
@@ -733,12 +746,16 @@ void TSynEdit::putText(const std::function<QByteArrayView()>& takeText)
     const bool tell = QAccessible::isActive();
     const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
     if (!tell) SendScintilla(SCI_SETMODEVENTMASK, 0UL);
-    // APPENDTEXT takes a length, so NUL bytes in a memo survive.
-    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
-                  static_cast<const char*>(utf8.constData()));
+    bool put = false;
+    fill([this, &put](QByteArrayView utf8) {
+        // APPENDTEXT takes a length, so NUL bytes in a memo survive.
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
+                      static_cast<const char*>(utf8.constData()));
+        put = put || !utf8.isEmpty();
+    });
     if (!tell) {
         SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(eventMask));
-        if (!utf8.isEmpty()) emit textChanged();
+        if (put) emit textChanged();
         if (SendScintilla(SCI_GETLINECOUNT) > 1) emit linesChanged();
     }
     SendScintilla(SCI_SETWRAPMODE, wrap);
@@ -821,8 +838,15 @@ void TSynEdit::loadMemoFile(const QByteArray& fileBytes, std::optional<MemoEncod
             return;
         }
     }
-    // A big memo is looked at and converted on another thread while the editor lets go of the
-    // text it held: on a big memo the two take about as long.
+    if (fileBytes.size() >= kPrepareAside) {
+        as = memoFormatOf(fileBytes, as).encoding; // looked at once
+        if (*as == MemoEncoding::Cp932) {
+            loadCp932Pieces(fileBytes);
+            return;
+        }
+    }
+    // A big UTF-8 memo is made ready on another thread while the editor lets go of the text it
+    // held.
     std::future<PreparedMemo> prepared =
         std::async(fileBytes.size() >= kPrepareAside ? std::launch::async : std::launch::deferred,
                    prepareMemo, fileBytes, as);
@@ -836,6 +860,48 @@ void TSynEdit::loadMemoFile(const QByteArray& fileBytes, std::optional<MemoEncod
         setLineBreak(memo.lineBreak);
         return memo.text;
     });
+}
+
+void TSynEdit::loadCp932Pieces(const QByteArray& fileBytes)
+{
+    // Pieces of whole lines, each of which converts as the whole would. Another thread converts
+    // them in turn while the editor takes those converted so far, so that the conversion and
+    // the insertion, which take about as long, run at the same time.
+    const QByteArrayView file(fileBytes);
+    std::vector<qsizetype> ends;
+    for (qsizetype at = 0; at < file.size(); at = ends.back())
+        ends.push_back(linesPieceEnd(file, at));
+    std::vector<std::promise<QByteArray>> pieces(ends.size());
+    std::future<void> converting = std::async(std::launch::async, [&] {
+        qsizetype at = 0;
+        for (size_t i = 0; i < ends.size(); at = ends[i++]) {
+            try {
+                pieces[i].set_value(cp932EditorText(file.sliced(at, ends[i] - at), false));
+            } catch (...) {
+                pieces[i].set_exception(std::current_exception());
+                return;
+            }
+        }
+    });
+    putPieces([&](const std::function<void(QByteArrayView)>& append) {
+        // Known before the text goes in, for whoever follows its changes.
+        m_format = {MemoEncoding::Cp932, false};
+        m_fileBytes = fileBytes;
+        m_formatChanged = false;
+        setLineBreak("\r\n");
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const QByteArray piece = pieces[i].get_future().get();
+            if (i == 0) {
+                // Room for the whole text at the first piece's rate and some more: without it
+                // each piece would move all the text before it into a bigger buffer.
+                const double rate = double(piece.size()) / double(std::max<qsizetype>(1, ends[0]));
+                const double room = double(file.size()) * std::max(rate, 1.0) * 1.125 + 65536;
+                SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(room));
+            }
+            append(piece);
+        }
+    });
+    converting.get();
 }
 
 QByteArray TSynEdit::memoFileBytes() const

@@ -229,6 +229,11 @@ private:
     void putText(QByteArrayView utf8);
     // Clears the editor, then inserts what takeText gives (called once, after the clearing).
     void putText(const std::function<QByteArrayView()>& takeText);
+    // Clears the editor, then calls fill (once, after the clearing) with a function that
+    // appends a piece of text.
+    void putPieces(const std::function<void(const std::function<void(QByteArrayView)>&)>& fill);
+    // loadMemoFile of a big code page 932 memo.
+    void loadCp932Pieces(const QByteArray& fileBytes);
     void takeFreshDocument();
     // Puts back the document QScintilla knows of, in place of one filled off the main thread.
     void showRecordedDocument();

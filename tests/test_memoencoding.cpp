@@ -239,7 +239,11 @@ TEST(MemoEncoding, BigCodePage932MemoOpensWithCrLfBreaks)
     // bytes that are no character.
     const QByteArray oddMiddle =
         crlf + "\x93\xfa\x93\xfa\x93\xfa\x93\xfa\x81\r\n\xFF\xED\x40\n" + crlf;
-    for (const QByteArray& in : {lf, crlf, crlf.chopped(2), oddMiddle}) {
+    // Goes in in pieces, with room made at the first piece's rate: here the rest takes three
+    // times the room of its bytes (halfwidth katakana) and the first piece one (ASCII).
+    const QByteArray denserLater =
+        QByteArray(1 << 20, 'a') + "\r\n" + QByteArray(2 << 20, '\xB1') + "\r\n";
+    for (const QByteArray& in : {lf, crlf, crlf.chopped(2), oddMiddle, denserLater}) {
         TSynEdit editor;
         editor.loadMemoFile(in);
         EXPECT_EQ(editor.memoEncoding(), MemoEncoding::Cp932);
