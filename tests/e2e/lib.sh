@@ -58,11 +58,16 @@ wait_exit() {
 }
 
 # Starts openbox on the test's display: focus and window ownership need a window manager.
+# On a loaded machine it may take long, or give up at once; then it is started again.
 e2e_start_wm() {
   openbox --sm-disable >/dev/null 2>&1 &
   wm_pid=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    if ! kill -0 "$wm_pid" 2>/dev/null; then
+      openbox --sm-disable >/dev/null 2>&1 &
+      wm_pid=$!
+    fi
     sleep 0.1
   done
   fail "openbox did not start"
