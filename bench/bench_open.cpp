@@ -94,7 +94,7 @@ const std::vector<QString>& utf8Words()
 }
 
 struct Result {
-    double ours = 0, theirs = 0, wrapped = 0, unwrapped = 0;
+    double ours = 0, theirs = 0;
     bool same = false;
 };
 
@@ -152,15 +152,6 @@ Result measure(const QString& path, const QByteArray& memo, const QByteArray& sh
     r.same = editor.memoText() == memoText && editor.memoFileBytes() == memo &&
              bare.SendScintilla(QsciScintilla::SCI_GETLENGTH) == shownUtf8.size();
 
-    // Once each: with wrapping on, the jump lays out the whole memo, which takes long.
-    for (const bool wrap : {true, false}) {
-        editor.setWrapMode(wrap ? QsciScintilla::WrapCharacter : QsciScintilla::WrapNone);
-        open();
-        const auto t0 = Clock::now();
-        editor.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
-        editor.SendScintilla(QsciScintilla::SCI_SCROLLCARET);
-        (wrap ? r.wrapped : r.unwrapped) = millis(t0);
-    }
     return r;
 }
 
@@ -196,10 +187,9 @@ int main(int argc, char** argv)
             return 2;
         }
         std::printf("%s memo: %lld bytes\nopen (read, decode, into the editor): %.1f ms\n"
-                    "editor's own setText of the UTF-8 text: %.1f ms\nratio: %.2fx (bar: 1.5x)\n"
-                    "end of the memo right after opening: %.1f ms wrapped, %.1f ms unwrapped\n",
+                    "editor's own setText of the UTF-8 text: %.1f ms\nratio: %.2fx (bar: 1.5x)\n",
                     m.name, static_cast<long long>(m.bytes.size()), r.ours, r.theirs,
-                    r.ours / r.theirs, r.wrapped, r.unwrapped);
+                    r.ours / r.theirs);
         ok = ok && r.ours / r.theirs <= 1.5;
     }
     return ok ? 0 : 1;

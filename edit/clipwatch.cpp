@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QTimer>
 
 namespace qn
 {
@@ -115,10 +116,40 @@ void TClipWatch::ClipboardChange()
     }
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!data || !data->hasText()) return;
+    if (m_dm.opening() || !m_waiting.isEmpty()) {
+        // A memo is being opened under its progress dialog, and the text shown is about to be
+        // replaced: the text goes into the memo shown once the opening is over.
+        m_waiting.append({ClipWatchMode, data->text().toUtf8()});
+        if (m_waiting.size() == 1) QTimer::singleShot(50, this, &TClipWatch::takeWaitingTexts);
+        return;
+    }
     if (ClipWatchMode == InsertAtCaret)
         m_editor.paste();
     else
         appendLines(m_editor, splitClipboardLines(data->text().toUtf8()));
+}
+
+void TClipWatch::takeWaitingTexts()
+{
+    if (m_dm.opening()) {
+        QTimer::singleShot(50, this, &TClipWatch::takeWaitingTexts);
+        return;
+    }
+    for (const auto& [mode, text] : std::exchange(m_waiting, {}))
+        takeText(mode, text);
+}
+
+void TClipWatch::takeText(int mode, const QByteArray& utf8)
+{
+    const QByteArrayList lines = splitClipboardLines(utf8);
+    if (mode != InsertAtCaret) {
+        appendLines(m_editor, lines);
+        return;
+    }
+    // As a paste would put it in: the memo's own line breaks.
+    QByteArray joined = lines.join(m_editor.lineBreak());
+    if (utf8.endsWith('\n') || utf8.endsWith('\r')) joined += m_editor.lineBreak();
+    m_editor.replaceSelectedEditorText(joined);
 }
 
 } // namespace qn

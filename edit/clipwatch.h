@@ -4,8 +4,11 @@
 // commands switch it and choose the mode; they act as radio items that can also both be off.
 
 #include <QByteArrayList>
+#include <QList>
 #include <QMetaObject>
 #include <QObject>
+
+#include <utility>
 
 class QAction;
 
@@ -44,6 +47,9 @@ public:
 
 private:
     void setMonitor(bool on);
+    void takeText(int mode, const QByteArray& utf8);
+    // Texts that came while a memo was being opened, each with the mode it came in.
+    void takeWaitingTexts();
 
     TSynEdit& m_editor;
     TDataModule1& m_dm;
@@ -51,6 +57,7 @@ private:
     QAction* m_append;
     bool m_monitor = false;
     QMetaObject::Connection m_changed;
+    QList<std::pair<int, QByteArray>> m_waiting;
 };
 
 } // namespace qn

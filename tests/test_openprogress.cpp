@@ -10,7 +10,10 @@
 #include "store/folderfollow.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -367,4 +370,63 @@ TEST(OpenProgress, CancelledReopenAndReloadKeepTheTextShown)
     ASSERT_TRUE(p.close());
     EXPECT_TRUE(readBytes(p.usr() + "/big.txt") == second);
     EXPECT_TRUE(readBytes(p.usr() + "/big(1).txt").startsWith("mine "));
+}
+
+// Text that comes on the clipboard while a memo opens under its progress dialog goes into the
+// memo shown once the opening is over, in the mode it came in; it is never left in the text
+// being replaced.
+TEST(OpenProgress, ClipboardTextWatchedWhileAMemoOpensGoesIntoTheMemoShownAfter)
+{
+    const ProgressFrom from(256 * 1024);
+    const QByteArray bigBytes = japaneseLines(600 * 1024);
+    struct Case {
+        const char* watch;
+        const char* clip;
+        QByteArray expectEnd; // what the memo shown gains
+    };
+    const Case cases[] = {
+        {"actWatchAddClipBrd", "copied\nline", "\r\ncopied\r\nline"},
+        {"actWatchClipBrd", "copied\nline\n", "copied\r\nline\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.watch);
+        ProgramFixture p;
+        QDir().mkpath(p.usr());
+        writeBytes(p.usr() + "/a.txt", "alpha\r\n");
+        writeBytes(p.usr() + "/big.txt", bigBytes);
+        writeSettings(p, "a.txt");
+        p.start();
+        ASSERT_EQ(p.selectedName(), "a.txt");
+        p.form->action(c.watch)->trigger();
+        bool copied = false;
+        const ModalHandler answer = setModalHandler([&](QDialog& d) {
+            auto* progress = qobject_cast<TProgressDialog*>(&d);
+            if (!progress) return int(QDialog::Rejected);
+            QObject::connect(progress->Bar, &QProgressBar::valueChanged, progress, [&](int) {
+                if (std::exchange(copied, true)) return;
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+            });
+            return d.exec();
+        });
+        p.form->selectRow(p.rowOf("big.txt"));
+        setModalHandler(answer);
+        ASSERT_TRUE(copied);
+        ASSERT_EQ(p.selectedName(), "big.txt");
+        // The opening is over; the waiting text goes in when the event loop turns.
+        QElapsedTimer waited;
+        waited.start();
+        while (!p.editor().memoModified() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QByteArray text = p.editor().memoText();
+        if (c.expectEnd.startsWith("\r\n")) {
+            EXPECT_TRUE(text == bigBytes + c.expectEnd);
+        } else {
+            // Inserted at the caret, which a new memo puts at its start.
+            EXPECT_TRUE(text.contains(c.expectEnd));
+            EXPECT_EQ(text.size(), bigBytes.size() + c.expectEnd.size());
+        }
+        EXPECT_EQ(readBytes(p.usr() + "/a.txt"), "alpha\r\n");
+        EXPECT_TRUE(readBytes(p.usr() + "/big.txt") == bigBytes);
+        p.form->action(c.watch)->trigger(); // off again
+    }
 }
