@@ -64,8 +64,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir tmp;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/config")));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/state")));
+    qn::bench::keepHomeIn(tmp);
     QApplication app(argc, argv);
 
     const QByteArray memo = qn::bench::japaneseMemo(qsizetype(60) << 20);

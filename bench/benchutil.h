@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <iconv.h>
 #include <time.h>
@@ -31,6 +32,14 @@ inline double threadSeconds()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The settings and state of the program under test go into the temporary folder, never the
+// user's; before the application starts.
+inline void keepHomeIn(const QTemporaryDir& tmp)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/config")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/state")));
 }
 
 inline double median(std::vector<double> v)

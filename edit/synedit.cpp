@@ -700,15 +700,7 @@ void TSynEdit::takeMemoDocument(std::unique_ptr<MemoDocument> memo)
     m_fileBytes = memo->m_fileBytes;
     m_formatChanged = false;
     setLineBreak(memo->m_lineBreak);
-    SendScintilla(SCI_SETWRAPMODE, wrap);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
-    SendScintilla(SCI_EMPTYUNDOBUFFER);
-    SendScintilla(SCI_SETSAVEPOINT);
-    m_markedModified = false;
-    SendScintilla(SCI_GOTOPOS, 0);
-    m_editedLine = -1;
-    m_caretLine = 0;
-    setReadOnly(wasReadOnly);
+    finishLoad(wrap, wasReadOnly);
     emit textChanged();
     emit linesChanged();
 }
@@ -758,6 +750,11 @@ void TSynEdit::putPieces(
         if (put) emit textChanged();
         if (SendScintilla(SCI_GETLINECOUNT) > 1) emit linesChanged();
     }
+    finishLoad(wrap, wasReadOnly);
+}
+
+void TSynEdit::finishLoad(int wrap, bool wasReadOnly)
+{
     SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);

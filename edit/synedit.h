@@ -235,6 +235,8 @@ private:
     // loadMemoFile of a big code page 932 memo.
     void loadCp932Pieces(const QByteArray& fileBytes);
     void takeFreshDocument();
+    // The end of every load: wrapping as it was, no undo, unmodified, the caret at the start.
+    void finishLoad(int wrap, bool wasReadOnly);
     // Puts back the document QScintilla knows of, in place of one filled off the main thread.
     void showRecordedDocument();
     void replaceSelectionUtf8(const QByteArray& utf8);
