@@ -2,13 +2,32 @@
 
 #include <QAbstractItemDelegate>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 #include <QToolTip>
 
 namespace qn
 {
 
-TListView::TListView(QWidget* parent) : QTableView(parent) {}
+TListView::TListView(QWidget* parent) : QTableView(parent)
+{
+    setItemDelegate(new TNameDelegate(this));
+}
+
+QWidget* TNameDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        // The view selects the whole text once the editor is filled; this comes after.
+        QTimer::singleShot(0, line, [line] {
+            const qsizetype dot = line->text().lastIndexOf(QLatin1Char('.'));
+            if (dot > 0) line->setSelection(0, int(dot));
+        });
+    }
+    return editor;
+}
 
 QModelIndex TListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {

@@ -3,6 +3,7 @@
 // last row, as in every list (a plain table moves between columns instead), and a text that its
 // column cuts off shows whole in a tooltip.
 
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace qn
@@ -17,6 +18,16 @@ public:
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     bool viewportEvent(QEvent* event) override;
+};
+
+// Edits a memo's name as file managers do: the name without its extension is selected, so
+// typing a new name keeps ".txt".
+class TNameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
 };
 
 } // namespace qn

@@ -268,6 +268,10 @@ void TMainForm::buildMenus()
         return menu;
     };
     action("actCompPro")->setProperty(kShowAllKeys, true);
+    // The menu shows both keys; this says why the second one is there.
+    action("actCompPro")
+        ->setStatusTip(QStringLiteral("入力メソッド（fcitx5 など）が Ctrl+Space を切り替えに使う"
+                                      "ときは Alt+/ を使って下さい"));
     QMenu* file = addMenu(bar, QStringLiteral("ファイル(&F)"));
     fill(file,
          {"actNewMemo", "actRename", "actRenameFirstLine", "actChangeUsrDir", "actDelFile", "-"});

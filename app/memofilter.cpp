@@ -1,5 +1,6 @@
 #include "app/memofilter.h"
 
+#include "app/listview.h"
 #include "app/mainform.h"
 #include "core/datamodule.h"
 #include "edit/synedit.h"
@@ -29,11 +30,11 @@ constexpr int kApplyDelayMs = 60;
 
 // Draws the name column while a query is applied: the name with its matching parts in bold,
 // a line of context under it.
-class TFilterRowDelegate : public QStyledItemDelegate
+class TFilterRowDelegate : public TNameDelegate
 {
 public:
     TFilterRowDelegate(TMemoFilter& filter, QObject* parent)
-        : QStyledItemDelegate(parent), m_filter(filter)
+        : TNameDelegate(parent), m_filter(filter)
     {
     }
 

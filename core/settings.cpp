@@ -484,7 +484,11 @@ QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
             break;
         case Treatment::Secret: {
             const QString& plain = textField(s, *key);
-            if (!plain.isEmpty() && box) {
+            // A sealed value that could not be opened (another key, a key refused) stays as it
+            // is: sealing it again, or dropping it, would lose it.
+            if (plain.startsWith(QLatin1StringView(SecretBox::kPrefix))) {
+                value = plain.toLatin1();
+            } else if (!plain.isEmpty() && box) {
                 if (const auto sealed = box->protect(plain)) value = sealed->toLatin1();
             }
             break;
@@ -493,6 +497,15 @@ QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
         ini.setValue(kSettingsSection, key->name, value);
     }
     return ini.toBytes();
+}
+
+bool settingsKeepPath(const Settings& s, const ProgramHome& home, const QString& path)
+{
+    const QByteArray v =
+        fileNameBytes(s.RelativePath ? relativeToBase(home.configDir, path) : path);
+    if (v.contains('\r') || v.contains('\n')) return false;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    return v.isEmpty() || (!blank(v.front()) && !blank(v.back()));
 }
 
 } // namespace qn

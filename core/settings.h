@@ -161,6 +161,10 @@ QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
 QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes, const QString& dir,
                         const SecretBox* box);
 
+// True when the settings file gives this path back as it is, written as saveSettings writes
+// a path: the file's rules drop blanks around a value and turn line breaks into blanks.
+bool settingsKeepPath(const Settings& s, const ProgramHome& home, const QString& path);
+
 // The keys in the order they are read.
 QList<QByteArray> settingKeyNames();
 

@@ -10,6 +10,7 @@
 #include <future>
 
 #include <QAccessible>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -952,7 +953,21 @@ void TSynEdit::replaceCharsOutsideCp932()
 
 bool TSynEdit::memoModified() const
 {
+    if (m_composing && m_cleanBeforeComposing) return m_markedModified || m_formatChanged;
     return m_markedModified || m_formatChanged || SendScintilla(SCI_GETMODIFY) != 0;
+}
+
+void TSynEdit::inputMethodEvent(QInputMethodEvent* e)
+{
+    if (!m_composing)
+        m_cleanBeforeComposing =
+            !m_markedModified && !m_formatChanged && SendScintilla(SCI_GETMODIFY) == 0;
+    const bool commits = !e->commitString().isEmpty() || e->replacementLength() != 0;
+    // The header is shown again on the text's change, which must already see the new state.
+    m_composing = !e->preeditString().isEmpty();
+    if (commits) m_cleanBeforeComposing = false;
+    QsciScintilla::inputMethodEvent(e);
+    m_preedit.apply(*this, *e);
 }
 
 void TSynEdit::clearModified()

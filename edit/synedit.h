@@ -5,6 +5,7 @@
 // memo's encoding: nothing outside this class converts memo text or deals in QScintilla's own
 // positions.
 
+#include "edit/preedit.h"
 #include "platform/memoencoding.h"
 
 #include <QByteArray>
@@ -218,6 +219,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
 
 private:
     const char* rangePointer(int pos, int length) const;
@@ -249,6 +251,11 @@ private:
     // shown, kept alive by a reference of ours so that its record stays true.
     void* m_recordedDocument = nullptr;
     bool m_formatChanged = false;
+    // While an input method composes, the text holds its preedit, which is no edit of the
+    // memo until it is committed.
+    TPreedit m_preedit;
+    bool m_composing = false;
+    bool m_cleanBeforeComposing = false;
     bool moveWithoutFullLayout(QKeyEvent* e);
     void fitGutter(bool force);
     void trimEditedLine();

@@ -97,7 +97,10 @@ struct UnicodeFold {
             const QChar ch{char16_t(u)};
             const QString s(ch);
             const QByteArray b = cp932::encode(s);
-            if ((b.size() == 1 || b.size() == 2) && cp932::decode(b) == s) {
+            // A character that shares its code with another (〜 U+301C and ～ U+FF5E, both
+            // 81 60) folds as that code's character: input methods type the one, memos hold
+            // the other.
+            if ((b.size() == 1 || b.size() == 2) && (b != "?" || u == '?')) {
                 const QString f = cp932::decode(foldCp932(b));
                 if (f.size() == 1)
                     map[u] = f[0].unicode();
@@ -309,6 +312,24 @@ inline bool markFollows(const unsigned char* h, qsizetype n, qsizetype e, FoldKi
     return e + 2 < n && h[e] == 0xEF && h[e + 1] == 0xBE && (h[e + 2] == 0x9E || h[e + 2] == 0x9F);
 }
 
+inline bool startsWithMark(const unsigned char* w, qsizetype m, FoldKind kind)
+{
+    return markFollows(w, m, 0, kind);
+}
+
+// True when the sound mark at s is the second half of a kana that folding split in two (ガ
+// folds to ｶﾞ): a word may not start there.
+inline bool markTakenBefore(const unsigned char* h, qsizetype s, FoldKind kind)
+{
+    if (kind == FoldKind::Utf8) {
+        // ｦ (U+FF66) to ﾝ (U+FF9D): EF BD A6 .. EF BE 9D.
+        if (s < 3 || h[s - 3] != 0xEF) return false;
+        return (h[s - 2] == 0xBD && h[s - 1] >= 0xA6) || (h[s - 2] == 0xBE && h[s - 1] <= 0x9D);
+    }
+    return s > 0 && h[s - 1] >= kFirstMarkableKana && h[s - 1] <= kLastMarkableKana &&
+           startsCharacter(h, s - 1, kind);
+}
+
 // Folds the text one character at a time while more(unfolded, folded) holds for the offsets
 // reached so far; gives both offsets where it stopped.
 template <class More>
@@ -425,7 +446,7 @@ FoldedQuery foldQuery(const QString& box, const std::array<std::uint64_t, 256>* 
         FoldedWord w;
         w.utf8 = foldUtf8(word);
         const QByteArray encoded = cp932::encode(word);
-        w.cp932Possible = cp932::decode(encoded) == word;
+        w.cp932Possible = cp932::unencodableChars(word.toUtf8(), 1).isEmpty();
         if (w.cp932Possible) w.cp932 = foldCp932(encoded);
         w.endsInKana = w.cp932Possible ? cp932EndsInKana(w.cp932) : utf8EndsInKana(w.utf8);
         pickAnchors(w, byteCounts);
@@ -462,7 +483,8 @@ qsizetype findFolded(QByteArrayView folded, const FoldedWord& word, FoldKind kin
     for (qsizetype pos = std::max<qsizetype>(from, 0);;) {
         const qsizetype s = rawFind(h, n, np, m, a1, a2, pos);
         if (s < 0) return -1;
-        if (startsCharacter(h, s, kind) && !(word.endsInKana && markFollows(h, n, s + m, kind)))
+        if (startsCharacter(h, s, kind) && !(word.endsInKana && markFollows(h, n, s + m, kind)) &&
+            !(startsWithMark(np, m, kind) && markTakenBefore(h, s, kind)))
             return s;
         pos = s + 1;
     }

@@ -67,8 +67,9 @@ void appendUtf8(QByteArray& out, char32_t cp)
 
 QString fileNameFromBytes(QByteArrayView bytes)
 {
-    // Almost every name is valid UTF-8, which Qt decodes faster than the loop below.
-    if (bytes.isValidUtf8()) return QString::fromUtf8(bytes);
+    // Almost every name is valid UTF-8, which Qt decodes faster than the loop below. Qt drops
+    // a leading byte-order mark, though, and "\uFEFFmemo.txt" is another file than "memo.txt".
+    if (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes);
     QString out;
     out.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

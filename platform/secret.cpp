@@ -49,11 +49,23 @@ bool writeAll(int fd, const unsigned char* data, size_t size)
     return true;
 }
 
-// Exactly kKeySize bytes, or nothing: a short or long file is not a key.
-QByteArray readKeyFile(const QByteArray& path)
+// Exactly kKeySize bytes, or nothing: a short or long file is not a key. A file that is not
+// ours, or that others may read or write, is refused: whoever can read it can open the sealed
+// password, and whoever can write it can choose the key.
+QByteArray readKeyFile(const QByteArray& path, bool* refused)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return {};
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ELOOP) *refused = true;
+        return {};
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0) {
+        *refused = true;
+        ::close(fd);
+        return {};
+    }
     QByteArray key(kKeySize + 1, '\0');
     qsizetype got = 0;
     while (got < key.size()) {
@@ -77,7 +89,9 @@ bool makeFolder(const QString& folder)
     if (info.isDir()) return true;
     if (!QDir().mkpath(info.absolutePath())) return false;
     const QByteArray path = QFile::encodeName(folder);
-    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+    // The mode is set again after mkdir, which the umask may have loosened or tightened.
+    if (::mkdir(path.constData(), 0700) == 0) return ::chmod(path.constData(), 0700) == 0;
+    return errno == EEXIST;
 }
 
 // A new key is written under a temporary name and linked into place, so a second process
@@ -125,11 +139,51 @@ bool SecretBox::loadKey(bool create) const
     if (!m_key.isEmpty()) return true;
     if (!sodiumReady() || m_keyFilePath.isEmpty()) return false;
     const QByteArray path = QFile::encodeName(m_keyFilePath);
-    m_key = readKeyFile(path);
-    if (m_key.isEmpty() && create && !QFileInfo::exists(m_keyFilePath)) {
-        if (createKeyFile(m_keyFilePath)) m_key = readKeyFile(path);
+    m_refused = false;
+    m_key = readKeyFile(path, &m_refused);
+    if (m_key.isEmpty() && create && !m_refused && !QFileInfo::exists(m_keyFilePath)) {
+        if (createKeyFile(m_keyFilePath)) m_key = readKeyFile(path, &m_refused);
     }
     return !m_key.isEmpty();
+}
+
+namespace
+{
+
+// A key of its own for each use of the secret key, so a tag is never a sealing key's output.
+void authKey(const QByteArray& key, unsigned char out[crypto_auth_KEYBYTES])
+{
+    static_assert(crypto_auth_KEYBYTES >= crypto_kdf_BYTES_MIN &&
+                  crypto_auth_KEYBYTES <= crypto_kdf_BYTES_MAX);
+    static_assert(kKeySize == crypto_kdf_KEYBYTES);
+    crypto_kdf_derive_from_key(out, crypto_auth_KEYBYTES, 1, "QN2authn",
+                               reinterpret_cast<const unsigned char*>(key.constData()));
+}
+
+} // namespace
+
+std::optional<QByteArray> SecretBox::authenticate(QByteArrayView data, bool create) const
+{
+    if (!loadKey(create)) return std::nullopt;
+    unsigned char key[crypto_auth_KEYBYTES];
+    authKey(m_key, key);
+    QByteArray tag(crypto_auth_BYTES, '\0');
+    crypto_auth(reinterpret_cast<unsigned char*>(tag.data()),
+                reinterpret_cast<const unsigned char*>(data.data()), quint64(data.size()), key);
+    sodium_memzero(key, sizeof key);
+    return tag;
+}
+
+bool SecretBox::verify(QByteArrayView data, QByteArrayView tag) const
+{
+    if (tag.size() != crypto_auth_BYTES || !loadKey(false)) return false;
+    unsigned char key[crypto_auth_KEYBYTES];
+    authKey(m_key, key);
+    const bool ok = crypto_auth_verify(reinterpret_cast<const unsigned char*>(tag.data()),
+                                       reinterpret_cast<const unsigned char*>(data.data()),
+                                       quint64(data.size()), key) == 0;
+    sodium_memzero(key, sizeof key);
+    return ok;
 }
 
 std::optional<QString> SecretBox::protect(const QString& plain) const

@@ -4,6 +4,7 @@
 // bytes in a file of mode 0600 in the user's configuration folder, created on first need.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -31,6 +32,17 @@ public:
     // (which is never created here).
     std::optional<QString> unprotect(const QString& stored) const;
 
+    // A tag that proves data was written by this user: a keyed hash (HMAC-SHA-512-256) with a
+    // key derived from the secret key. Creates the key file when create is set and there is
+    // none; nullopt when no key can be had.
+    std::optional<QByteArray> authenticate(QByteArrayView data, bool create = true) const;
+    // True when tag is authenticate(data) with this user's key.
+    bool verify(QByteArrayView data, QByteArrayView tag) const;
+
+    // True when the key file exists but was not used: it is not a regular file of this user,
+    // or others may read or write it (as ssh refuses such a private key).
+    bool keyRefused() const { return m_refused; }
+
     // <generic configuration folder>/Quellnote2/secret.key
     static QString defaultKeyPath();
 
@@ -42,6 +54,7 @@ private:
     QString m_keyFilePath;
     // Read lazily: a run that never touches the password never creates the key file.
     mutable QByteArray m_key;
+    mutable bool m_refused = false;
 };
 
 } // namespace qn

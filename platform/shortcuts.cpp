@@ -53,6 +53,7 @@ bool isEntryFile(const QString& path)
 // is reported as a failed creation.
 int writeEntry(const QString& path, const QString& linkName, const QString& target, quint16 hotKey)
 {
+    if (!DesktopEntryLaunchable(target)) return kCreateLinkFailed;
     // An installed program's launchers show the icon its menu entry shows.
     const QByteArray text =
         DesktopEntryText(baseNameOf(linkName), target, hotKey, InstalledIconName(target));
@@ -224,6 +225,17 @@ QString DesktopExecArgument(const QString& target)
     }
     arg += QLatin1Char('"');
     return arg;
+}
+
+bool DesktopEntryLaunchable(const QString& target)
+{
+    // Desktops look for the program named by the Exec line's first word, unquoted but with
+    // its field codes left as they stand, before they expand "%%" to "%": no spelling of a
+    // path holding % both finds the program and starts it. Control characters make Exec and
+    // Path lines that desktops refuse to read.
+    for (const QChar c : target)
+        if (c == QLatin1Char('%') || c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+    return !target.isEmpty();
 }
 
 QByteArray DesktopEntryText(const QString& name, const QString& target, quint16 hotKey,

@@ -45,6 +45,9 @@ QString ShortcutFilePath(const QString& linkName, int location, const QString& f
 // named by installedIcon (its icon's name), gets that icon and no working folder.
 QByteArray DesktopEntryText(const QString& name, const QString& target, quint16 hotKey,
                             const QString& installedIcon = QString());
+// False when no desktop entry can start target the way desktops read entries (a % or a
+// control character in its path); creating a launcher for it then fails.
+bool DesktopEntryLaunchable(const QString& target);
 // target as one argument of an Exec line, quoted and escaped as desktop entries require.
 QString DesktopExecArgument(const QString& target);
 

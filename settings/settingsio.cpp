@@ -9,6 +9,7 @@
 #include "platform/home.h"
 #include "platform/memofile.h"
 #include "platform/seams.h"
+#include "platform/secret.h"
 #include "settings/apply.h"
 
 #include <QDir>
@@ -67,6 +68,12 @@ bool TDataModule1::LoadSettings()
     // paths are read against the settings file's folder, the base they were written against.
     const QString base = Home().kind == HomeKind::Xdg ? Home().configDir : QDir::currentPath();
     loadSettings(S, IniFile::parse(bytes), Home(), base, m_secrets.get());
+    if (m_secrets->keyRefused())
+        MessageBox(QStringLiteral("鍵ファイルが自分の所有でないか、他のユーザーが読み書きできるため"
+                                  "使いません。保存されたパスワードは読み出せません。"
+                                  "鍵ファイルの所有者と権限（600）を確かめて下さい。\n") +
+                       m_secrets->keyFilePath(),
+                   kCaptionError);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "store/foldersync.h"
 
+#include "platform/filename.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -74,7 +76,7 @@ FolderPass syncFolderLists(QStringList& paths, QStringList& names, const QString
             if (!present.contains(n)) candidates << n;
     } else {
         for (const QByteArray& n : changed)
-            candidates << QString::fromUtf8(n);
+            candidates << fileNameFromBytes(n);
     }
 
     std::vector<bool> drop(size_t(paths.size()), false);

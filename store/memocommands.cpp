@@ -7,6 +7,7 @@
 #include "platform/cp932.h"
 #include "platform/filename.h"
 #include "platform/files.h"
+#include "platform/home.h"
 #include "platform/seams.h"
 #include "store/filelistmodel.h"
 #include "store/memoindex.h"
@@ -39,7 +40,32 @@ std::pair<QString, QString> stemAndExt(const QString& name)
     return {name.left(dot), name.mid(dot)};
 }
 
+bool hasListedExt(const QString& name, const QStringList& exts)
+{
+    const auto [stem, ext] = stemAndExt(name);
+    if (stem.isEmpty()) return false;
+    for (const QString& e : exts)
+        if (ext.compare(e, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 } // namespace
+
+QString listedNameFor(const QString& typed, const QString& current,
+                      const QStringList& permitFileExt, quint32 noPermitAttr)
+{
+    QString name = typed;
+    // Hidden files are not listed when the hidden attribute is refused.
+    if (noPermitAttr & 2) {
+        qsizetype dots = 0;
+        while (dots < name.size() && name[dots] == QLatin1Char('.'))
+            ++dots;
+        name.remove(0, dots);
+    }
+    if (name.isEmpty() || hasListedExt(name, permitFileExt)) return name;
+    const QString ext = stemAndExt(current).second;
+    return hasListedExt(QStringLiteral("a") + ext, permitFileExt) ? name + ext : name;
+}
 
 QString replaceUnsafeFileNameChars(const QString& name)
 {
@@ -159,7 +185,20 @@ void TMemoCommands::renameTo(const QString& wanted, bool setCaptionFirst)
     const QString current = fileNamePart(m_dm.S.CurFile);
     // A name that is not UTF-8 is edited as it is shown; committing that unchanged is no rename.
     if (wanted == current || wanted == displayFileName(current)) return;
-    const QString name = m_dm.MakeUniqueName(wanted);
+    // A name the list would not show would lose the memo from the program.
+    const QString listed =
+        listedNameFor(wanted, current, m_dm.S.PermitFileExt, quint32(m_dm.S.NoPermitAttr));
+    if (listed.isEmpty() || listed == current) {
+        if (setCaptionFirst) return;
+        const int row = m_list.findCaption(current, Qt::CaseSensitive);
+        if (row >= 0) m_list.setCaption(row, current);
+        return;
+    }
+    if (listed != wanted)
+        MessageBox(QStringLiteral("「%1」は一覧に表示されない名前のため、「%2」としました。")
+                       .arg(wanted, listed),
+                   kCaptionInfo);
+    const QString name = m_dm.MakeUniqueName(listed);
     const int row = m_list.findCaption(current, Qt::CaseSensitive);
     if (setCaptionFirst && row >= 0) m_list.setCaption(row, name);
     if (!m_dm.RenameCurFile(name)) {
@@ -257,10 +296,18 @@ void TMemoCommands::actChangeUsrDirExecute()
     const QString chosen = BrowseForFolder(
         &m_host.mainWindow(), QStringLiteral("ユーザディレクトリを選択して下さい"), m_dm.S.CurDir);
     if (chosen.isEmpty()) return;
-    if (!m_dm.maybeSave(m_host.editor())) return;
     QString dir = chosen;
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
         dir.chop(1);
+    // A folder the settings file cannot give back would be lost at the next start.
+    if (!settingsKeepPath(m_dm.S, Home(), dir)) {
+        MessageBox(QStringLiteral("このフォルダは名前の先頭か末尾に空白があるか、改行を含むため、"
+                                  "設定ファイルに保存できません。別のフォルダを選んで下さい。\n") +
+                       displayFileName(dir),
+                   kCaptionWarning);
+        return;
+    }
+    if (!m_dm.maybeSave(m_host.editor())) return;
     m_dm.S.CurDir = dir;
     m_host.followFolder();
     std::vector<RowTexts> rows;

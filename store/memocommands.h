@@ -50,4 +50,10 @@ private:
 // full-width blank. One pass over the name.
 QString replaceUnsafeFileNameChars(const QString& name);
 
+// The name a rename to `typed` gives the memo `current` so that the list still shows it: a
+// hidden name loses its leading dots, and a name without one of the listed extensions gets
+// the memo's own extension. Any other name comes back unchanged.
+QString listedNameFor(const QString& typed, const QString& current,
+                      const QStringList& permitFileExt, quint32 noPermitAttr);
+
 } // namespace qn

@@ -7,12 +7,17 @@
 #include "platform/files.h"
 #include "platform/safefile.h"
 #include "platform/seams.h"
+#include "platform/secret.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace qn
@@ -25,6 +30,10 @@ namespace
 // 932 memo cannot hold yet; those of the second hold the editor's text as it stands (UTF-8).
 const QByteArray kMagicMemoBytes = "Quellnote2 recovery 1\n";
 const QByteArray kMagic = "Quellnote2 recovery 2\n";
+// The third form is tied to the user: a tag made with the user's secret key follows the
+// header (so a copy cut short is still known as ours) and another ends the copy. A checksum
+// anyone can compute would let a planted copy pass for ours.
+const QByteArray kMagicSigned = "Quellnote2 recovery 3\n";
 const QString kSuffix = QStringLiteral(".qnrecover");
 
 QByteArray checksum(QByteArrayView data)
@@ -50,7 +59,103 @@ qint64 mtimeNsOf(const FileIdentity& id)
     return id.mtimeSec * 1000000000LL + id.mtimeNsec;
 }
 
+// Hex of the user's tag over data; empty without a key.
+QByteArray tagOf(const SecretBox& box, QByteArrayView data)
+{
+    const auto tag = box.authenticate(data);
+    return tag ? tag->toHex() : QByteArray();
+}
+
+bool tagHolds(const SecretBox* box, QByteArrayView data, const QByteArray& hex)
+{
+    return box && box->verify(data, QByteArray::fromHex(hex));
+}
+
+RecoveryCopy decodeSigned(RecoveryCopy copy, const QByteArray& data, const SecretBox* box)
+{
+    copy.damaged = true;
+    qsizetype pos = kMagicSigned.size();
+    const qsizetype tagEnd = data.indexOf('\n', pos);
+    if (tagEnd < 0) return copy;
+    const QByteArray headTag = data.mid(pos, tagEnd - pos);
+    const qsizetype headStart = tagEnd + 1;
+    pos = headStart;
+    const auto path = readField(data, pos);
+    const qsizetype lenEnd = path ? data.indexOf('\n', pos) : -1;
+    if (lenEnd < 0 || lenEnd - pos > 18) return copy;
+    bool ok = false;
+    const qint64 len = data.mid(pos, lenEnd - pos).toLongLong(&ok);
+    if (!ok || len < 0) return copy;
+    const QByteArray head = kMagicSigned + data.mid(headStart, lenEnd + 1 - headStart);
+    if (!tagHolds(box, head, headTag)) return copy;
+    copy.authentic = true;
+    copy.editorText = true;
+    copy.memoPath = fileNameFromBytes(*path);
+    const qsizetype textStart = lenEnd + 1;
+    if (textStart + len + 1 > data.size() || data[textStart + len] != '\n') {
+        copy.text = data.mid(textStart); // cut short: what was written of the text
+        return copy;
+    }
+    copy.text = data.mid(textStart, len);
+    const qsizetype end = textStart + len + 1;
+    copy.damaged = !tagHolds(box, QByteArrayView(data).first(end), data.mid(end).trimmed());
+    return copy;
+}
+
+// Opens a copy only when it is a regular file of ours, never through a link.
+std::optional<QByteArray> readOwnFile(const QString& path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st = {};
+    std::optional<QByteArray> out;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        QFile f;
+        if (f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) out = f.readAll();
+    }
+    ::close(fd);
+    return out;
+}
+
+// Creates the folder (mode 0700) when it is missing, then checks that it is ours alone.
+bool prepareRecoveryDir(QString* why)
+{
+    const QString dir = recoveryDir();
+    const QByteArray path = QFile::encodeName(dir);
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) != 0) {
+        if (errno != ENOENT || !QDir().mkpath(QFileInfo(dir).absolutePath()) ||
+            (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)) {
+            if (why) *why = QStringLiteral("cannot create %1").arg(dir);
+            return false;
+        }
+        ::chmod(path.constData(), 0700); // whatever the umask made of it
+        if (::lstat(path.constData(), &st) != 0) return false;
+    }
+    return recoveryDirTrusted(why);
+}
+
 } // namespace
+
+bool recoveryDirTrusted(QString* why)
+{
+    struct stat st = {};
+    const QByteArray path = QFile::encodeName(recoveryDir());
+    QString reason;
+    if (::lstat(path.constData(), &st) != 0)
+        reason = QStringLiteral("フォルダがありません");
+    else if (S_ISLNK(st.st_mode))
+        reason = QStringLiteral("シンボリックリンクです");
+    else if (!S_ISDIR(st.st_mode))
+        reason = QStringLiteral("フォルダではありません");
+    else if (st.st_uid != ::geteuid())
+        reason = QStringLiteral("他のユーザーのフォルダです");
+    else if (st.st_mode & 022)
+        reason = QStringLiteral("他のユーザーが書き込めます");
+    if (why) *why = reason;
+    return reason.isEmpty();
+}
 
 QString recoveryDir()
 {
@@ -70,9 +175,19 @@ QString recoveryCopyPath(const QString& memoPath)
     return recoveryDir() + QLatin1Char('/') + QString::fromLatin1(id) + kSuffix;
 }
 
-QByteArray encodeRecoveryCopy(const QString& memoPath, const QByteArray& text)
+QByteArray encodeRecoveryCopy(const QString& memoPath, const QByteArray& text, const SecretBox* box)
 {
     const QByteArray path = fileNameBytes(memoPath);
+    if (box) {
+        const QByteArray head = QByteArray::number(path.size()) + '\n' + path + '\n' +
+                                QByteArray::number(text.size()) + '\n';
+        const QByteArray headTag = tagOf(*box, kMagicSigned + head);
+        if (!headTag.isEmpty()) {
+            QByteArray out = kMagicSigned + headTag + '\n' + head + text + '\n';
+            out += tagOf(*box, out) + '\n';
+            return out;
+        }
+    }
     QByteArray out = kMagic;
     out += QByteArray::number(path.size()) + '\n' + path + '\n';
     out += QByteArray::number(text.size()) + '\n' + text + '\n';
@@ -80,10 +195,11 @@ QByteArray encodeRecoveryCopy(const QString& memoPath, const QByteArray& text)
     return out;
 }
 
-RecoveryCopy decodeRecoveryCopy(const QString& file, const QByteArray& data)
+RecoveryCopy decodeRecoveryCopy(const QString& file, const QByteArray& data, const SecretBox* box)
 {
     RecoveryCopy copy;
     copy.file = file;
+    if (data.startsWith(kMagicSigned)) return decodeSigned(std::move(copy), data, box);
     qsizetype pos = 0;
     copy.editorText = data.startsWith(kMagic);
     if (!copy.editorText && !data.startsWith(kMagicMemoBytes)) {
@@ -117,16 +233,10 @@ RecoveryCopy decodeRecoveryCopy(const QString& file, const QByteArray& data)
 
 bool writeRecoveryCopy(const QString& memoPath, const QByteArray& text, QString* error)
 {
-    const QString dir = recoveryDir();
-    if (!QFileInfo(dir).isDir()) {
-        if (!QDir().mkpath(dir)) {
-            if (error) *error = QStringLiteral("cannot create %1").arg(dir);
-            return false;
-        }
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return writeFileSafely(recoveryCopyPath(memoPath), encodeRecoveryCopy(memoPath, text), 0600,
-                           error);
+    if (!prepareRecoveryDir(error)) return false;
+    const SecretBox box(SecretBox::defaultKeyPath());
+    return writeFileSafely(recoveryCopyPath(memoPath), encodeRecoveryCopy(memoPath, text, &box),
+                           0600, error);
 }
 
 void removeRecoveryCopy(const QString& memoPath)
@@ -137,14 +247,19 @@ void removeRecoveryCopy(const QString& memoPath)
 std::vector<RecoveryCopy> pendingRecoveryCopies()
 {
     std::vector<RecoveryCopy> out;
+    // A folder others may have filled is not read at all.
+    if (!recoveryDirTrusted()) return out;
     const QDir dir(recoveryDir());
-    const QStringList files =
-        dir.entryList({QLatin1Char('*') + kSuffix}, QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList files = dir.entryList({QLatin1Char('*') + kSuffix},
+                                            QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const SecretBox box(SecretBox::defaultKeyPath());
     for (const QString& name : files) {
         const QString path = dir.filePath(name);
-        const auto bytes = fs::readFile(path);
+        const auto bytes = readOwnFile(path);
         if (!bytes) continue;
-        RecoveryCopy copy = decodeRecoveryCopy(path, *bytes);
+        RecoveryCopy copy = decodeRecoveryCopy(path, *bytes, &box);
+        // Ours: tagged with our key, or of an earlier form and whole.
+        if (!copy.authentic && copy.damaged) continue;
         copy.mtimeNs = mtimeNsOf(identityOfPath(path));
         if (!copy.damaged) {
             const FileIdentity memo = identityOfPath(copy.memoPath);
@@ -194,15 +309,31 @@ void TRecovery::writeNow()
         Q_EMIT written(recoveryCopyPath(memo));
         return;
     }
+    showFailure();
+}
+
+void TRecovery::showFailure()
+{
     if (std::exchange(m_failureShown, true)) return;
-    MessageBox(QStringLiteral("復元用のコピーを書き込めません。編集はこのまま続けられますが、"
-                              "異常終了した場合、保存していない編集内容は失われます。\n") +
-                   recoveryDir(),
-               kCaptionError);
+    QString why;
+    const bool exists = QFileInfo::exists(recoveryDir()) || QFileInfo(recoveryDir()).isSymLink();
+    QString text = QStringLiteral("復元用のコピーを書き込めません。編集はこのまま続けられますが、"
+                                  "異常終了した場合、保存していない編集内容は失われます。\n") +
+                   recoveryDir();
+    if (exists && !recoveryDirTrusted(&why))
+        text += QStringLiteral("\n（%1。このフォルダは使いません）").arg(why);
+    MessageBox(text, kCaptionError);
 }
 
 void TRecovery::offerAtStartUp()
 {
+    // A folder others could have filled or read is refused once, here, with its reason.
+    if (QFileInfo(recoveryDir()).isSymLink() || QFileInfo::exists(recoveryDir())) {
+        if (!recoveryDirTrusted()) {
+            showFailure();
+            return;
+        }
+    }
     for (const RecoveryCopy& copy : pendingRecoveryCopies()) {
         const bool listed = !copy.damaged && indexOfName(m_dm.FilePaths, copy.memoPath) >= 0;
         QString text;

@@ -15,6 +15,7 @@
 namespace qn
 {
 
+class SecretBox;
 class TDataModule1;
 class TSynEdit;
 
@@ -26,7 +27,10 @@ QString recoveryCopyPath(const QString& memoPath);
 // The file form: a first line naming the format, the memo's path and the editor's text (UTF-8)
 // each behind a line holding its byte length, and a last line with a checksum of everything
 // before it.
-QByteArray encodeRecoveryCopy(const QString& memoPath, const QByteArray& text);
+// With a box, the copy is tied to its user: a tag made with the user's key follows the header
+// and another ends the copy, in place of the checksum.
+QByteArray encodeRecoveryCopy(const QString& memoPath, const QByteArray& text,
+                              const SecretBox* box = nullptr);
 
 struct RecoveryCopy {
     QString file;     // the copy itself
@@ -36,9 +40,18 @@ struct RecoveryCopy {
     // earlier versions hold it, or a copy too damaged to tell.
     bool editorText = false;
     bool damaged = false;
+    // The header carries a tag of this user's key: the copy was written by us.
+    bool authentic = false;
     qint64 mtimeNs = 0;
 };
-RecoveryCopy decodeRecoveryCopy(const QString& file, const QByteArray& data);
+// A tagged copy is checked with box; without it, or with another key, it is damaged and not
+// authentic.
+RecoveryCopy decodeRecoveryCopy(const QString& file, const QByteArray& data,
+                                const SecretBox* box = nullptr);
+
+// True when the recovery folder is a real folder of this user that no one else may write;
+// otherwise why says what is wrong with it.
+bool recoveryDirTrusted(QString* why = nullptr);
 
 // Writes the copy (mode 0600, written safely); creates the folder (mode 0700) when needed.
 bool writeRecoveryCopy(const QString& memoPath, const QByteArray& text, QString* error = nullptr);
@@ -78,6 +91,7 @@ private:
     RecoveryHost m_host;
     QTimer m_timer;
     bool m_failureShown = false;
+    void showFailure();
 };
 
 } // namespace qn

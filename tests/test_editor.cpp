@@ -7,8 +7,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTextCharFormat>
 #include <gtest/gtest.h>
 
 using namespace qn;
@@ -504,4 +507,105 @@ TEST(Editor, LoadingOverABigMemoKeepsTheDocumentsSettings)
     EXPECT_GT(changes, 0);
     EXPECT_EQ(ed.lines(), 1);
     EXPECT_EQ(ed.editorText(), "");
+}
+
+namespace
+{
+
+// The indicator value at a QScintilla position (0 when the indicator is not there).
+long indicatorAt(TSynEdit& ed, int indicator, int pos)
+{
+    return long(ed.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, indicator, pos));
+}
+
+QInputMethodEvent::Attribute format(int start, int length, const QTextCharFormat& f)
+{
+    return {QInputMethodEvent::TextFormat, start, length, f};
+}
+
+} // namespace
+
+// 私は|日本語を|話す being converted, as fcitx5 and IBus send it: the segment the candidates
+// belong to highlighted, the others underlined.
+TEST(Editor, PreeditShowsTheSegmentBeingConverted)
+{
+    TSynEdit ed;
+    ed.setMemoText("ab\r\n");
+    ed.setCaretOffset(1);
+    QTextCharFormat plain;
+    plain.setUnderlineStyle(QTextCharFormat::DashUnderline);
+    QTextCharFormat target;
+    target.setUnderlineStyle(QTextCharFormat::DashUnderline);
+    target.setBackground(QColor(0x30, 0x60, 0xC0));
+    target.setForeground(QColor(Qt::white));
+    const QString preedit = QStringLiteral("私は日本語を話す");
+    // Each character is three bytes; the text starts after "a".
+    const auto at = [](int ch) { return 1 + 3 * ch; };
+    const auto send = [&](int targetFrom, int targetLength, int cursor) {
+        QList<QInputMethodEvent::Attribute> attrs;
+        if (targetFrom > 0) attrs << format(0, targetFrom, plain);
+        attrs << format(targetFrom, targetLength, target);
+        const int rest = targetFrom + targetLength;
+        if (rest < preedit.size()) attrs << format(rest, int(preedit.size()) - rest, plain);
+        attrs << QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, cursor, 1);
+        QInputMethodEvent e(preedit, attrs);
+        QCoreApplication::sendEvent(&ed, &e);
+    };
+    const int background = 16, foreground = 17, dashed = 19;
+    const long blue = QsciScintillaBase::SC_INDICVALUEBIT | 0xC06030;
+    const struct {
+        const char* name;
+        int from, length;
+    } steps[] = {{"first segment", 0, 2}, {"Right: the next one", 2, 4}, {"last", 6, 2}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        send(s.from, s.length, s.from);
+        EXPECT_EQ(ed.text(), QStringLiteral("a") + preedit + QStringLiteral("b"));
+        for (int ch = 0; ch < int(preedit.size()); ++ch) {
+            const bool inTarget = ch >= s.from && ch < s.from + s.length;
+            EXPECT_EQ(indicatorAt(ed, background, at(ch)), inTarget ? blue : 0) << ch;
+            EXPECT_EQ(indicatorAt(ed, foreground, at(ch)) != 0, inTarget) << ch;
+            EXPECT_NE(indicatorAt(ed, dashed, at(ch)), 0) << ch;
+        }
+        // Nothing outside the preedit is marked.
+        EXPECT_EQ(indicatorAt(ed, background, 0), 0);
+        EXPECT_EQ(indicatorAt(ed, dashed, at(int(preedit.size()))), 0);
+        // Composing is no edit of the memo.
+        EXPECT_FALSE(ed.memoModified());
+    }
+    // Committed: the text is the memo's now, with no marks left on it.
+    QInputMethodEvent commit;
+    commit.setCommitString(preedit);
+    QCoreApplication::sendEvent(&ed, &commit);
+    EXPECT_EQ(ed.text(), QStringLiteral("a") + preedit + QStringLiteral("b"));
+    EXPECT_TRUE(ed.memoModified());
+    for (int ch = 0; ch < int(preedit.size()); ++ch) {
+        EXPECT_EQ(indicatorAt(ed, background, at(ch)), 0);
+        EXPECT_EQ(indicatorAt(ed, dashed, at(ch)), 0);
+    }
+    ed.undo();
+    EXPECT_EQ(ed.text(), QStringLiteral("ab"));
+}
+
+TEST(Editor, CancelledCompositionLeavesTheMemoAsItWas)
+{
+    TSynEdit ed;
+    ed.setMemoText("ab\r\n");
+    ed.setCaretOffset(2);
+    QInputMethodEvent composing(QStringLiteral("にほん"), {});
+    QCoreApplication::sendEvent(&ed, &composing);
+    EXPECT_FALSE(ed.memoModified());
+    // An input method that sends no format still marks its text.
+    EXPECT_NE(indicatorAt(ed, 18, 3), 0);
+    QInputMethodEvent cancel(QString(), {});
+    QCoreApplication::sendEvent(&ed, &cancel);
+    EXPECT_EQ(ed.text(), QStringLiteral("ab"));
+    EXPECT_FALSE(ed.memoModified());
+
+    // Composing in a memo already edited keeps it edited.
+    QTest::keyClicks(&ed, "x");
+    ASSERT_TRUE(ed.memoModified());
+    QInputMethodEvent again(QStringLiteral("か"), {});
+    QCoreApplication::sendEvent(&ed, &again);
+    EXPECT_TRUE(ed.memoModified());
 }

@@ -106,6 +106,7 @@ TEST(FileName, ValidUtf8IsPlainText)
         {"japanese", "議事録.txt", QStringLiteral("議事録.txt"), false},
         {"outside the BMP", "\xF0\x9F\x98\x80.txt", QString::fromUtf8("\xF0\x9F\x98\x80.txt"),
          false},
+        {"byte-order mark first", "\xEF\xBB\xBFmemo.txt", QStringLiteral("\uFEFFmemo.txt"), false},
         {"code page 932", kSjisMemo, {}, true},
         {"encoded surrogate", "\xED\xA0\x80", {}, true},
         {"overlong slash", "\xC0\xAF", {}, true},

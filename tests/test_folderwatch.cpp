@@ -3,6 +3,7 @@
 
 #include "apphelpers.h"
 
+#include "platform/filename.h"
 #include "store/folderfollow.h"
 #include "store/recovery.h"
 
@@ -93,6 +94,21 @@ TEST(FolderWatch, ListFollowsCreateDeleteRenameAndRewriteByAnotherProcess)
     EXPECT_EQ(w.rowText("a.txt", 3), "1KB");
     runOther("head -c 5000 /dev/zero | tr '\\0' x > a.txt", w.p.usr());
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.rowText("a.txt", 3) == "5KB"; }, 5000));
+}
+
+TEST(FolderWatch, NameStartingWithAByteOrderMarkIsAnotherMemo)
+{
+    Watched w({"a.txt", "b.txt"});
+    // Another program makes "<BOM>b.txt" beside "b.txt": two files, two rows, two paths.
+    runOther("printf 'other' > \"$(printf '\\357\\273\\277')b.txt\"", w.p.usr());
+    const QString bomName = QStringLiteral("\uFEFFb.txt");
+    EXPECT_TRUE(w.waitRows([&](const QStringList& r) { return r.contains(bomName); }))
+        << w.p.rowNames().join(',').toStdString();
+    EXPECT_EQ(w.p.rowNames().count("b.txt"), 1);
+    const qsizetype at = w.p.dm->FileNames.indexOf(bomName);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(fileNameBytes(w.p.dm->FilePaths[at]), fileNameBytes(w.p.usr()) + "/\xEF\xBB\xBF"
+                                                                               "b.txt");
 }
 
 TEST(FolderWatch, SortOrderAndSelectionKeptWhenRowsComeAndGo)

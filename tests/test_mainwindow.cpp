@@ -145,6 +145,8 @@ TEST(MainWindow, MenuShowsBothCompletionKeys)
     };
     for (const auto& r : rows)
         EXPECT_EQ(menu->itemText(*p.form->action(r.name)), r.shown) << r.name;
+    // Where an input method takes Ctrl+Space, the menu's status tip points to Alt+/.
+    EXPECT_TRUE(p.form->action("actCompPro")->statusTip().contains("Alt+/"));
     // Elsewhere a second key stays out of the menu, as it always was.
     auto* view = dynamic_cast<TMenu*>(p.form->menuBar()->actions().at(2)->menu());
     ASSERT_NE(view, nullptr);

@@ -13,8 +13,10 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTableView>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -166,6 +168,77 @@ TEST(MemoCommands, RenameInTheList)
         ASSERT_TRUE(p.close());
         EXPECT_EQ(readBytes(p.usr() + "/" + c.expectFile), "edit a.txt\r\n");
         EXPECT_EQ(readBytes(p.usr() + "/b.txt"), "b.txt");
+    }
+}
+
+TEST(MemoCommands, ListedNameForATypedName)
+{
+    const QStringList exts{".txt", ".dat"};
+    const struct {
+        const char* name;
+        const char* typed;
+        quint32 noPermitAttr;
+        const char* expect;
+    } cases[] = {
+        {"listed extension", "希望.txt", 15, "希望.txt"},
+        {"other listed extension, any case", "a.DAT", 15, "a.DAT"},
+        {"no extension keeps the memo's", "希望", 15, "希望.txt"},
+        {"foreign extension keeps the memo's", "notes.md", 15, "notes.md.txt"},
+        {"only an extension", ".txt", 15, "txt.txt"},
+        {"hidden name", ".secret.txt", 15, "secret.txt"},
+        {"hidden names allowed", ".secret.txt", 13, ".secret.txt"},
+        {"only dots", "..", 15, ""},
+        {"blank stays as typed", " a .txt", 15, " a .txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(listedNameFor(QString::fromUtf8(c.typed), "memo.txt", exts, c.noPermitAttr),
+                  QString::fromUtf8(c.expect));
+    }
+    // A memo whose own extension is no longer listed gains nothing it could not show.
+    EXPECT_EQ(listedNameFor("x", "old.log", exts, 15), "x");
+}
+
+TEST(MemoCommands, RenameToANameTheListWouldNotShowKeepsTheMemoListed)
+{
+    ProgramFixture p;
+    prepare(p, {"a.txt", "b.txt"}, "a.txt");
+    p.start();
+    p.boxes.clear();
+    editName(p, QStringLiteral("希望"));
+    EXPECT_EQ(p.dm->S.CurFile, p.usr() + QStringLiteral("/希望.txt"));
+    EXPECT_EQ(p.selectedName(), QStringLiteral("希望.txt"));
+    EXPECT_EQ(boxTexts(p),
+              QStringList{QStringLiteral(
+                  "「希望」は一覧に表示されない名前のため、「希望.txt」としました。")});
+    EXPECT_EQ(namesIn(p.usr()),
+              (std::set<QByteArray>{"b.txt", QStringLiteral("希望.txt").toUtf8()}));
+    ASSERT_TRUE(p.close());
+    // After a restart the memo is still there to choose.
+    p.stop();
+    p.start();
+    EXPECT_EQ(p.rowNames(), (QStringList{"b.txt", QStringLiteral("希望.txt")}));
+}
+
+TEST(MemoCommands, RenameEditorSelectsTheBaseNameOnly)
+{
+    ProgramFixture p;
+    prepare(p, {"a.txt", QStringLiteral("議事録.2026.txt")}, "a.txt");
+    p.start();
+    p.form->show();
+    for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("議事録.2026.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        p.form->selectRow(p.rowOf(name));
+        p.form->action("actRename")->trigger();
+        QLineEdit* edit = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            edit = p.form->ListView1()->findChild<QLineEdit*>();
+            return edit && edit->isVisible() && edit->selectedText() != edit->text();
+        }));
+        EXPECT_EQ(edit->text(), name);
+        EXPECT_EQ(edit->selectedText(), name.left(name.lastIndexOf('.')));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTest::qWait(1);
     }
 }
 
@@ -557,6 +630,58 @@ TEST(MemoCommands, ChangingTheUserDirectory)
         EXPECT_EQ(p.rowNames(), c.expectRows);
         EXPECT_EQ(p.form->SortColumn, 1);
         EXPECT_EQ(p.selectedName(), c.expectOpen);
+    }
+}
+
+// The settings file drops blanks around a value and turns line breaks into blanks: a folder
+// it cannot give back is refused when chosen, never lost at the next start.
+TEST(MemoCommands, ChosenFolderComesBackAfterARestartOrIsRefused)
+{
+    const struct {
+        const char* name;
+        const char* folder;
+        bool relative;
+        bool kept;
+    } cases[] = {
+        {"trailing blank", "memo dir ", false, false},
+        {"line break", "memo\ndir", false, false},
+        {"tab at the end", "memo\t", false, false},
+        {"blank inside", "memo dir", false, true},
+        {"leading blank inside an absolute path", " memo", false, true},
+        {"leading blank at the start of a relative path", " memo", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFixture p;
+        prepare(p, {"old.txt"}, "old.txt");
+        if (c.relative) writeBytes(p.ini(), readBytes(p.ini()) + "RelativePath=1\r\n");
+        const QString other = p.dir + QString::fromUtf8(c.folder);
+        QDir().mkpath(other);
+        writeBytes(other + "/a.txt", "a");
+        p.start();
+        const QString before = p.dm->S.CurDir;
+        p.boxes.clear();
+        const auto old = setFolderBrowserHandler(
+            [&](QWidget*, const QString&, const QString&) { return other; });
+        p.form->action("actChangeUsrDir")->trigger();
+        setFolderBrowserHandler(old);
+        if (c.kept) {
+            EXPECT_TRUE(p.boxes.empty());
+            EXPECT_EQ(p.dm->S.CurDir, other);
+        } else {
+            ASSERT_EQ(p.boxes.size(), 1u);
+            EXPECT_TRUE(
+                p.boxes[0].text.startsWith(QStringLiteral("このフォルダは名前の先頭か末尾に")));
+            EXPECT_EQ(p.dm->S.CurDir, before);
+        }
+        // Relative paths are read against the folder the program starts in; that rule is
+        // another test's.
+        if (c.relative) continue;
+        const QString expected = p.dm->S.CurDir;
+        ASSERT_TRUE(p.close());
+        p.stop();
+        p.start();
+        EXPECT_EQ(p.dm->S.CurDir, expected);
     }
 }
 

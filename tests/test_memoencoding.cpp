@@ -113,7 +113,9 @@ TEST(MemoEncoding, DetectionTakesUtf8OnlyWithABomOrAMultiByteSequence)
 TEST(MemoEncoding, CharsOutsideCp932AreListedOnceInOrder)
 {
     EXPECT_EQ(cp932::unencodableChars(u8("abc あ ①"), 10), QString());
-    EXPECT_EQ(cp932::unencodableChars(u8("a—b𠮷c—?"), 10), QStringLiteral("—𠮷"));
+    EXPECT_EQ(cp932::unencodableChars(u8("aéb𠮷cé?"), 10), QStringLiteral("é𠮷"));
+    // — (U+2014) shares 81 5C with ― (U+2015): it has a code.
+    EXPECT_EQ(cp932::unencodableChars(u8("a—b"), 10), QString());
     EXPECT_EQ(cp932::unencodableChars(u8("😀😁😂"), 2), QStringLiteral("😀😁"));
     // Bytes that are no UTF-8 cannot be written as code page 932 either.
     EXPECT_EQ(cp932::unencodableChars(u8("a\xFF"), 10), QStringLiteral("\uFFFD"));
@@ -303,7 +305,7 @@ TEST(MemoEncoding, TenMegabyteUtf8MemoIsWrittenBackUnchanged)
     EXPECT_TRUE(readBytes(p.usr() + "/a.txt") == big);
 }
 
-// "—𠮷" put into a code page 932 memo "abc", then the memo is saved and each answer given.
+// "é𠮷" put into a code page 932 memo "abc", then the memo is saved and each answer given.
 TEST(MemoEncoding, TheQuestionBeforeSavingCharsCp932CannotHold)
 {
     struct Case {
@@ -315,11 +317,11 @@ TEST(MemoEncoding, TheQuestionBeforeSavingCharsCp932CannotHold)
         MemoEncoding encoding;
     };
     const Case cases[] = {
-        {"utf-8", MsgResult::Yes, true, u8("—𠮷abc\r\n"), QStringLiteral("—𠮷abc\r\n"),
+        {"utf-8", MsgResult::Yes, true, u8("é𠮷abc\r\n"), QStringLiteral("é𠮷abc\r\n"),
          MemoEncoding::Utf8},
         {"replaced", MsgResult::No, true, "??abc\r\n", QStringLiteral("??abc\r\n"),
          MemoEncoding::Cp932},
-        {"cancelled", MsgResult::Cancel, false, "abc", QStringLiteral("—𠮷abc\r\n"),
+        {"cancelled", MsgResult::Cancel, false, "abc", QStringLiteral("é𠮷abc\r\n"),
          MemoEncoding::Cp932},
     };
     for (const Case& c : cases) {
@@ -328,14 +330,14 @@ TEST(MemoEncoding, TheQuestionBeforeSavingCharsCp932CannotHold)
         prepareMemo(p, "abc");
         p.start();
         p.editor().setCaretOffset(0);
-        p.editor().replaceSelectedString(QStringLiteral("—𠮷"));
+        p.editor().replaceSelectedString(QStringLiteral("é𠮷"));
         p.boxes.clear();
         p.answers = {c.answer};
         EXPECT_EQ(p.dm->SaveEditorMemo(p.editor()), c.saved);
         ASSERT_EQ(p.boxes.size(), 1u);
         EXPECT_EQ(p.boxes[0].caption, QStringLiteral("確認"));
         EXPECT_TRUE(p.boxes[0].text.startsWith(
-            QStringLiteral("このメモにはShift_JISで保存できない文字があります。\n— 𠮷\n")));
+            QStringLiteral("このメモにはShift_JISで保存できない文字があります。\né 𠮷\n")));
         EXPECT_EQ(p.boxes[0].buttons, MsgButtons::YesNoCancel);
         EXPECT_EQ(p.boxes[0].buttonTexts.value(0), QStringLiteral("UTF-8で保存"));
         EXPECT_EQ(readBytes(p.usr() + "/a.txt"), c.file);
@@ -343,6 +345,25 @@ TEST(MemoEncoding, TheQuestionBeforeSavingCharsCp932CannotHold)
         EXPECT_EQ(p.editor().text(), c.editorText);
         EXPECT_EQ(p.editor().memoEncoding(), c.encoding);
     }
+}
+
+// Input methods and web pages give 〜 U+301C where code page 932 memos hold ～ U+FF5E (81 60),
+// and so on: the memo's own code is written for each, and nothing is asked.
+TEST(MemoEncoding, CharactersSharingACodeAreSavedWithItWithoutAQuestion)
+{
+    ProgramFixture p;
+    prepareMemo(p, "abc");
+    p.start();
+    p.editor().setCaretOffset(0);
+    p.editor().replaceSelectedString(QStringLiteral("\u301C\u2016\u2212\u00A2\u00A3\u00AC\u2014"));
+    p.boxes.clear();
+    EXPECT_TRUE(p.dm->SaveEditorMemo(p.editor()));
+    EXPECT_TRUE(p.boxes.empty());
+    EXPECT_EQ(readBytes(p.usr() + "/a.txt"), bytes({0x81, 0x60, 0x81, 0x61, 0x81, 0x7C, 0x81, 0x91,
+                                                    0x81, 0x92, 0x81, 0xCA, 0x81, 0x5C}) +
+                                                 "abc\r\n");
+    EXPECT_EQ(p.editor().memoEncoding(), MemoEncoding::Cp932);
+    EXPECT_FALSE(p.editor().memoModified());
 }
 
 TEST(MemoEncoding, CancelledQuestionStopsTheSwitchAndClosingAsksAsAfterAFailedSave)
@@ -466,7 +487,7 @@ TEST(MemoEncoding, ConvertingKeepsTheTextAndWritesTheOtherEncoding)
     const Case cases[] = {
         {"to utf-8", sjis("あ\r\nb"), u8("あ\r\nb\r\n"), false},
         {"to code page 932", u8("あ\nb\n"), sjis("あ\r\nb\r\n"), false},
-        {"refused", u8("𠮷—\n"), u8("𠮷—\n"), true},
+        {"refused", u8("𠮷é\n"), u8("𠮷é\n"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -482,7 +503,7 @@ TEST(MemoEncoding, ConvertingKeepsTheTextAndWritesTheOtherEncoding)
         if (c.refused) {
             ASSERT_EQ(p.boxes.size(), 1u);
             EXPECT_EQ(p.boxes[0].caption, QStringLiteral("警告"));
-            EXPECT_TRUE(p.boxes[0].text.endsWith(QStringLiteral("\n𠮷 —")));
+            EXPECT_TRUE(p.boxes[0].text.endsWith(QStringLiteral("\n𠮷 é")));
         } else {
             EXPECT_TRUE(p.boxes.empty());
             EXPECT_TRUE(p.form->Label1()->text().contains(QStringLiteral("(更新)")));
@@ -524,10 +545,10 @@ TEST(Utf8Memo, ConversionsKeepWhatCodePage932DoesNotHold)
     TSynEdit ed;
     ed.loadMemoFile(sjis("あい"));
     ed.setCaretOffset(2);
-    ed.replaceSelectedString(QStringLiteral("—"));
+    ed.replaceSelectedString(QStringLiteral("é"));
     ed.selectAll();
     ConvertSelection(ed, TextConversion::ToKatakana);
-    EXPECT_EQ(ed.text(), QStringLiteral("ア—イ\r\n"));
+    EXPECT_EQ(ed.text(), QStringLiteral("アéイ\r\n"));
 }
 
 TEST(Utf8Memo, FindAndReplaceCountTheMemosBytes)

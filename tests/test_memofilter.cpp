@@ -72,10 +72,52 @@ TEST(MemoFilterMatch, Table)
         {"no_match", "xyz", "m.txt", "abc", false},
         {"only_blanks_match_all", " \t　 ", "m.txt", "", true},
         {"nul_bytes", "ab", "m.txt", QByteArray("\0ab\0", 4), true},
+        // A word starts at a character of the memo, never at the mark folding split off.
+        {"sound_mark_is_no_start_in_voiced_kana", "゛", "m.txt", sj("がっこう"), false},
+        {"half_width_mark_is_no_start_in_voiced_kana", "ﾞ", "m.txt", sj("ガイド"), false},
+        {"semi_voiced_mark_is_no_start", "゜", "m.txt", sj("パン"), false},
+        {"half_width_voiced_kana_is_one_character", "ﾞ", "m.txt", sj("ｶﾞｲﾄﾞ"), false},
+        {"sound_mark_on_its_own", "゛", "m.txt", sj("点゛です"), true},
+        {"sound_mark_in_name", "゛", "が.txt", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(memoMatches(c.box, c.memoName, c.text), c.match);
+    }
+}
+
+// Characters that code page 932 writes with one code: what input methods type against what
+// memos hold.
+TEST(MemoFilterMatch, CharactersSharingACodeMatchEachOther)
+{
+    const struct {
+        const char* name;
+        char16_t typed;
+        char16_t held; // what the code decodes to
+        QByteArray code;
+    } pairs[] = {
+        {"wave dash", 0x301C, 0xFF5E, bytes({0x81, 0x60})},
+        {"double vertical line", 0x2016, 0x2225, bytes({0x81, 0x61})},
+        {"minus", 0x2212, 0xFF0D, bytes({0x81, 0x7C})},
+        {"cent", 0x00A2, 0xFFE0, bytes({0x81, 0x91})},
+        {"pound", 0x00A3, 0xFFE1, bytes({0x81, 0x92})},
+        {"not", 0x00AC, 0xFFE2, bytes({0x81, 0xCA})},
+        {"dash", 0x2014, 0x2015, bytes({0x81, 0x5C})},
+    };
+    for (const auto& c : pairs) {
+        SCOPED_TRACE(c.name);
+        const QString typed = QString(QChar(c.typed)) + "1";
+        const QString held = QString(QChar(c.held)) + "1";
+        // Code page 932 memos.
+        EXPECT_TRUE(memoMatches(typed, "m.txt", "a" + c.code + "1b"));
+        EXPECT_TRUE(memoMatches(held, "m.txt", "a" + c.code + "1b"));
+        // UTF-8 memos and names, either way round.
+        for (const auto& [word, text] : {std::pair{typed, held}, std::pair{held, typed}}) {
+            EXPECT_TRUE(holdsAllWords(foldText(("x" + text).toUtf8(), FoldKind::Utf8),
+                                      foldQuery(word), FoldKind::Utf8));
+            EXPECT_TRUE(memoMatches(word, "a" + text + ".txt", ""));
+        }
+        EXPECT_FALSE(memoMatches(typed, "m.txt", "a1b"));
     }
 }
 

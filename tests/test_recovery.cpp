@@ -3,6 +3,7 @@
 
 #include "apphelpers.h"
 
+#include "platform/secret.h"
 #include "store/recovery.h"
 
 #include <QCryptographicHash>
@@ -10,7 +11,9 @@
 #include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace qn;
@@ -106,7 +109,8 @@ TEST(Recovery, TypingWritesAPrivateCopySoonAndASaveRemovesIt)
     EXPECT_EQ(modeOf(recoveryDir()), 0700u);
     QFile in(copy);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const RecoveryCopy r = decodeRecoveryCopy(copy, in.readAll());
+    const SecretBox box(SecretBox::defaultKeyPath());
+    const RecoveryCopy r = decodeRecoveryCopy(copy, in.readAll(), &box);
     EXPECT_FALSE(r.damaged);
     EXPECT_EQ(r.memoPath, f.memo("b.txt"));
     EXPECT_EQ(r.text, f.p.editor().editorText());
@@ -182,7 +186,8 @@ TEST(Recovery, DeclinedCopyIsKeptAndNotOfferedAgain)
     ASSERT_EQ(kept.size(), 1);
     QFile in(recoveryDir() + "/" + kept[0]);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    EXPECT_EQ(decodeRecoveryCopy(in.fileName(), in.readAll()).text, "alpha and more\r\n");
+    const SecretBox box(SecretBox::defaultKeyPath());
+    EXPECT_EQ(decodeRecoveryCopy(in.fileName(), in.readAll(), &box).text, "alpha and more\r\n");
     ASSERT_TRUE(f.p.close());
     f.p.stop();
 
@@ -271,7 +276,8 @@ TEST(Recovery, CopyOfAMissingMemoOrADamagedCopyBecomesANewMemo)
          "orphan text\r\n"},
         {"damaged copy",
          [](Fixture& f) {
-             QByteArray data = encodeRecoveryCopy(f.memo("a.txt"), "half of it\r\n");
+             const SecretBox box(SecretBox::defaultKeyPath());
+             QByteArray data = encodeRecoveryCopy(f.memo("a.txt"), "half of it\r\n", &box);
              data.chop(20);
              QDir().mkpath(recoveryDir());
              writeBytes(recoveryCopyPath(f.memo("a.txt")), data);
@@ -293,6 +299,127 @@ TEST(Recovery, CopyOfAMissingMemoOrADamagedCopyBecomesANewMemo)
         ASSERT_TRUE(f.p.close());
         EXPECT_TRUE(readBytes(f.memo("memo.txt")).startsWith(c.text)) << c.name;
     }
+}
+
+// Copies written by anyone but this user are never offered: forged ones (a checksum anyone can
+// compute), links to other private files, files of other users, and copies in a folder that
+// is a link or that others may write.
+TEST(Recovery, CopiesNotOursAreNeverOffered)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(Fixture&)> plant; // false: cannot be set up here
+        bool folderRefused;
+    };
+    const auto forged = [](Fixture& f, const QByteArray& data) {
+        QDir().mkpath(recoveryDir());
+        ::chmod(QFile::encodeName(recoveryDir()).constData(), 0700);
+        return writeBytes(recoveryCopyPath(f.memo("a.txt")), data);
+    };
+    const Case cases[] = {
+        {"signed with another key",
+         [&](Fixture& f) {
+             QTemporaryDir other;
+             const SecretBox box(other.path() + "/secret.key");
+             return forged(f, encodeRecoveryCopy(f.memo("a.txt"), "forged\r\n", &box));
+         },
+         false},
+        {"signed form with a made-up tag",
+         [&](Fixture& f) {
+             const SecretBox box(SecretBox::defaultKeyPath());
+             QByteArray data = encodeRecoveryCopy(f.memo("a.txt"), "forged\r\n", &box);
+             const qsizetype tag = data.indexOf('\n') + 1;
+             for (int i = 0; i < 64; ++i)
+                 data[tag + i] = '0';
+             return forged(f, data);
+         },
+         false},
+        {"damaged copy of the earlier form",
+         [&](Fixture& f) {
+             return forged(f, encodeRecoveryCopy(f.memo("a.txt"), "forged text\r\n").left(40));
+         },
+         false},
+        {"link to another private file",
+         [&](Fixture& f) {
+             const SecretBox box(SecretBox::defaultKeyPath());
+             const QString target = f.p.dir + "private.txt";
+             writeBytes(target, encodeRecoveryCopy(f.memo("a.txt"), "secret\r\n", &box));
+             QDir().mkpath(recoveryDir());
+             return QFile::link(target, recoveryCopyPath(f.memo("a.txt")));
+         },
+         false},
+        {"another user's file",
+         [&](Fixture& f) {
+             const SecretBox box(SecretBox::defaultKeyPath());
+             if (::geteuid() != 0 ||
+                 !forged(f, encodeRecoveryCopy(f.memo("a.txt"), "theirs\r\n", &box)))
+                 return false;
+             return ::chown(QFile::encodeName(recoveryCopyPath(f.memo("a.txt"))).constData(), 65534,
+                            65534) == 0;
+         },
+         false},
+        {"folder writable by others",
+         [&](Fixture& f) {
+             const SecretBox box(SecretBox::defaultKeyPath());
+             forged(f, encodeRecoveryCopy(f.memo("a.txt"), "planted\r\n", &box));
+             return ::chmod(QFile::encodeName(recoveryDir()).constData(), 0777) == 0;
+         },
+         true},
+        {"folder is a link",
+         [&](Fixture& f) {
+             const QString real = f.p.dir + "elsewhere";
+             QDir().mkpath(real);
+             ::chmod(QFile::encodeName(real).constData(), 0700);
+             QDir().mkpath(QFileInfo(recoveryDir()).absolutePath());
+             if (!QFile::link(real, recoveryDir())) return false;
+             const SecretBox box(SecretBox::defaultKeyPath());
+             return writeBytes(recoveryCopyPath(f.memo("a.txt")),
+                               encodeRecoveryCopy(f.memo("a.txt"), "planted\r\n", &box));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        if (!c.plant(f)) {
+            std::cout << "skipped: " << c.name << "\n";
+            continue;
+        }
+        f.ageMemo(f.memo("a.txt"));
+        f.p.start();
+        EXPECT_EQ(f.p.dm->S.CurFile, f.memo("b.txt"));
+        EXPECT_EQ(readBytes(f.memo("a.txt")), "alpha\r\n");
+        if (c.folderRefused) {
+            ASSERT_EQ(f.p.boxes.size(), 1u);
+            EXPECT_EQ(f.p.boxes[0].caption, kCaptionError);
+            EXPECT_TRUE(f.p.boxes[0].text.contains(QStringLiteral("このフォルダは使いません")));
+            // Typing goes on, no copy is written there, and the message is not repeated.
+            QTest::keyClicks(&f.p.editor(), "x");
+            f.p.form->recovery()->writeNow();
+            EXPECT_EQ(f.p.boxes.size(), 1u);
+            EXPECT_FALSE(readBytes(recoveryCopyPath(f.memo("b.txt"))).contains("xbravo"));
+        } else {
+            EXPECT_TRUE(f.p.boxes.empty());
+        }
+    }
+}
+
+TEST(Recovery, OwnCopyIsTiedToTheUserAndTheFolderIsPrivate)
+{
+    Fixture f;
+    f.p.start();
+    QTest::keyClicks(&f.p.editor(), "mine");
+    f.p.form->recovery()->writeNow();
+    const QByteArray data = readBytes(recoveryCopyPath(f.memo("b.txt")));
+    EXPECT_TRUE(data.startsWith("Quellnote2 recovery 3\n"));
+    EXPECT_EQ(modeOf(recoveryDir()), 0700u);
+    const SecretBox box(SecretBox::defaultKeyPath());
+    const RecoveryCopy own = decodeRecoveryCopy("f", data, &box);
+    EXPECT_TRUE(own.authentic);
+    EXPECT_FALSE(own.damaged);
+    EXPECT_EQ(own.text, "minebravo\r\n");
+    // Without the key it proves nothing.
+    EXPECT_FALSE(decodeRecoveryCopy("f", data).authentic);
 }
 
 TEST(Recovery, FolderNotWritableGivesOneMessageAndEditingGoesOn)

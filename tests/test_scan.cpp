@@ -247,6 +247,22 @@ TEST_F(ScanFolder, NamesThatAreNotUtf8KeepTheirBytes)
     }
 }
 
+TEST_F(ScanFolder, NameStartingWithAByteOrderMarkKeepsIt)
+{
+    for (const QByteArray& n : {QByteArray("memo.txt"), QByteArray("\xEF\xBB\xBFmemo.txt")}) {
+        const QByteArray path = QFile::encodeName(dir) + "/" + n;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    QList<QByteArray> bytes;
+    for (const QString& p : scan({".txt"}, 15))
+        if (p.endsWith("memo.txt")) bytes << fileNameBytes(p);
+    std::sort(bytes.begin(), bytes.end());
+    EXPECT_EQ(bytes, (QList<QByteArray>{QFile::encodeName(dir) + "/memo.txt",
+                                        QFile::encodeName(dir) + "/\xEF\xBB\xBFmemo.txt"}));
+}
+
 TEST_F(ScanFolder, AttributeBits)
 {
     ASSERT_EQ(::symlink("a.txt", QFile::encodeName(dir + "/link.txt").constData()), 0);

@@ -13,8 +13,16 @@
 #include "core/settings.h"
 #include "edit/fontcolor.h"
 #include "platform/secret.h"
+#include "testsupport.h"
+
+#include <functional>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qn;
+using qn::test::readBytes;
+using qn::test::writeBytes;
 
 namespace
 {
@@ -808,6 +816,85 @@ TEST_F(SettingsPassword, NeverWrittenInClear)
     const SecretBox bad(broken.fileName());
     EXPECT_EQ(savedValue(saveSettings(s, {}, kExeDir, &bad), "POPPassword"), "");
     EXPECT_EQ(QFileInfo(broken.fileName()).size(), 5); // and it is not replaced
+}
+
+// As ssh does with a private key: a key that others may read, or that is not ours, is not
+// used, and it is never replaced by a new one.
+TEST_F(SettingsPassword, KeyOthersMayReadOrNotOursIsRefused)
+{
+    const QString good = dir.path() + "/good.key";
+    {
+        const SecretBox maker(good);
+        ASSERT_TRUE(maker.protect(QStringLiteral("x")).has_value());
+    }
+    const QByteArray keyBytes = readBytes(good);
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"readable by the group",
+         [&](const QString& p) {
+             writeBytes(p, keyBytes);
+             return ::chmod(QFile::encodeName(p).constData(), 0640) == 0;
+         }},
+        {"writable by others",
+         [&](const QString& p) {
+             writeBytes(p, keyBytes);
+             return ::chmod(QFile::encodeName(p).constData(), 0602) == 0;
+         }},
+        {"a symbolic link to a key", [&](const QString& p) { return QFile::link(good, p); }},
+        {"another user's",
+         [&](const QString& p) {
+             writeBytes(p, keyBytes);
+             ::chmod(QFile::encodeName(p).constData(), 0600);
+             // Only root can give a file away.
+             return ::geteuid() == 0 &&
+                    ::chown(QFile::encodeName(p).constData(), 65534, 65534) == 0;
+         }},
+    };
+    const QString sealed = SecretBox(good).protect(QStringLiteral("pw")).value();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + "/" + c.name + ".key";
+        if (!c.make(path)) {
+            std::cout << "skipped: " << c.name << "\n";
+            continue;
+        }
+        const SecretBox box(path);
+        EXPECT_FALSE(box.unprotect(sealed).has_value());
+        EXPECT_FALSE(box.protect(QStringLiteral("pw")).has_value());
+        EXPECT_FALSE(box.authenticate("data").has_value());
+        EXPECT_TRUE(box.keyRefused());
+        EXPECT_EQ(readBytes(good), keyBytes);
+    }
+    // The same key, private and ours, works.
+    const SecretBox box(good);
+    EXPECT_TRUE(box.unprotect(sealed) == QStringLiteral("pw"));
+    EXPECT_FALSE(box.keyRefused());
+}
+
+// A value sealed with a key that is not usable now is kept as it is, not dropped.
+TEST_F(SettingsPassword, SealedValueThatCannotBeOpenedIsWrittenBackUnchanged)
+{
+    const QByteArray value = "qn2sb1:c2VhbGVkIGJ5IGFub3RoZXIga2V5IHRoYXQgaXMgbm90IGhlcmU=";
+    const SecretBox box(keyPath());
+    const Settings s = loaded(iniWith("POPPassword=" + value), &box);
+    EXPECT_EQ(savedValue(saveSettings(s, {}, kExeDir, &box), "POPPassword"), value);
+    EXPECT_EQ(savedValue(saveSettings(s, {}, kExeDir, nullptr), "POPPassword"), value);
+}
+
+TEST_F(SettingsPassword, TagsProveTheWriter)
+{
+    const SecretBox box(keyPath());
+    const auto tag = box.authenticate("text");
+    ASSERT_TRUE(tag.has_value());
+    EXPECT_TRUE(box.verify("text", *tag));
+    EXPECT_FALSE(box.verify("texT", *tag));
+    QTemporaryDir otherDir;
+    const SecretBox other(otherDir.path() + "/k/secret.key");
+    ASSERT_TRUE(other.authenticate("x").has_value());
+    EXPECT_FALSE(other.verify("text", *tag));
 }
 
 TEST_F(SettingsPassword, UnwritableKeyFolder)

@@ -14,8 +14,10 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <vector>
@@ -444,6 +446,41 @@ TEST(Shortcuts, FailedDesktopWritesAreReported)
                   r.result)
             << r.name;
         EXPECT_FALSE(ShortcutExists(kLink, kShortcutDesktop, QString())) << r.name;
+    }
+}
+
+// Entries are checked as desktops read them: what desktop-file-validate accepts for a plain
+// path, and a failure (and no file) for a path no entry can start.
+TEST(Shortcuts, ProgramPathsNoEntryCanStartAreReportedAsFailures)
+{
+    const struct {
+        const char* name;
+        const char* target;
+        bool made;
+    } rows[] = {
+        {"plain", "/opt/my apps/Quellnote2", true},
+        {"quote and dollar", "/opt/a\"b$c/Quellnote2", true},
+        {"percent", "/opt/100%/Quellnote2", false},
+        {"line break", "/opt/a\nb/Quellnote2", false},
+        {"escape character",
+         "/opt/a\x1b"
+         "b/Quellnote2",
+         false},
+    };
+    const bool haveValidator = !QStandardPaths::findExecutable("desktop-file-validate").isEmpty();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempHome h;
+        const QString target = QString::fromUtf8(r.target);
+        EXPECT_EQ(DesktopEntryLaunchable(target), r.made);
+        EXPECT_EQ(CreateShortcut(target, kLink, 0, QString(), kShortcutDesktop),
+                  r.made ? kCreateOk : kCreateLinkFailed);
+        EXPECT_EQ(ShortcutExists(kLink, kShortcutDesktop, QString()), r.made);
+        if (!r.made || !haveValidator) continue;
+        QProcess v;
+        v.start(QStringLiteral("desktop-file-validate"), {h.desktopEntry});
+        ASSERT_TRUE(v.waitForFinished(30000));
+        EXPECT_EQ(v.exitCode(), 0) << v.readAllStandardOutput().toStdString();
     }
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+// Text an input method is composing (the preedit) drawn as the input method asks: the segment
+// being converted highlighted, the others underlined in the kind it sends. QScintilla's own
+// drawing gives every segment the same underline, so the user cannot see which segment the
+// candidates belong to.
+
+#include <QString>
+
+class QInputMethodEvent;
+class QsciScintillaBase;
+
+namespace qn
+{
+
+class TPreedit
+{
+public:
+    // Redraws the formats of the preedit after QScintilla has put it into the text.
+    void apply(QsciScintillaBase& sci, const QInputMethodEvent& e);
+
+private:
+    // Where the preedit stands in the text (QScintilla bytes), -1 when it cannot be found.
+    static long findStart(QsciScintillaBase& sci, const QInputMethodEvent& e,
+                          const QByteArray& utf8);
+};
+
+} // namespace qn
