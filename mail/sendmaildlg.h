@@ -2,6 +2,7 @@
 // The send dialog and the whole Tools menu command that mails the memo (actSendMail, F5).
 
 #include <QDialog>
+#include <QString>
 
 #include <functional>
 
@@ -39,6 +40,12 @@ public:
     QPushButton* Button1;    // 送信
     QPushButton* Button2;    // キャンセル
 };
+
+// Asked when the text holds characters ISO-2022-JP cannot carry: the offer, the characters
+// (at most ten), the question.
+inline const QString kUtf8OfferText = QStringLiteral("以下の文字はISO-2022-JPで送信できません。\n");
+inline const QString kUtf8OfferQuestion =
+    QStringLiteral("\nUTF-8で送信しますか？\n(「いいえ」で送信を中止します)");
 
 // Mails the memo in the editor, or its selection, as the user chooses in the dialog; every
 // outcome ends in its message box. saveMemo, when given, saves an edited memo first; a
