@@ -85,7 +85,8 @@ CertProblem certProblemOf(long verifyResult, const QString& detail)
     case 64: // X509_V_ERR_IP_ADDRESS_MISMATCH
         return CertProblem::NameMismatch;
     case 0:
-        // The chain was good; libcurl then compares the host name itself.
+    case 1: // X509_V_ERR_UNSPECIFIED
+        // The chain was good; libcurl then compares the host name itself and says so.
         if (detail.contains(QLatin1String("subject name")) ||
             detail.contains(QLatin1String("host name")))
             return CertProblem::NameMismatch;

@@ -365,11 +365,18 @@ TEST_F(MailTls, SmtpRefusalsSendNothing)
             EXPECT_EQ(o.text, tlsFailedText(MailServerKind::Smtp, row.host, row.server->port));
             break;
         default:
-            EXPECT_EQ(o.text, certificateFailedText(MailServerKind::Smtp, row.host,
-                                                    row.server->port, *row.cert));
+            EXPECT_EQ(o.text.toStdString(), certificateFailedText(MailServerKind::Smtp, row.host,
+                                                                  row.server->port, *row.cert)
+                                                .toStdString())
+                << safe(o.detail);
             break;
         }
-        EXPECT_TRUE(o.text.contains(row.host)) << o.text.toStdString();
+        // What concerns the connection names the server it was made to.
+        if (row.status != SendStatus::SmtpAuthFailed) {
+            EXPECT_TRUE(
+                o.text.contains(QStringLiteral("%1:%2").arg(row.host).arg(row.server->port)))
+                << o.text.toStdString();
+        }
         expectNoPassword(o);
         EXPECT_EQ(messagesEverywhere(), 0);
     }
@@ -543,8 +550,10 @@ TEST_F(MailTls, PopRefusalsStopBeforeSmtp)
             EXPECT_TRUE(o.text.contains(QStringLiteral("STLS")));
             break;
         default:
-            EXPECT_EQ(o.text,
-                      certificateFailedText(MailServerKind::Pop, row.host, s.POPPort, *row.cert));
+            EXPECT_EQ(o.text.toStdString(),
+                      certificateFailedText(MailServerKind::Pop, row.host, s.POPPort, *row.cert)
+                          .toStdString())
+                << safe(o.detail);
             break;
         }
         expectNoPassword(o);
