@@ -73,8 +73,9 @@ QList<QByteArray> encodedWords(QByteArrayView sjis, const TPzConv& conv)
     return words;
 }
 
-// UTF-8 bytes in one encoded word: 45 give 60 base64 characters and a word of 72.
-constexpr qsizetype kMaxWordUtf8 = 45;
+// UTF-8 bytes in one encoded word: 39 give 52 base64 characters and a word of 64, which fits
+// beside "Subject: " within 76.
+constexpr qsizetype kMaxWordUtf8 = 39;
 const QByteArray kUtf8WordStart = "=?UTF-8?B?";
 
 // The text cut into UTF-8 encoded words, a character never split between two.

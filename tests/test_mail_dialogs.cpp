@@ -668,7 +668,9 @@ TEST_F(SendDialog, CharsIso2022JpCannotCarryAreNamedAndUtf8IsOffered)
             const ParsedMail mail = parseMail(received[0].bytes);
             EXPECT_EQ(mail.raw("Content-Type"), "text/plain; charset=UTF-8");
             EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(mail.body)), row.body);
-            if (!row.subject.isEmpty()) EXPECT_EQ(decodeHeader(mail.raw("Subject")), row.subject);
+            if (!row.subject.isEmpty()) {
+                EXPECT_EQ(decodeHeader(mail.raw("Subject")), row.subject);
+            }
         }
     }
 }

@@ -587,7 +587,7 @@ TEST(SettingsDialog, SmtpLogOnSwitchAndItsClearTextNotice)
         dlg.FillSettingsDlg(s);
         EXPECT_EQ(dlg.LabeledEdit9->isEnabled(), row.auth);
         EXPECT_EQ(dlg.LabeledEdit10->isEnabled(), row.auth);
-        EXPECT_EQ(dlg.ClearTextLabel->isVisibleTo(&dlg), row.notice);
+        EXPECT_EQ(!dlg.ClearTextLabel->isHidden(), row.notice);
         EXPECT_EQ(dlg.ClearTextLabel->text(), kClearTextLogOnText);
     }
     // Turning the switch on, then choosing no protection, brings the notice.
@@ -596,10 +596,10 @@ TEST(SettingsDialog, SmtpLogOnSwitchAndItsClearTextNotice)
     dlg.FillSettingsDlg(s);
     dlg.CheckBox34->click();
     EXPECT_TRUE(dlg.LabeledEdit10->isEnabled());
-    EXPECT_FALSE(dlg.ClearTextLabel->isVisibleTo(&dlg));
+    EXPECT_TRUE(dlg.ClearTextLabel->isHidden());
     dlg.ComboBox3->setCurrentIndex(kSmtpPlain);
     emit dlg.ComboBox3->activated(kSmtpPlain);
-    EXPECT_TRUE(dlg.ClearTextLabel->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.ClearTextLabel->isHidden());
 }
 
 // Choosing a connection security offers its usual port while the port is still the usual one
