@@ -50,8 +50,9 @@ inline const QString kUtf8OfferQuestion =
 // Mails the memo in the editor, or its selection, as the user chooses in the dialog; every
 // outcome ends in its message box. Text that ISO-2022-JP cannot carry is offered to go as
 // UTF-8 (MailCharset set to UTF-8 sends so without asking); declined, nothing is sent.
-// saveMemo, when given, saves an edited memo first; a failed save stops the send. The servers are contacted on a thread of their own while a
-// progress window with a cancel button shows the step that runs.
+// saveMemo, when given, saves an edited memo first; a failed save stops the send. The servers are
+// contacted on a thread of their own while a progress window with a cancel button shows the step
+// that runs.
 void SendMemoByMail(const Settings& s, const TPzConv& conv, TSynEdit& editor, TSendMailDlgA& dialog,
                     const std::function<bool()>& saveMemo = {});
 
