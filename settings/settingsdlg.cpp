@@ -25,6 +25,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -760,7 +761,14 @@ QWidget* TSettingsDlg::buildMail()
     connect(ComboBox3, &QComboBox::activated, this, &TSettingsDlg::ComboBox3Select);
     connect(ComboBox4, &QComboBox::activated, this, &TSettingsDlg::ComboBox4Select);
     connect(CheckBox13, &QCheckBox::clicked, this, &TSettingsDlg::CheckBox13Click);
-    return page;
+    // The connection security and log-on rows make the page taller than the dialog's fixed
+    // size; it scrolls instead of squeezing its rows.
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
 }
 
 QWidget* TSettingsDlg::buildWebSearch()
