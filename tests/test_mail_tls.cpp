@@ -12,6 +12,7 @@
 #include "platform/seams.h"
 #include "testsupport.h"
 
+#include <QSslSocket>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -59,6 +60,8 @@ protected:
     {
         if (!SmtpStore::available()) missing += "python3 with aiosmtpd (python3-aiosmtpd); ";
         if (!Pop3Server::available()) missing += "dovecot (dovecot-core, dovecot-pop3d); ";
+        if (!QSslSocket::supportsSsl())
+            missing += "Qt's OpenSSL TLS plugin (libqt6network6, libssl3); ";
         if (!missing.empty()) return;
         ca = std::make_unique<TestCa>();
         QString e = ca->make();
