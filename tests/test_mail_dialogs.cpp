@@ -805,6 +805,43 @@ TEST_F(SendDialog, SendsInTheBackgroundAndCancelEndsIt)
     EXPECT_EQ(smtp->greetings(), 0);
 }
 
+// The window names the TLS handshake while it runs, for POP3 and for SMTP.
+TEST_F(SendDialog, ProgressWindowNamesTheTlsStep)
+{
+    const struct {
+        SendStep step;
+        QString text;
+    } rows[] = {
+        {SendStep::PopTls, QStringLiteral("POPサーバと暗号化した接続(TLS)を確立しています…")},
+        {SendStep::SmtpTls, QStringLiteral("SMTPサーバと暗号化した接続(TLS)を確立しています…")},
+    };
+    for (const auto& row : rows) {
+        TSendProgressDlg progress([&](SendProgress& p) {
+            p.onStep(row.step);
+            while (!p.cancelled)
+                QThread::msleep(5);
+            return SendOutcome{SendStatus::Cancelled, kSendCancelledText, kCaptionInfo, {}};
+        });
+        QString shown;
+        seams.onProgress = [&](TSendProgressDlg& d) {
+            QTimer ticker;
+            int ticks = 0;
+            QObject::connect(&ticker, &QTimer::timeout, &d, [&] {
+                // Cancelled once the step shows, or after 5 s so that a miss fails, not hangs.
+                if (d.Label1->text() == row.text)
+                    shown = d.Label1->text();
+                else if (++ticks < 500)
+                    return;
+                d.CancelBtn->click();
+            });
+            ticker.start(10);
+            return d.exec();
+        };
+        progress.run();
+        EXPECT_EQ(shown, row.text);
+    }
+}
+
 TEST_F(SendDialog, ModifiedMemoIsSavedBeforeSending)
 {
     ProgramFixture program;
