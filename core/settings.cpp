@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QLocale>
 #include <cmath>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -28,7 +29,7 @@ enum class Treatment {
     Plain,
     Path,     // CurDir, CurFile: relative to the executable's folder when RelativePath is on
     FileName, // AddrFile: a path, written as its bytes like the two above
-    Secret,   // POPPassword: sealed in the file
+    Secret,   // POPPassword, SMTPPassword: sealed in the file
 };
 
 // Where a key lives in the record: a field of its own, or a part of one of the font fields.
@@ -57,8 +58,11 @@ struct SettingKey {
     const char* name;
     KeyType type;
     AnyField field;
-    Default fallback;
+    Default fallback; // also what a file without the key means
     Treatment treatment = Treatment::Plain;
+    // What a settings file made now starts with, when that differs from the fallback: a
+    // key that came later must leave older files working as they did.
+    std::optional<Default> newFile = std::nullopt;
 };
 
 // The key names come from the field names, so a key and its field cannot drift apart.
@@ -159,7 +163,14 @@ const std::vector<SettingKey>& keyTable()
         QN_TEXT(MailName, u""),
         QN_TEXT(MailAddr, u""),
         QN_TEXT(SMTPHost, u""),
-        QN_INT(SMTPPort, 25),
+        SettingKey{"SMTPPort", KeyType::Int, Field<qint32>{&Settings::SMTPPort},
+                   Default{qint32(25)}, Treatment::Plain, Default{qint32(587)}},
+        SettingKey{"SMTPSecurity", KeyType::Int, Field<qint32>{&Settings::SMTPSecurity},
+                   Default{qint32(0)}, Treatment::Plain, Default{qint32(1)}},
+        QN_BOOL(SMTPAuth, false),
+        QN_TEXT(SMTPUsername, u""),
+        SettingKey{"SMTPPassword", KeyType::Text, Field<QString>{&Settings::SMTPPassword},
+                   Default{u""}, Treatment::Secret},
         QN_BOOL(CountMultiByte, false),
         QN_INT(KanaConvType, 1),
         SettingKey{"AddrFile", KeyType::Text, Field<QString>{&Settings::AddrFile},
@@ -171,6 +182,8 @@ const std::vector<SettingKey>& keyTable()
         SettingKey{"POPPassword", KeyType::Text, Field<QString>{&Settings::POPPassword},
                    Default{u""}, Treatment::Secret},
         QN_BOOL(APOP, false),
+        QN_INT(POPSecurity, 0),
+        QN_INT(MailCharset, 0),
         QN_BOOL(WordWrap, true),
         QN_INT(SelSearch, 0),
         QN_INT(FileListHeight, 150),
@@ -243,21 +256,22 @@ QString defaultText(const Default& def, const ProgramHome& home)
     return QString::fromUtf16(std::get<const char16_t*>(def));
 }
 
-void setDefault(Settings& s, const SettingKey& key, const ProgramHome& home)
+void setDefault(Settings& s, const SettingKey& key, const ProgramHome& home, bool newFile)
 {
+    const Default& def = newFile && key.newFile ? *key.newFile : key.fallback;
     std::visit(
         [&](const auto& field) {
             using F = std::decay_t<decltype(field)>;
             if constexpr (std::is_same_v<F, Field<bool>>)
-                field.of(s) = std::get<bool>(key.fallback);
+                field.of(s) = std::get<bool>(def);
             else if constexpr (std::is_same_v<F, Field<qint32>>)
-                field.of(s) = std::get<qint32>(key.fallback);
+                field.of(s) = std::get<qint32>(def);
             else if constexpr (std::is_same_v<F, Field<double>>)
-                field.of(s) = std::get<double>(key.fallback);
+                field.of(s) = std::get<double>(def);
             else if constexpr (std::is_same_v<F, Field<QString>>)
-                field.of(s) = defaultText(key.fallback, home);
+                field.of(s) = defaultText(def, home);
             else
-                field.of(s) = fromCommaText(defaultText(key.fallback, home));
+                field.of(s) = fromCommaText(defaultText(def, home));
         },
         key.field);
 }
@@ -411,7 +425,7 @@ Settings defaultSettings(const ProgramHome& home)
 {
     Settings s;
     for (const SettingKey& key : keyTable())
-        setDefault(s, key, home);
+        setDefault(s, key, home, true);
     return s;
 }
 
@@ -429,9 +443,11 @@ void loadSettings(Settings& s, const IniFile& ini, const QString& dir, const QSt
 void loadSettings(Settings& s, const IniFile& ini, const ProgramHome& home,
                   const QString& currentDir, const SecretBox* box)
 {
+    // No section at all: a file about to be made, which starts with the new file's values.
+    const bool newFile = !ini.hasSection(kSettingsSection);
     for (const SettingKey& key : keyTable()) {
         const auto value = ini.value(kSettingsSection, key.name);
-        if (!value || !setFromValue(s, key, *value)) setDefault(s, key, home);
+        if (!value || !setFromValue(s, key, *value)) setDefault(s, key, home, newFile);
         switch (key.treatment) {
         case Treatment::Plain:
             break;

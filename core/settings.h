@@ -18,6 +18,11 @@ class IniFile;
 class SecretBox;
 
 inline constexpr char kSettingsSection[] = "Quellnote2";
+
+// How the connection to a mail server is protected (SMTPSecurity, POPSecurity).
+enum SmtpSecurity { kSmtpPlain = 0, kSmtpStartTls = 1, kSmtpImplicitTls = 2 };
+enum PopSecurity { kPopPlain = 0, kPopStls = 1, kPopImplicitTls = 2 };
+enum MailCharsetKind { kCharsetIso2022Jp = 0, kCharsetUtf8 = 1 };
 inline constexpr char kSettingsFileName[] = "Quellnote2.ini";
 
 // The parts of a font the settings file stores, in Windows terms. A default-constructed parts
@@ -90,6 +95,10 @@ struct Settings {
     QString MailAddr;
     QString SMTPHost;
     int SMTPPort = 0;
+    int SMTPSecurity = 0; // SmtpSecurity
+    bool SMTPAuth = false;
+    QString SMTPUsername;
+    QString SMTPPassword; // plain in memory; protected in the file
     bool CountMultiByte = false;
     int KanaConvType = 0;
     QString AddrFile;
@@ -99,6 +108,8 @@ struct Settings {
     QString POPUsername;
     QString POPPassword; // plain in memory; protected in the file
     bool APOP = false;
+    int POPSecurity = 0; // PopSecurity
+    int MailCharset = 0; // 0 ISO-2022-JP, 1 UTF-8
     bool WordWrap = false;
     int SelSearch = 0;
     int FileListHeight = 0;
@@ -135,17 +146,20 @@ struct Settings {
 // exeDir + "Quellnote2.ini".
 QString settingsFilePath(const QString& exeDir);
 
-// Every key at its default. The user directory and the current memo default to places in
-// home.userDir, the address book to one in home.configDir.
+// Every key at the value a new settings file starts with; that is the key's default except
+// for mail, which a new file sends with STARTTLS on port 587. The user directory and the current
+// memo default to places in home.userDir, the address book to one in home.configDir.
 Settings defaultSettings(const ProgramHome& home);
 // The same for the portable home in dir (ending with "/").
 Settings defaultSettings(const QString& dir);
 
 // Fills every field from the file, key by key in table order; a missing key or a value that
-// does not convert gives the key's default. With RelativePath on, CurDir and CurFile are
-// made absolute against currentDir. A POPPassword value box can open is taken as what it
-// holds, any other value as the password itself (a file may hold it in clear). Without a
-// box, the value is taken as it stands.
+// does not convert gives the key's default, which for a key added later is what files
+// without it always meant (SMTPSecurity none, no SMTP authentication, ISO-2022-JP); a file
+// without the section at all reads as a new file. With RelativePath on, CurDir and CurFile
+// are made absolute against currentDir. A POPPassword or SMTPPassword value box can open is
+// taken as what it holds, any other value as the password itself (a file may hold it in
+// clear). Without a box, the value is taken as it stands.
 void loadSettings(Settings& s, const IniFile& ini, const ProgramHome& home,
                   const QString& currentDir, const SecretBox* box);
 void loadSettings(Settings& s, const IniFile& ini, const QString& dir, const QString& currentDir,
@@ -154,8 +168,8 @@ void loadSettings(Settings& s, const IniFile& ini, const QString& dir, const QSt
 // The settings file's new bytes: existingFileBytes (empty for a new file) with every key of
 // the record set, in table order except that PermitMutex follows PermitFileExt. With
 // RelativePath on, CurDir and CurFile are written relative to home.configDir, the settings
-// file's folder. POPPassword is written sealed by box; an empty password, or one that cannot
-// be sealed (no box, no key), is written empty rather than in clear.
+// file's folder. POPPassword and SMTPPassword are written sealed by box; an empty password,
+// or one that cannot be sealed (no box, no key), is written empty rather than in clear.
 QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes,
                         const ProgramHome& home, const SecretBox* box);
 QByteArray saveSettings(const Settings& s, const QByteArray& existingFileBytes, const QString& dir,

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <functional>
 
 namespace qn
 {
@@ -69,6 +70,29 @@ QList<QByteArray> encodedWords(QByteArrayView sjis, const TPzConv& conv)
         i += len;
     }
     if (!chunk.isEmpty() || words.isEmpty()) flush();
+    return words;
+}
+
+// UTF-8 bytes in one encoded word: 39 give 52 base64 characters and a word of 64, which fits
+// beside "Subject: " within 76.
+constexpr qsizetype kMaxWordUtf8 = 39;
+const QByteArray kUtf8WordStart = "=?UTF-8?B?";
+
+// The text cut into UTF-8 encoded words, a character never split between two.
+QList<QByteArray> encodedWordsUtf8(QByteArrayView utf8)
+{
+    QList<QByteArray> words;
+    qsizetype start = 0;
+    do {
+        qsizetype end = std::min(utf8.size(), start + kMaxWordUtf8);
+        // Back off continuation bytes, so the cut falls before a character's first byte.
+        while (end < utf8.size() && end > start + 1 &&
+               (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+            --end;
+        words.append(kUtf8WordStart + utf8.sliced(start, end - start).toByteArray().toBase64() +
+                     kWordEnd);
+        start = end;
+    } while (start < utf8.size());
     return words;
 }
 
@@ -250,7 +274,11 @@ QByteArray rfc5322Date(const QDateTime& when)
            QByteArray::number(absOffset % 60).rightJustified(2, '0');
 }
 
-QByteArray unstructuredHeader(QByteArrayView name, QByteArrayView text, const TPzConv& conv)
+namespace
+{
+
+QByteArray unstructured(QByteArrayView name, QByteArrayView text,
+                        const std::function<QList<QByteArray>()>& encode)
 {
     bool plain = isPrintableAscii(text) && !text.contains("=?");
     QList<QByteArray> words;
@@ -266,7 +294,7 @@ QByteArray unstructuredHeader(QByteArrayView name, QByteArrayView text, const TP
         for (const QByteArray& w : words)
             if (w.size() > kMaxBodyLine - 100) plain = false;
     }
-    if (!plain) return foldWords(name, encodedWords(text, conv), " ");
+    if (!plain) return foldWords(name, encode(), " ");
     // Unfolding keeps the blank that follows the line break.
     QByteArray out = name.toByteArray() + ":";
     qsizetype lineLength = out.size();
@@ -282,8 +310,20 @@ QByteArray unstructuredHeader(QByteArrayView name, QByteArrayView text, const TP
     return out;
 }
 
+} // namespace
+
+QByteArray unstructuredHeader(QByteArrayView name, QByteArrayView text, const TPzConv& conv)
+{
+    return unstructured(name, text, [&] { return encodedWords(text, conv); });
+}
+
+QByteArray unstructuredHeaderUtf8(QByteArrayView name, QByteArrayView utf8Text)
+{
+    return unstructured(name, utf8Text, [&] { return encodedWordsUtf8(utf8Text); });
+}
+
 QByteArray addressHeader(QByteArrayView name, QByteArrayView displayName, QByteArrayView address,
-                         const TPzConv& conv)
+                         const TPzConv& conv, bool utf8)
 {
     const QByteArray angle = "<" + address.toByteArray() + ">";
     if (displayName.isEmpty()) return name.toByteArray() + ": " + angle;
@@ -299,6 +339,8 @@ QByteArray addressHeader(QByteArrayView name, QByteArrayView displayName, QByteA
         } else {
             words.append(displayName.toByteArray());
         }
+    } else if (utf8) {
+        words = encodedWordsUtf8(cp932::decode(displayName).toUtf8());
     } else {
         words = encodedWords(displayName, conv);
     }
@@ -314,40 +356,54 @@ BuiltMail buildMail(const MailContent& m, const TPzConv& conv)
         mail.error = kLineBreakInAddressText;
         return mail;
     }
-    QByteArray body = conv.SJisToJis(withCrLf(m.body));
-    if (!body.isEmpty() && !body.endsWith("\r\n")) body.append("\r\n");
-    // A memo line longer than SMTP carries goes as base64; the text is the same.
-    bool longLine = false;
-    for (qsizetype start = 0; start < body.size() && !longLine;) {
-        qsizetype end = body.indexOf("\r\n", start);
-        if (end < 0) end = body.size();
-        longLine = end - start > kMaxBodyLine;
-        start = end + 2;
-    }
-    // Half-width katakana left as they are (kana mode 0) are 8-bit bytes.
-    const bool eightBit = std::any_of(body.cbegin(), body.cend(),
-                                      [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
-    if (longLine) {
-        const QByteArray b64 = body.toBase64();
-        body.clear();
+    QByteArray body;
+    const char* transfer = "7bit";
+    if (m.utf8) {
+        // Line breaks made CR LF, then base64: the text arrives whatever its lines hold.
+        QByteArray utf8 = m.body;
+        utf8.replace("\r\n", "\n").replace('\r', '\n').replace("\n", "\r\n");
+        if (!utf8.isEmpty() && !utf8.endsWith("\r\n")) utf8.append("\r\n");
+        const QByteArray b64 = utf8.toBase64();
         for (qsizetype i = 0; i < b64.size(); i += kMaxLine)
             body.append(b64.mid(i, kMaxLine) + "\r\n");
+        transfer = "base64";
+    } else {
+        body = conv.SJisToJis(withCrLf(m.body));
+        if (!body.isEmpty() && !body.endsWith("\r\n")) body.append("\r\n");
+        // A memo line longer than SMTP carries goes as base64; the text is the same.
+        bool longLine = false;
+        for (qsizetype start = 0; start < body.size() && !longLine;) {
+            qsizetype end = body.indexOf("\r\n", start);
+            if (end < 0) end = body.size();
+            longLine = end - start > kMaxBodyLine;
+            start = end + 2;
+        }
+        // Half-width katakana left as they are (kana mode 0) are 8-bit bytes.
+        const bool eightBit = std::any_of(body.cbegin(), body.cend(), [](char c) {
+            return static_cast<unsigned char>(c) > 0x7F;
+        });
+        if (longLine) {
+            const QByteArray b64 = body.toBase64();
+            body.clear();
+            for (qsizetype i = 0; i < b64.size(); i += kMaxLine)
+                body.append(b64.mid(i, kMaxLine) + "\r\n");
+        }
+        transfer = longLine ? "base64" : eightBit ? "8bit" : "7bit";
     }
 
     QByteArray h;
-    h += addressHeader("From", m.fromName, m.fromAddress, conv) + "\r\n";
-    h += addressHeader("To", m.toName, m.toAddress, conv) + "\r\n";
-    h += unstructuredHeader("Subject", m.subject, conv) + "\r\n";
+    h += addressHeader("From", m.fromName, m.fromAddress, conv, m.utf8) + "\r\n";
+    h += addressHeader("To", m.toName, m.toAddress, conv, m.utf8) + "\r\n";
+    h += (m.utf8 ? unstructuredHeaderUtf8("Subject", m.subject)
+                 : unstructuredHeader("Subject", m.subject, conv)) +
+         "\r\n";
     h += "Date: " + rfc5322Date(m.date) + "\r\n";
     h += "Message-ID: " + (m.messageId.isEmpty() ? newMessageId(m.fromAddress) : m.messageId) +
          "\r\n";
     h += "MIME-Version: 1.0\r\n";
-    h += "Content-Type: text/plain; charset=ISO-2022-JP\r\n";
-    h += QByteArray("Content-Transfer-Encoding: ") +
-         (longLine   ? "base64"
-          : eightBit ? "8bit"
-                     : "7bit") +
-         "\r\n";
+    h += m.utf8 ? "Content-Type: text/plain; charset=UTF-8\r\n"
+                : "Content-Type: text/plain; charset=ISO-2022-JP\r\n";
+    h += QByteArray("Content-Transfer-Encoding: ") + transfer + "\r\n";
     mail.bytes = h + "\r\n" + body;
     mail.mailFrom = m.fromAddress;
     mail.rcptTo = m.toAddress;

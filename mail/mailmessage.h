@@ -1,7 +1,8 @@
 #pragma once
-// The text of one plain-text mail in ISO-2022-JP, as it goes into SMTP's DATA: headers
-// (non-ASCII words as RFC 2047 encoded words), a blank line and the body with CR LF line
-// ends. Names, addresses, subject and body come in as code page 932 bytes.
+// The text of one plain-text mail in ISO-2022-JP or UTF-8, as it goes into SMTP's DATA:
+// headers (non-ASCII words as RFC 2047 encoded words), a blank line and the body with CR LF
+// line ends. Names and addresses come in as code page 932 bytes; subject and body too for
+// ISO-2022-JP, as UTF-8 for a UTF-8 mail.
 
 #include "core/pzconv.h"
 
@@ -22,6 +23,9 @@ struct MailContent {
     QByteArray body;
     QDateTime date;
     QByteArray messageId; // "<...>"; empty: a new one is made
+    // Subject and body are UTF-8 and go out so: text/plain; charset=UTF-8 in base64, header
+    // words as UTF-8 encoded words. For text that ISO-2022-JP cannot carry.
+    bool utf8 = false;
 };
 
 struct BuiltMail {
@@ -41,7 +45,7 @@ inline const QString kLineBreakInAddressText =
 
 // The body goes through conv (its kana mode applies). Header words follow the same kana
 // mode, except that half-width katakana are made full-width even with ktNone, since an
-// encoded word has to be valid ISO-2022-JP.
+// encoded word has to be valid ISO-2022-JP. A UTF-8 mail keeps its text as it is.
 BuiltMail buildMail(const MailContent& content, const TPzConv& conv);
 
 // True when the address is a mailbox as SMTP's envelope carries it (RFC 5321): a dot-string or
@@ -61,9 +65,12 @@ QByteArray rfc5322Date(const QDateTime& when);
 // other text becomes encoded words, each a complete ISO-2022-JP string.
 QByteArray unstructuredHeader(QByteArrayView name, QByteArrayView sjisText, const TPzConv& conv);
 
+// The same for UTF-8 text: encoded words "=?UTF-8?B?...?=", never cutting a character.
+QByteArray unstructuredHeaderUtf8(QByteArrayView name, QByteArrayView utf8Text);
+
 // "<name>: display name <address>", the display name quoted or encoded as it needs.
 QByteArray addressHeader(QByteArrayView name, QByteArrayView sjisDisplayName,
-                         QByteArrayView address, const TPzConv& conv);
+                         QByteArrayView address, const TPzConv& conv, bool utf8 = false);
 
 // Every line break (CR LF, CR or LF) made CR LF; the trail byte of a double-byte character
 // is never taken for one.

@@ -1,9 +1,13 @@
 #include "mail/pop3.h"
 
+#include "core/settings.h"
+#include "platform/castore.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,6 +32,55 @@ QString replyText(const QByteArray& reply)
     return QString::fromLatin1(reply.trimmed().left(200));
 }
 
+// The one reason the user is told, the most telling first: whom to trust decides before how
+// long or for which name.
+CertProblem certProblemOf(const QList<QSslError>& errors)
+{
+    CertProblem found = CertProblem::None;
+    const auto rank = [](CertProblem p) {
+        switch (p) {
+        case CertProblem::UnknownIssuer:
+            return 4;
+        case CertProblem::Expired:
+        case CertProblem::NotYetValid:
+            return 3;
+        case CertProblem::NameMismatch:
+            return 2;
+        case CertProblem::Other:
+            return 1;
+        case CertProblem::None:
+            break;
+        }
+        return 0;
+    };
+    for (const QSslError& e : errors) {
+        CertProblem p = CertProblem::Other;
+        switch (e.error()) {
+        case QSslError::CertificateExpired:
+            p = CertProblem::Expired;
+            break;
+        case QSslError::CertificateNotYetValid:
+            p = CertProblem::NotYetValid;
+            break;
+        case QSslError::HostNameMismatch:
+            p = CertProblem::NameMismatch;
+            break;
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::CertificateUntrusted:
+            p = CertProblem::UnknownIssuer;
+            break;
+        default:
+            break;
+        }
+        if (rank(p) > rank(found)) found = p;
+    }
+    return found;
+}
+
 } // namespace
 
 QByteArray apopDigest(const QByteArray& timestamp, const QByteArray& password)
@@ -44,9 +97,14 @@ QByteArray greetingTimestamp(const QByteArray& greeting)
     return greeting.mid(open, close - open + 1);
 }
 
-Pop3Client::Pop3Client(int timeoutMs, WaitLimits limits)
-    : m_socket(new QTcpSocket), m_timeoutMs(timeoutMs), m_limits(limits)
+Pop3Client::Pop3Client(int timeoutMs, WaitLimits limits, std::function<void(bool tls)> onTls)
+    : m_socket(new QSslSocket), m_timeoutMs(timeoutMs), m_limits(limits), m_onTls(std::move(onTls))
 {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (const QString bundle = caBundleOverride(); !bundle.isEmpty())
+        tls.setCaCertificates(QSslCertificate::fromPath(bundle, QSsl::Pem));
+    m_socket->setSslConfiguration(tls);
 }
 
 bool Pop3Client::mustStop(const QDeadlineTimer& step)
@@ -72,7 +130,7 @@ bool Pop3Client::connected() const
 
 Pop3Result Pop3Client::fail(Pop3Status status, const QString& detail)
 {
-    return Pop3Result{status, detail};
+    return Pop3Result{status, detail, CertProblem::None};
 }
 
 Pop3Result Pop3Client::socketFailure(const QString& when, bool connecting)
@@ -125,6 +183,46 @@ bool Pop3Client::waitConnected()
     return connected();
 }
 
+bool Pop3Client::waitEncrypted(Pop3Result& failure, const QString& when)
+{
+    if (m_onTls) m_onTls(true);
+    const QDeadlineTimer step(m_timeoutMs);
+    QEventLoop loop;
+    QTimer slice;
+    QObject::connect(&slice, &QTimer::timeout, &loop, [&] {
+        if (mustStop(step)) loop.quit();
+    });
+    QObject::connect(m_socket.get(), &QSslSocket::encrypted, &loop, &QEventLoop::quit);
+    QObject::connect(m_socket.get(), &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(m_socket.get(), &QAbstractSocket::disconnected, &loop, &QEventLoop::quit);
+    slice.start(kSliceMs);
+    if (!m_socket->isEncrypted() && !mustStop(step) &&
+        m_socket->state() != QAbstractSocket::UnconnectedState)
+        loop.exec();
+    if (m_socket->isEncrypted()) {
+        if (m_onTls) m_onTls(false);
+        return true;
+    }
+    // Refused certificates are never ignored: Qt has closed the connection already.
+    const QList<QSslError> errors = m_socket->sslHandshakeErrors();
+    if (m_stop == Stop::None && !errors.isEmpty()) {
+        QStringList why;
+        for (const QSslError& e : errors)
+            why << e.errorString();
+        failure = Pop3Result{Pop3Status::Certificate,
+                             when + QStringLiteral(": certificate refused: ") +
+                                 why.join(QStringLiteral("; ")),
+                             certProblemOf(errors)};
+    } else if (m_stop == Stop::None) {
+        failure = fail(Pop3Status::Tls,
+                       when + QStringLiteral(": TLS handshake failed: ") + m_socket->errorString());
+    } else {
+        failure = socketFailure(when);
+    }
+    m_socket->abort();
+    return false;
+}
+
 bool Pop3Client::readLine(QByteArray& line)
 {
     line.clear();
@@ -171,18 +269,32 @@ Pop3Result Pop3Client::connectAndLogOn(const Pop3Account& a)
         return fail(Pop3Status::BadInput,
                     QStringLiteral("the user name or the password holds a line break"));
 
-    m_socket->connectToHost(a.host, quint16(a.port));
+    const QString server = QStringLiteral("%1:%2").arg(a.host).arg(a.port);
+    if (a.security == kPopImplicitTls)
+        m_socket->connectToHostEncrypted(a.host, quint16(a.port));
+    else
+        m_socket->connectToHost(a.host, quint16(a.port));
     if (!waitConnected()) {
-        const Pop3Result r =
-            socketFailure(QStringLiteral("connecting to %1:%2").arg(a.host).arg(a.port), true);
+        const Pop3Result r = socketFailure(QStringLiteral("connecting to ") + server, true);
         m_socket->abort();
         return r;
     }
+    Pop3Result tlsFailure;
+    if (a.security == kPopImplicitTls && !waitEncrypted(tlsFailure, server)) return tlsFailure;
     QByteArray greeting;
     if (!readLine(greeting)) return socketFailure(QStringLiteral("waiting for the greeting"));
     if (!greeting.startsWith("+OK")) return fail(Pop3Status::BadGreeting, replyText(greeting));
 
     QByteArray reply;
+    if (a.security == kPopStls) {
+        // Nothing of the log-on goes out before the connection is encrypted; a server that
+        // cannot do so ends the log-on. APOP still signs the first greeting's time stamp.
+        if (!command("STLS", reply)) return socketFailure(QStringLiteral("STLS"));
+        if (!reply.startsWith("+OK"))
+            return fail(Pop3Status::StlsNotOffered, QStringLiteral("STLS: ") + replyText(reply));
+        m_socket->startClientEncryption();
+        if (!waitEncrypted(tlsFailure, server)) return tlsFailure;
+    }
     if (a.apop) {
         const QByteArray stamp = greetingTimestamp(greeting);
         if (stamp.isEmpty())
@@ -201,7 +313,7 @@ Pop3Result Pop3Client::connectAndLogOn(const Pop3Account& a)
         if (!reply.startsWith("+OK"))
             return fail(Pop3Status::Refused, QStringLiteral("PASS: ") + replyText(reply));
     }
-    return Pop3Result{Pop3Status::LoggedOn, replyText(reply)};
+    return Pop3Result{Pop3Status::LoggedOn, replyText(reply), CertProblem::None};
 }
 
 void Pop3Client::disconnect()
@@ -218,9 +330,10 @@ void Pop3Client::disconnect()
     m_socket->abort();
 }
 
-Pop3Result pop3LogOn(const Pop3Account& account, int timeoutMs, WaitLimits limits)
+Pop3Result pop3LogOn(const Pop3Account& account, int timeoutMs, WaitLimits limits,
+                     std::function<void(bool tls)> onTls)
 {
-    Pop3Client client(timeoutMs, limits);
+    Pop3Client client(timeoutMs, limits, std::move(onTls));
     const Pop3Result r = client.connectAndLogOn(account);
     client.disconnect();
     return r;

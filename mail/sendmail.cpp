@@ -71,9 +71,56 @@ QString invalidAddressText(QByteArrayView address)
         .arg(shown);
 }
 
+QString certificateFailedText(MailServerKind kind, const QString& host, int port,
+                              CertProblem problem)
+{
+    QString reason;
+    switch (problem) {
+    case CertProblem::Expired:
+        reason = QStringLiteral("証明書の有効期限が切れています。");
+        break;
+    case CertProblem::NotYetValid:
+        reason = QStringLiteral("証明書の有効期間がまだ始まっていません。");
+        break;
+    case CertProblem::UnknownIssuer:
+        reason = QStringLiteral("証明書の発行元(認証局)が信頼されていません。");
+        break;
+    case CertProblem::NameMismatch:
+        reason = QStringLiteral("証明書が別のサーバ名に対して発行されています。");
+        break;
+    case CertProblem::None:
+    case CertProblem::Other:
+        reason = QStringLiteral("証明書を検証できませんでした。");
+        break;
+    }
+    return QStringLiteral("%1サーバ %2:%3 の証明書を確認できないため、処理を中断します。\n"
+                          "理由: %4")
+        .arg(kind == MailServerKind::Smtp ? QStringLiteral("SMTP") : QStringLiteral("POP"), host)
+        .arg(port)
+        .arg(reason);
+}
+
+QString tlsNotOfferedText(MailServerKind kind, const QString& host, int port)
+{
+    const bool smtp = kind == MailServerKind::Smtp;
+    return QStringLiteral("%1サーバ %2:%3 は%4に対応していないため、暗号化して接続できません。\n"
+                          "処理を中断します。")
+        .arg(smtp ? QStringLiteral("SMTP") : QStringLiteral("POP"), host)
+        .arg(port)
+        .arg(smtp ? QStringLiteral("STARTTLS") : QStringLiteral("STLS"));
+}
+
+QString tlsFailedText(MailServerKind kind, const QString& host, int port)
+{
+    return QStringLiteral("%1サーバ %2:%3 と暗号化した接続を確立できませんでした。\n"
+                          "接続の保護とポート番号を確認して下さい。\n処理を中断します。")
+        .arg(kind == MailServerKind::Smtp ? QStringLiteral("SMTP") : QStringLiteral("POP"), host)
+        .arg(port);
+}
+
 SendOutcome sendMail(const Settings& s, const TPzConv& conv, const AddressEntry& recipient,
                      const QByteArray& subject, const QByteArray& body, const SendLimits& limits,
-                     SendProgress* progress)
+                     SendProgress* progress, bool utf8)
 {
     MailContent content;
     content.fromName = cp932::encode(s.MailName);
@@ -83,6 +130,7 @@ SendOutcome sendMail(const Settings& s, const TPzConv& conv, const AddressEntry&
     content.subject = subject;
     content.body = body;
     content.date = Now();
+    content.utf8 = utf8;
     // Built and checked before any connection, so that a refused field leaves the servers
     // untouched.
     const BuiltMail mail = buildMail(content, conv);
@@ -107,24 +155,73 @@ SendOutcome sendMail(const Settings& s, const TPzConv& conv, const AddressEntry&
         account.user = cp932::encode(s.POPUsername);
         account.password = cp932::encode(s.POPPassword);
         account.apop = s.APOP;
+        account.security = s.POPSecurity;
         // pop3LogOn has closed the connection when it returns, before the box is shown.
-        const Pop3Result pop = pop3LogOn(account, limits.stepMs, wait);
-        if (pop.status == Pop3Status::Cancelled) return cancelled();
-        if (!pop.ok()) return outcome(SendStatus::PopFailed, kPopFailedText, pop.detail);
+        const Pop3Result pop = pop3LogOn(account, limits.stepMs, wait, [&](bool tls) {
+            step(tls ? SendStep::PopTls : SendStep::PopLogOn);
+        });
+        switch (pop.status) {
+        case Pop3Status::LoggedOn:
+            break;
+        case Pop3Status::Cancelled:
+            return cancelled();
+        case Pop3Status::Certificate:
+            return outcome(
+                SendStatus::CertificateRefused,
+                certificateFailedText(MailServerKind::Pop, s.POPHost, s.POPPort, pop.cert),
+                pop.detail);
+        case Pop3Status::StlsNotOffered:
+            return outcome(SendStatus::TlsNotOffered,
+                           tlsNotOfferedText(MailServerKind::Pop, s.POPHost, s.POPPort),
+                           pop.detail);
+        case Pop3Status::Tls:
+            return outcome(SendStatus::TlsFailed,
+                           tlsFailedText(MailServerKind::Pop, s.POPHost, s.POPPort), pop.detail);
+        default:
+            return outcome(SendStatus::PopFailed, kPopFailedText, pop.detail);
+        }
     }
     if (wait.isCancelled()) return cancelled();
 
+    SmtpServer server;
+    server.host = s.SMTPHost;
+    server.port = s.SMTPPort;
+    server.security = s.SMTPSecurity;
+    server.auth = s.SMTPAuth;
+    server.user = s.SMTPUsername.toUtf8();
+    server.password = s.SMTPPassword.toUtf8();
     step(SendStep::Smtp);
-    const SmtpResult smtp = smtpSend(s.SMTPHost, s.SMTPPort, mail.mailFrom, mail.rcptTo, mail.bytes,
-                                     limits.stepMs, wait);
+    const SmtpResult smtp =
+        smtpSend(server, mail.mailFrom, mail.rcptTo, mail.bytes, limits.stepMs, wait,
+                 [&](bool tls) { step(tls ? SendStep::SmtpTls : SendStep::Smtp); });
     if (smtp.cancelled) return cancelled();
-    if (!smtp.ok) return outcome(SendStatus::SendFailed, kSendFailedText, smtp.detail);
+    if (!smtp.ok) {
+        switch (smtp.failure) {
+        case SmtpFailure::Certificate:
+            return outcome(
+                SendStatus::CertificateRefused,
+                certificateFailedText(MailServerKind::Smtp, s.SMTPHost, s.SMTPPort, smtp.cert),
+                smtp.detail);
+        case SmtpFailure::StartTlsNotOffered:
+            return outcome(SendStatus::TlsNotOffered,
+                           tlsNotOfferedText(MailServerKind::Smtp, s.SMTPHost, s.SMTPPort),
+                           smtp.detail);
+        case SmtpFailure::Tls:
+            return outcome(SendStatus::TlsFailed,
+                           tlsFailedText(MailServerKind::Smtp, s.SMTPHost, s.SMTPPort),
+                           smtp.detail);
+        case SmtpFailure::AuthRefused:
+            return outcome(SendStatus::SmtpAuthFailed, kSmtpAuthFailedText, smtp.detail);
+        default:
+            return outcome(SendStatus::SendFailed, kSendFailedText, smtp.detail);
+        }
+    }
     return outcome(SendStatus::Sent, kSentText);
 }
 
 SendOutcome sendMailToEntry(const Settings& s, const TPzConv& conv, int recipientIndex,
                             const QByteArray& subject, const QByteArray& body,
-                            const SendLimits& limits, SendProgress* progress)
+                            const SendLimits& limits, SendProgress* progress, bool utf8)
 {
     const AddressBookFile file = loadAddressBookFile(s.AddrFile);
     if (!file.ok) return outcome(SendStatus::AddressBookUnreadable, file.error);
@@ -133,7 +230,8 @@ SendOutcome sendMailToEntry(const Settings& s, const TPzConv& conv, int recipien
         return outcome(
             SendStatus::SendFailed, kSendFailedText,
             QStringLiteral("the address book no longer has entry %1").arg(recipientIndex));
-    return sendMail(s, conv, file.book.entries[recipientIndex], subject, body, limits, progress);
+    return sendMail(s, conv, file.book.entries[recipientIndex], subject, body, limits, progress,
+                    utf8);
 }
 
 } // namespace qn

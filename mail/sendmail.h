@@ -5,6 +5,7 @@
 
 #include "core/pzconv.h"
 #include "mail/addrbook.h"
+#include "mail/certproblem.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -29,6 +30,10 @@ enum class SendStatus {
     Cancelled,
     PopFailed,
     SendFailed,
+    CertificateRefused, // a server's certificate did not pass
+    TlsNotOffered,      // STARTTLS or STLS asked, the server does not offer it
+    TlsFailed,          // the TLS handshake failed for another reason
+    SmtpAuthFailed,     // the SMTP server refused the user name or the password
 };
 
 struct SendOutcome {
@@ -51,8 +56,23 @@ inline const QString kSendFailedText =
 inline const QString kSentText = QStringLiteral("メールを送信しました");
 inline const QString kSendCancelledText = QStringLiteral("メールの送信を中止しました。");
 
+inline const QString kSmtpAuthFailedText =
+    QStringLiteral("SMTP認証に失敗しました。\nユーザ名とパスワードを確認して下さい。\n"
+                   "処理を中断します。");
+
 // "メールアドレスが正しくありません。" with the address, control bytes shown as <0B>.
 QString invalidAddressText(QByteArrayView address);
+
+// Which server a TLS message speaks of.
+enum class MailServerKind { Smtp, Pop };
+
+// A refused certificate: the server (kind, host and port) and the reason in words.
+QString certificateFailedText(MailServerKind kind, const QString& host, int port,
+                              CertProblem problem);
+// STARTTLS (SMTP) or STLS (POP3) asked for, and the server does not offer it.
+QString tlsNotOfferedText(MailServerKind kind, const QString& host, int port);
+// The TLS handshake failed for a reason other than the certificate.
+QString tlsFailedText(MailServerKind kind, const QString& host, int port);
 
 // Time limits of a send: each wait for a server, and the whole send from the first connection
 // to the last reply.
@@ -61,7 +81,7 @@ struct SendLimits {
     int totalMs = 60000;
 };
 
-enum class SendStep { PopLogOn, Smtp };
+enum class SendStep { PopLogOn, PopTls, Smtp, SmtpTls };
 
 // Between a send running in the background and the window that shows it: the step that runs
 // now, and the user's cancel.
@@ -92,19 +112,23 @@ RecipientList loadRecipients(const Settings& s);
 QString defaultMailSubject(const QDateTime& now);
 
 // After the dialog: POP before SMTP when it is on, then the message with sender "MailName
-// <MailAddr>" to the recipient, dated now. subject and body are code page 932; the body is
-// converted with conv. A line break in a name or an address, or an address that is no
-// mailbox, stops the send before any connection; a failed POP3 log-on stops it before SMTP.
-// Each wait ends after limits.stepMs and the whole send after limits.totalMs; progress, when
-// given, hears of each step and can cancel.
+// <MailAddr>" to the recipient, dated now, each connection protected as the settings say
+// (SMTPSecurity, SMTPAuth, POPSecurity). subject and body are code page 932, the body
+// converted with conv; with utf8 they are UTF-8 and the mail goes out as UTF-8. A line break
+// in a name or an address, or an address that is no mailbox, stops the send before any
+// connection; a failed POP3 log-on stops it before SMTP. Each wait ends after limits.stepMs
+// and the whole send after limits.totalMs; progress, when given, hears of each step and can
+// cancel.
 SendOutcome sendMail(const Settings& s, const TPzConv& conv, const AddressEntry& recipient,
                      const QByteArray& subject, const QByteArray& body,
-                     const SendLimits& limits = {}, SendProgress* progress = nullptr);
+                     const SendLimits& limits = {}, SendProgress* progress = nullptr,
+                     bool utf8 = false);
 
 // As sendMail, the recipient read again from the address book file at the position chosen
 // in the dialog.
 SendOutcome sendMailToEntry(const Settings& s, const TPzConv& conv, int recipientIndex,
                             const QByteArray& subject, const QByteArray& body,
-                            const SendLimits& limits = {}, SendProgress* progress = nullptr);
+                            const SendLimits& limits = {}, SendProgress* progress = nullptr,
+                            bool utf8 = false);
 
 } // namespace qn

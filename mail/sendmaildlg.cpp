@@ -97,22 +97,25 @@ void SendMemoByMail(const Settings& s, const TPzConv& conv, TSynEdit& editor, TS
         .replace(QLatin1Char('\r'), QLatin1Char('\n'))
         .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     const QString subjectText = dialog.LabeledEdit1->text();
-    if (const QString lost = charsOutsideIso2022Jp(subjectText + text, 10); !lost.isEmpty()) {
-        MessageBox(QStringLiteral("以下の文字はメール(ISO-2022-JP)で送信できないため、"
-                                  "送信を中止しました。\n") +
-                       listedChars(lost),
-                   kCaptionWarning);
-        return;
+    bool utf8 = s.MailCharset == kCharsetUtf8;
+    if (!utf8) {
+        // ISO-2022-JP would lose these; UTF-8 carries every character, so it is offered.
+        if (const QString lost = charsOutsideIso2022Jp(subjectText + text, 10); !lost.isEmpty()) {
+            if (MessageBox(kUtf8OfferText + listedChars(lost) + kUtf8OfferQuestion, kCaptionConfirm,
+                           MsgButtons::YesNo, MsgResult::Yes) != MsgResult::Yes)
+                return;
+            utf8 = true;
+        }
     }
-    const QByteArray body = cp932::encode(text);
-    const QByteArray subject = cp932::encode(subjectText);
+    const QByteArray body = utf8 ? text.toUtf8() : cp932::encode(text);
+    const QByteArray subject = utf8 ? subjectText.toUtf8() : cp932::encode(subjectText);
     // Nothing typed is at stake while the servers are waited for.
     if (saveMemo && !saveMemo()) return;
     // The send runs on its own thread with copies of what it needs; the window stays alive.
     const int index = dialog.ComboBox1->currentIndex();
     TSendProgressDlg progress(
-        [settings = s, conv, index, subject, body](SendProgress& p) {
-            return sendMailToEntry(settings, conv, index, subject, body, SendLimits{}, &p);
+        [settings = s, conv, index, subject, body, utf8](SendProgress& p) {
+            return sendMailToEntry(settings, conv, index, subject, body, SendLimits{}, &p, utf8);
         },
         dialog.parentWidget());
     const SendOutcome outcome = progress.run();

@@ -2,6 +2,7 @@
 // The send dialog and the whole Tools menu command that mails the memo (actSendMail, F5).
 
 #include <QDialog>
+#include <QString>
 
 #include <functional>
 
@@ -40,10 +41,18 @@ public:
     QPushButton* Button2;    // キャンセル
 };
 
+// Asked when the text holds characters ISO-2022-JP cannot carry: the offer, the characters
+// (at most ten), the question.
+inline const QString kUtf8OfferText = QStringLiteral("以下の文字はISO-2022-JPで送信できません。\n");
+inline const QString kUtf8OfferQuestion =
+    QStringLiteral("\nUTF-8で送信しますか？\n(「いいえ」で送信を中止します)");
+
 // Mails the memo in the editor, or its selection, as the user chooses in the dialog; every
-// outcome ends in its message box. saveMemo, when given, saves an edited memo first; a
-// failed save stops the send. The servers are contacted on a thread of their own while a
-// progress window with a cancel button shows the step that runs.
+// outcome ends in its message box. Text that ISO-2022-JP cannot carry is offered to go as
+// UTF-8 (MailCharset set to UTF-8 sends so without asking); declined, nothing is sent.
+// saveMemo, when given, saves an edited memo first; a failed save stops the send. The servers are
+// contacted on a thread of their own while a progress window with a cancel button shows the step
+// that runs.
 void SendMemoByMail(const Settings& s, const TPzConv& conv, TSynEdit& editor, TSendMailDlgA& dialog,
                     const std::function<bool()>& saveMemo = {});
 

@@ -57,7 +57,20 @@ void TSendProgressDlg::start()
 void TSendProgressDlg::showStep(SendStep step)
 {
     if (m_progress.cancelled) return;
-    Label1->setText(step == SendStep::PopLogOn ? kPopStepText : kSmtpStepText);
+    switch (step) {
+    case SendStep::PopLogOn:
+        Label1->setText(kPopStepText);
+        break;
+    case SendStep::PopTls:
+        Label1->setText(kPopTlsStepText);
+        break;
+    case SendStep::Smtp:
+        Label1->setText(kSmtpStepText);
+        break;
+    case SendStep::SmtpTls:
+        Label1->setText(kSmtpTlsStepText);
+        break;
+    }
 }
 
 SendOutcome TSendProgressDlg::run()

@@ -18,6 +18,10 @@ namespace qn
 
 inline const QString kPopStepText = QStringLiteral("POP before SMTPでログオンしています…");
 inline const QString kSmtpStepText = QStringLiteral("SMTPサーバにメールを送信しています…");
+inline const QString kPopTlsStepText =
+    QStringLiteral("POPサーバと暗号化した接続(TLS)を確立しています…");
+inline const QString kSmtpTlsStepText =
+    QStringLiteral("SMTPサーバと暗号化した接続(TLS)を確立しています…");
 inline const QString kPreparingText = QStringLiteral("メールの送信を準備しています…");
 inline const QString kCancellingText = QStringLiteral("送信を中止しています…");
 

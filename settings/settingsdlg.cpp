@@ -25,6 +25,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -32,6 +33,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 #include <variant>
 #include <vector>
 
@@ -56,6 +59,13 @@ constexpr std::array<ColorItemDef, 9> kColorItems = {{
     {"ファイル一覧(偶数行)", fListView2, -1, cListViewBack2, fListView2},
     {"ミドルバー", fMiddleBar, -1, cMiddleBarBack, fMiddleBar},
 }};
+
+const char* const kSmtpSecurityNames[] = {"なし", "STARTTLS", "SSL/TLS"};
+const char* const kPopSecurityNames[] = {"なし", "STLS", "POP3S"};
+const char* const kMailCharsetNames[] = {"ISO-2022-JP", "UTF-8"};
+// The port each connection security is usually served on, by the security's position.
+constexpr int kSmtpPorts[] = {25, 587, 465};
+constexpr int kPopPorts[] = {110, 110, 995};
 
 const char* const kKanaConvNames[] = {"無し", "濁点を含む全角文字に変換する",
                                       "濁点を含まず別々に全角文字に変換する"};
@@ -313,10 +323,16 @@ const std::vector<DlgRow>& dlgTable()
         QN_EDIT(LabeledEdit2, MailAddr),
         QN_EDIT(LabeledEdit3, SMTPHost),
         QN_SPIN(UpDown7, SMTPPort),
+        QN_COMBO(ComboBox3, SMTPSecurity),
+        QN_CHECK(CheckBox34, SMTPAuth),
+        QN_EDIT(LabeledEdit9, SMTPUsername),
+        QN_EDIT(LabeledEdit10, SMTPPassword),
+        QN_COMBO(ComboBox5, MailCharset),
         QN_COMBO(ComboBox1, KanaConvType),
         QN_CHECK(CheckBox13, POPbeforeSMTP),
         QN_EDIT(LabeledEdit5, POPHost),
         QN_SPIN(UpDown8, POPPort),
+        QN_COMBO(ComboBox4, POPSecurity),
         QN_EDIT(LabeledEdit7, POPUsername),
         QN_EDIT(LabeledEdit8, POPPassword),
         DlgRow{RadioPair{QN_AT(RadioButton1), QN_AT(RadioButton2), &Settings::APOP}},
@@ -669,10 +685,27 @@ QWidget* TSettingsDlg::buildMail()
     auto* server = new QGroupBox(QStringLiteral("サーバ情報"), page);
     LabeledEdit3 = new QLineEdit(server);
     UpDown7 = spin(0, 32767, server);
+    ComboBox3 = new QComboBox(server);
+    for (const char* n : kSmtpSecurityNames)
+        ComboBox3->addItem(QString::fromUtf8(n));
+    CheckBox34 = new QCheckBox(QStringLiteral("SMTP認証を使う"), server);
+    LabeledEdit9 = new QLineEdit(server);
+    LabeledEdit10 = new QLineEdit(server);
+    LabeledEdit10->setEchoMode(QLineEdit::Password);
+    SMTPUserLabel = label(QStringLiteral("ユーザ名(&U)"), LabeledEdit9, server);
+    SMTPPasswordLabel = label(QStringLiteral("パスワード(&Q)"), LabeledEdit10, server);
+    ClearTextLabel = new QLabel(kClearTextLogOnText, server);
+    ClearTextLabel->setWordWrap(true);
+    ComboBox5 = new QComboBox(server);
+    for (const char* n : kMailCharsetNames)
+        ComboBox5->addItem(QString::fromUtf8(n));
     ComboBox1 = new QComboBox(server);
     CheckBox13 = new QCheckBox(QStringLiteral("POP before SMTPを有効にする"), server);
     LabeledEdit5 = new QLineEdit(server);
     UpDown8 = spin(0, 32767, server);
+    ComboBox4 = new QComboBox(server);
+    for (const char* n : kPopSecurityNames)
+        ComboBox4->addItem(QString::fromUtf8(n));
     LabeledEdit7 = new QLineEdit(server);
     LabeledEdit8 = new QLineEdit(server);
     LabeledEdit8->setEchoMode(QLineEdit::Password);
@@ -680,37 +713,62 @@ QWidget* TSettingsDlg::buildMail()
     RadioButton2 = new QRadioButton(QStringLiteral("APOP"), server);
     POPHostLabel = label(QStringLiteral("POPサーバ(&P)"), LabeledEdit5, server);
     POPPortLabel = label(QStringLiteral("POPポート(&S)"), UpDown8, server);
+    POPSecurityLabel = label(QStringLiteral("接続の保護(&K)"), ComboBox4, server);
     POPUserLabel = label(QStringLiteral("ユーザID(&I)"), LabeledEdit7, server);
     POPPasswordLabel = label(QStringLiteral("パスワード(&W)"), LabeledEdit8, server);
     AuthLabel = label(QStringLiteral("認証方式(&C)"), RadioButton1, server);
 
     auto* sg = new QGridLayout(server);
-    sg->addWidget(label(QStringLiteral("SMTPサーバ(&H)"), LabeledEdit3, server), 0, 0);
-    sg->addWidget(LabeledEdit3, 0, 1);
-    sg->addWidget(label(QStringLiteral("SMTPポート(&S)"), UpDown7, server), 0, 2);
-    sg->addWidget(UpDown7, 0, 3);
-    sg->addWidget(label(QStringLiteral("半角カナの扱い(&T)"), ComboBox1, server), 1, 0);
-    sg->addWidget(ComboBox1, 1, 1, 1, 3);
-    sg->addWidget(CheckBox13, 2, 0, 1, 4);
-    sg->addWidget(POPHostLabel, 3, 0);
-    sg->addWidget(LabeledEdit5, 3, 1);
-    sg->addWidget(POPPortLabel, 3, 2);
-    sg->addWidget(UpDown8, 3, 3);
-    sg->addWidget(POPUserLabel, 4, 0);
-    sg->addWidget(LabeledEdit7, 4, 1, 1, 3);
-    sg->addWidget(POPPasswordLabel, 5, 0);
-    sg->addWidget(LabeledEdit8, 5, 1, 1, 3);
+    int row = 0;
+    sg->addWidget(label(QStringLiteral("SMTPサーバ(&H)"), LabeledEdit3, server), row, 0);
+    sg->addWidget(LabeledEdit3, row, 1);
+    sg->addWidget(label(QStringLiteral("SMTPポート(&S)"), UpDown7, server), row, 2);
+    sg->addWidget(UpDown7, row++, 3);
+    sg->addWidget(label(QStringLiteral("接続の保護(&E)"), ComboBox3, server), row, 0);
+    sg->addWidget(ComboBox3, row++, 1, 1, 3);
+    sg->addWidget(CheckBox34, row++, 0, 1, 4);
+    sg->addWidget(SMTPUserLabel, row, 0);
+    sg->addWidget(LabeledEdit9, row++, 1, 1, 3);
+    sg->addWidget(SMTPPasswordLabel, row, 0);
+    sg->addWidget(LabeledEdit10, row++, 1, 1, 3);
+    sg->addWidget(ClearTextLabel, row++, 1, 1, 3);
+    sg->addWidget(label(QStringLiteral("本文の文字コード(&J)"), ComboBox5, server), row, 0);
+    sg->addWidget(ComboBox5, row++, 1, 1, 3);
+    sg->addWidget(label(QStringLiteral("半角カナの扱い(&T)"), ComboBox1, server), row, 0);
+    sg->addWidget(ComboBox1, row++, 1, 1, 3);
+    sg->addWidget(CheckBox13, row++, 0, 1, 4);
+    sg->addWidget(POPHostLabel, row, 0);
+    sg->addWidget(LabeledEdit5, row, 1);
+    sg->addWidget(POPPortLabel, row, 2);
+    sg->addWidget(UpDown8, row++, 3);
+    sg->addWidget(POPSecurityLabel, row, 0);
+    sg->addWidget(ComboBox4, row++, 1, 1, 3);
+    sg->addWidget(POPUserLabel, row, 0);
+    sg->addWidget(LabeledEdit7, row++, 1, 1, 3);
+    sg->addWidget(POPPasswordLabel, row, 0);
+    sg->addWidget(LabeledEdit8, row++, 1, 1, 3);
     auto* auth = new QHBoxLayout;
     auth->addWidget(RadioButton1);
     auth->addWidget(RadioButton2);
     auth->addStretch();
-    sg->addWidget(AuthLabel, 6, 0);
-    sg->addLayout(auth, 6, 1, 1, 3);
+    sg->addWidget(AuthLabel, row, 0);
+    sg->addLayout(auth, row, 1, 1, 3);
     v->addWidget(server);
     v->addStretch();
 
+    connect(CheckBox34, &QCheckBox::clicked, this, &TSettingsDlg::CheckBox34Click);
+    // Only the user's choice moves the port; filling the dialog leaves it as stored.
+    connect(ComboBox3, &QComboBox::activated, this, &TSettingsDlg::ComboBox3Select);
+    connect(ComboBox4, &QComboBox::activated, this, &TSettingsDlg::ComboBox4Select);
     connect(CheckBox13, &QCheckBox::clicked, this, &TSettingsDlg::CheckBox13Click);
-    return page;
+    // The connection security and log-on rows make the page taller than the dialog's fixed
+    // size; it scrolls instead of squeezing its rows.
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
 }
 
 QWidget* TSettingsDlg::buildWebSearch()
@@ -851,6 +909,7 @@ void TSettingsDlg::FillSettingsDlg(const Settings& s)
     ShowSettingsPage();
 
     CheckBox13Click();
+    CheckBox34Click();
 
     TabSheet5->clearHotKey();
 }
@@ -970,9 +1029,46 @@ void TSettingsDlg::CheckBox13Click()
 {
     const bool on = CheckBox13->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{
-             LabeledEdit5, POPHostLabel, UpDown8, POPPortLabel, LabeledEdit7, POPUserLabel,
-             LabeledEdit8, POPPasswordLabel, RadioButton1, RadioButton2, AuthLabel})
+             LabeledEdit5, POPHostLabel, UpDown8, POPPortLabel, ComboBox4, POPSecurityLabel,
+             LabeledEdit7, POPUserLabel, LabeledEdit8, POPPasswordLabel, RadioButton1, RadioButton2,
+             AuthLabel})
         w->setEnabled(on);
+}
+
+void TSettingsDlg::CheckBox34Click()
+{
+    const bool on = CheckBox34->isChecked();
+    for (QWidget* w :
+         {static_cast<QWidget*>(LabeledEdit9), static_cast<QWidget*>(SMTPUserLabel),
+          static_cast<QWidget*>(LabeledEdit10), static_cast<QWidget*>(SMTPPasswordLabel)})
+        w->setEnabled(on);
+    // A log-on without TLS is the user's choice, made knowing that the password goes in clear.
+    ClearTextLabel->setVisible(on && ComboBox3->currentIndex() == kSmtpPlain);
+}
+
+namespace
+{
+
+// The port the chosen security is usually served on, when the port is still the usual one
+// of another choice; a port of the user's own stays.
+template <size_t N> void offerUsualPort(QSpinBox* port, const int (&usual)[N], int chosen)
+{
+    if (chosen < 0 || chosen >= int(N)) return;
+    if (std::find(std::begin(usual), std::end(usual), port->value()) != std::end(usual))
+        port->setValue(usual[chosen]);
+}
+
+} // namespace
+
+void TSettingsDlg::ComboBox3Select(int index)
+{
+    offerUsualPort(UpDown7, kSmtpPorts, index);
+    CheckBox34Click();
+}
+
+void TSettingsDlg::ComboBox4Select(int index)
+{
+    offerUsualPort(UpDown8, kPopPorts, index);
 }
 
 // Entries are taken as typed; only ".txt" is guarded, since the program's own memo is one.

@@ -109,6 +109,9 @@ public:
     void ScrollBar1Change();
     void CheckBox3Click();
     void CheckBox13Click();
+    void CheckBox34Click();
+    void ComboBox3Select(int index);
+    void ComboBox4Select(int index);
     void Button3Click();
     void Button4Click();
     void Button5Click();
@@ -166,15 +169,25 @@ public:
     QCheckBox* CheckBox9;
     QCheckBox* CheckBox10;
     // メール送信
-    QLineEdit* LabeledEdit1; // MailName
-    QLineEdit* LabeledEdit2; // MailAddr
-    QLineEdit* LabeledEdit3; // SMTPHost
-    QSpinBox* UpDown7;       // SMTPPort
+    QLineEdit* LabeledEdit1;  // MailName
+    QLineEdit* LabeledEdit2;  // MailAddr
+    QLineEdit* LabeledEdit3;  // SMTPHost
+    QSpinBox* UpDown7;        // SMTPPort
+    QComboBox* ComboBox3;     // SMTPSecurity: なし, STARTTLS, SSL/TLS
+    QCheckBox* CheckBox34;    // SMTPAuth
+    QLineEdit* LabeledEdit9;  // SMTPUsername
+    QLineEdit* LabeledEdit10; // SMTPPassword
+    QLabel* SMTPUserLabel;
+    QLabel* SMTPPasswordLabel;
+    QLabel* ClearTextLabel;  // says that the log-on goes unencrypted
+    QComboBox* ComboBox5;    // MailCharset
     QComboBox* ComboBox1;    // KanaConvType
     QCheckBox* CheckBox13;   // POPbeforeSMTP
     QLineEdit* LabeledEdit5; // POPHost
     QLabel* POPPortLabel;
-    QSpinBox* UpDown8;       // POPPort
+    QSpinBox* UpDown8;    // POPPort
+    QComboBox* ComboBox4; // POPSecurity: なし, STLS, POP3S
+    QLabel* POPSecurityLabel;
     QLineEdit* LabeledEdit7; // POPUsername
     QLineEdit* LabeledEdit8; // POPPassword
     QLabel* POPHostLabel;
@@ -219,6 +232,9 @@ private:
 
 // The warnings of the dialog.
 inline const QString kTxtDeleteText = QStringLiteral("\".txt\"は削除できません。");
+// Shown beside the SMTP log-on while the connection security is "なし".
+inline const QString kClearTextLogOnText = QStringLiteral(
+    "接続の保護が「なし」のため、ユーザ名とパスワードは暗号化されずに送信されます。");
 inline const QString kTxtReplaceText = QStringLiteral("\".txt\"とは置換できません。");
 inline const QString kNoDateFieldText = QStringLiteral(
     "[日付を挿入]-[表示のチェック]欄にチェックが入っていません。\n最低一つはチェックして下さい。");

@@ -616,41 +616,81 @@ TEST_F(SendDialog, NecSpecialsOfAUtf8MemoGoAsTheirJisCodes)
     EXPECT_EQ(parseMail(received[0].bytes).body, QByteArray("\x1b$B-!-5\x1b(B\r\n"));
 }
 
-TEST_F(SendDialog, CharsIso2022JpCannotCarryAreNamedAndNothingIsSent)
+// Characters ISO-2022-JP cannot carry are named and UTF-8 is offered: declined, nothing is
+// sent; accepted, the mail goes out as UTF-8 with every character.
+TEST_F(SendDialog, CharsIso2022JpCannotCarryAreNamedAndUtf8IsOffered)
 {
     const struct {
         const char* name;
         QByteArray memo;
         QString subject;
         QString named;
+        QString body; // as it arrives
     } rows[] = {
-        {"utf-8 memo", "𠮷野家 —\n", {}, QStringLiteral("𠮷 —")},
+        {"utf-8 memo", "𠮷野家 —\n", {}, QStringLiteral("𠮷 —"), QStringLiteral("𠮷野家 —\r\n")},
         // The user-defined area has no place in the 94 x 94 set; the converter would send "?".
         {"code page 932 memo with a user-defined character",
          "a\xF0\x40",
          {},
-         QString(QChar(0xE000))},
-        {"subject", "abc", QStringLiteral("件名😀"), QStringLiteral("😀")},
+         QString(QChar(0xE000)),
+         QStringLiteral("a") + QChar(0xE000) + QStringLiteral("\r\n")},
+        {"subject", "abc", QStringLiteral("件名😀"), QStringLiteral("😀"), QStringLiteral("abc\r\n")},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        smtp->clear();
-        seams.boxes.clear();
-        editor.loadMemoFile(row.memo);
-        seams.onSend = [&](TSendMailDlgA& d) {
-            if (!row.subject.isEmpty()) d.LabeledEdit1->setText(row.subject);
-            d.Button1->click();
-            return d.result();
-        };
-        send();
-        ASSERT_EQ(seams.boxes.size(), 1u);
-        EXPECT_EQ(seams.boxes[0].caption, QStringLiteral("警告"));
-        EXPECT_EQ(seams.boxes[0].text,
-                  QStringLiteral("以下の文字はメール(ISO-2022-JP)で送信できないため、"
-                                 "送信を中止しました。\n") +
-                      row.named);
-        EXPECT_TRUE(smtp->messages().isEmpty());
+        for (const bool accept : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (accept ? ", accepted" : ", declined"));
+            smtp->clear();
+            seams.boxes.clear();
+            seams.answers = {accept ? MsgResult::Yes : MsgResult::No};
+            editor.loadMemoFile(row.memo);
+            seams.onSend = [&](TSendMailDlgA& d) {
+                if (!row.subject.isEmpty()) d.LabeledEdit1->setText(row.subject);
+                d.Button1->click();
+                return d.result();
+            };
+            send();
+            ASSERT_GE(seams.boxes.size(), 1u);
+            EXPECT_EQ(seams.boxes[0].caption, QStringLiteral("確認"));
+            EXPECT_EQ(seams.boxes[0].buttons, MsgButtons::YesNo);
+            EXPECT_EQ(
+                seams.boxes[0].text,
+                QStringLiteral("以下の文字はISO-2022-JPで送信できません。\n") + row.named +
+                    QStringLiteral("\nUTF-8で送信しますか？\n(「いいえ」で送信を中止します)"));
+            if (!accept) {
+                EXPECT_EQ(seams.boxes.size(), 1u);
+                EXPECT_EQ(smtp->greetings(), 0);
+                continue;
+            }
+            ASSERT_EQ(seams.boxes.size(), 2u);
+            EXPECT_EQ(seams.boxes[1].text, QStringLiteral("メールを送信しました"));
+            const auto received = smtp->messages();
+            ASSERT_EQ(received.size(), 1);
+            const ParsedMail mail = parseMail(received[0].bytes);
+            EXPECT_EQ(mail.raw("Content-Type"), "text/plain; charset=UTF-8");
+            EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(mail.body)), row.body);
+            if (!row.subject.isEmpty()) {
+                EXPECT_EQ(decodeHeader(mail.raw("Subject")), row.subject);
+            }
+        }
     }
+}
+
+// With UTF-8 chosen in the settings nothing is asked, whatever the text holds.
+TEST_F(SendDialog, Utf8ByDefaultAsksNothing)
+{
+    s.MailCharset = kCharsetUtf8;
+    editor.loadMemoFile(QByteArray("𠮷と漢字\n"));
+    seams.onSend = [](TSendMailDlgA& d) {
+        d.Button1->click();
+        return d.result();
+    };
+    send();
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    EXPECT_EQ(seams.boxes[0].text, QStringLiteral("メールを送信しました"));
+    const auto received = smtp->messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(parseMail(received[0].bytes).body)),
+              QStringLiteral("𠮷と漢字\r\n"));
 }
 
 TEST_F(SendDialog, CancelSendsNothingAndSaysNothing)
@@ -765,6 +805,43 @@ TEST_F(SendDialog, SendsInTheBackgroundAndCancelEndsIt)
     EXPECT_EQ(smtp->greetings(), 0);
 }
 
+// The window names the TLS handshake while it runs, for POP3 and for SMTP.
+TEST_F(SendDialog, ProgressWindowNamesTheTlsStep)
+{
+    const struct {
+        SendStep step;
+        QString text;
+    } rows[] = {
+        {SendStep::PopTls, QStringLiteral("POPサーバと暗号化した接続(TLS)を確立しています…")},
+        {SendStep::SmtpTls, QStringLiteral("SMTPサーバと暗号化した接続(TLS)を確立しています…")},
+    };
+    for (const auto& row : rows) {
+        TSendProgressDlg progress([&](SendProgress& p) {
+            p.onStep(row.step);
+            while (!p.cancelled)
+                QThread::msleep(5);
+            return SendOutcome{SendStatus::Cancelled, kSendCancelledText, kCaptionInfo, {}};
+        });
+        QString shown;
+        seams.onProgress = [&](TSendProgressDlg& d) {
+            QTimer ticker;
+            int ticks = 0;
+            QObject::connect(&ticker, &QTimer::timeout, &d, [&] {
+                // Cancelled once the step shows, or after 5 s so that a miss fails, not hangs.
+                if (d.Label1->text() == row.text)
+                    shown = d.Label1->text();
+                else if (++ticks < 500)
+                    return;
+                d.CancelBtn->click();
+            });
+            ticker.start(10);
+            return d.exec();
+        };
+        progress.run();
+        EXPECT_EQ(shown, row.text);
+    }
+}
+
 TEST_F(SendDialog, ModifiedMemoIsSavedBeforeSending)
 {
     ProgramFixture program;
@@ -774,6 +851,7 @@ TEST_F(SendDialog, ModifiedMemoIsSavedBeforeSending)
     ps.MailAddr = s.MailAddr;
     ps.SMTPHost = s.SMTPHost;
     ps.SMTPPort = s.SMTPPort;
+    ps.SMTPSecurity = kSmtpPlain; // the test's server speaks no TLS
     ps.AddrFile = s.AddrFile;
     program.editor().replaceSelectedMemoText(sj("送る前に保存"));
     ASSERT_TRUE(program.editor().memoModified());
@@ -803,6 +881,7 @@ TEST_F(SendDialog, FromTheWindowWithTheConverterOfTheSettings)
     ps.MailAddr = s.MailAddr;
     ps.SMTPHost = s.SMTPHost;
     ps.SMTPPort = s.SMTPPort;
+    ps.SMTPSecurity = kSmtpPlain; // the test's server speaks no TLS
     ps.AddrFile = s.AddrFile;
     ps.KanaConvType = 2; // sound marks stay separate characters
     ApplySettings(*program.form, *program.dm);

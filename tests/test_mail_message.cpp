@@ -127,6 +127,55 @@ TEST(MailMessage, EncodedWordsAreWholeIso2022JpStrings)
     }
 }
 
+// A UTF-8 mail: every header word a whole UTF-8 string within the line limit, names from the
+// address book (code page 932) carried over, the body base64 of the text with CR LF lines.
+TEST(MailMessage, Utf8MailCarriesEveryCharacter)
+{
+    const struct {
+        const char* name;
+        QString subject;
+        QString body;
+        QByteArray lines; // the body's bytes as they arrive
+    } cases[] = {
+        {"beyond ISO-2022-JP", QStringLiteral("𠮷野家の件 😀"), QStringLiteral("𠮷\n①Ä"),
+         "\xF0\xA0\xAE\xB7\r\n\xE2\x91\xA0\xC3\x84\r\n"},
+        {"ascii subject stays as it is", QStringLiteral("Hello"), QStringLiteral("a\r\nb\rc"),
+         "a\r\nb\r\nc\r\n"},
+        {"long subject split between characters",
+         QString(30, QChar(0x6F22)) + QStringLiteral("😀😀😀") + QString(20, QChar(0xE9)), QString(),
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = content();
+        m.utf8 = true;
+        m.toName = sj("山田 太郎");
+        m.subject = c.subject.toUtf8();
+        m.body = c.body.toUtf8();
+        const auto mail = qn::buildMail(m, converter(qn::ktZenWithDaku));
+        ASSERT_TRUE(mail.ok());
+        const auto parsed = parseMail(mail.bytes);
+        ASSERT_TRUE(parsed.ok);
+        EXPECT_EQ(parsed.raw("Content-Type"), "text/plain; charset=UTF-8");
+        EXPECT_EQ(parsed.raw("Content-Transfer-Encoding"), "base64");
+        EXPECT_EQ(decodeHeader(parsed.raw("Subject")), c.subject);
+        EXPECT_EQ(decodeHeader(parsed.raw("To")), QStringLiteral("山田 太郎 <taro@example.jp>"));
+        expectFoldedWithin76("Subject: " + parsed.raw("Subject"));
+        for (const QByteArray& w :
+             QByteArray(parsed.raw("Subject")).replace("\r\n", "").split(' ')) {
+            if (!w.startsWith("=?")) continue;
+            ASSERT_TRUE(w.startsWith("=?UTF-8?B?") && w.endsWith("?=")) << w.toStdString();
+            const QByteArray bytes = QByteArray::fromBase64(w.mid(10, w.size() - 12));
+            EXPECT_TRUE(QString::fromUtf8(bytes).toUtf8() == bytes &&
+                        !bytes.contains("\xEF\xBF\xBD"))
+                << "a character is cut: " << w.toStdString();
+        }
+        for (const QByteArray& line : parsed.body.split('\n'))
+            EXPECT_LE(line.size(), 77);
+        EXPECT_EQ(QByteArray::fromBase64(parsed.body), c.lines);
+    }
+}
+
 TEST(MailMessage, AddressHeaders)
 {
     const struct {

@@ -118,7 +118,11 @@ const std::vector<KeyRow>& newFileRows()
         {"MailName", 'T', ""},
         {"MailAddr", 'T', ""},
         {"SMTPHost", 'T', ""},
-        {"SMTPPort", 'I', "25"},
+        {"SMTPPort", 'I', "587"},
+        {"SMTPSecurity", 'I', "1"},
+        {"SMTPAuth", 'B', "0"},
+        {"SMTPUsername", 'T', ""},
+        {"SMTPPassword", 'S', ""},
         {"CountMultiByte", 'B', "0"},
         {"KanaConvType", 'I', "1"},
         {"AddrFile", 'T', "$EXEAddr.dat"},
@@ -128,6 +132,8 @@ const std::vector<KeyRow>& newFileRows()
         {"POPUsername", 'T', ""},
         {"POPPassword", 'S', ""},
         {"APOP", 'B', "0"},
+        {"POPSecurity", 'I', "0"},
+        {"MailCharset", 'I', "0"},
         {"WordWrap", 'B', "1"},
         {"SelSearch", 'I', "0"},
         {"FileListHeight", 'I', "150"},
@@ -216,6 +222,39 @@ TEST(SettingsNewFile, ReadsBackAsTheDefaults)
     const QByteArray file = saveSettings(defaults, {}, kExeDir, nullptr);
     EXPECT_TRUE(loaded(IniFile::parse(file)) == defaults);
     EXPECT_TRUE(loaded(IniFile()) == defaults);
+}
+
+// A file written before the mail security keys existed keeps sending as it did: no TLS, no
+// log-on, its own port, ISO-2022-JP. Only a file made now starts with STARTTLS on 587.
+TEST(SettingsNewFile, FileWithoutTheMailSecurityKeysReadsAsBefore)
+{
+    const struct {
+        const char* name;
+        QByteArray lines;
+        int port;
+    } rows[] = {
+        {"its own port", "SMTPHost=mail.example.jp\r\nSMTPPort=25\r\n", 25},
+        {"port 587 without security", "SMTPPort=587\r\n", 587},
+        {"no mail keys at all", "WordWrap=1\r\n", 25},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Settings s = loaded(iniWith(row.lines));
+        EXPECT_EQ(s.SMTPPort, row.port);
+        EXPECT_EQ(s.SMTPSecurity, int(kSmtpPlain));
+        EXPECT_FALSE(s.SMTPAuth);
+        EXPECT_TRUE(s.SMTPUsername.isEmpty());
+        EXPECT_TRUE(s.SMTPPassword.isEmpty());
+        EXPECT_EQ(s.POPSecurity, int(kPopPlain));
+        EXPECT_EQ(s.MailCharset, int(kCharsetIso2022Jp));
+        // Saving writes the values it read, so the next start reads the same again.
+        const QByteArray file = saveSettings(s, {}, kExeDir, nullptr);
+        EXPECT_EQ(savedValue(file, "SMTPSecurity"), "0");
+        EXPECT_EQ(savedValue(file, "SMTPPort"), QByteArray::number(row.port));
+    }
+    const Settings fresh = loaded(IniFile());
+    EXPECT_EQ(fresh.SMTPSecurity, int(kSmtpStartTls));
+    EXPECT_EQ(fresh.SMTPPort, 587);
 }
 
 TEST(SettingsDefaults, TypedFields)
@@ -723,27 +762,38 @@ protected:
     QString keyPath() const { return dir.path() + "/config/Quellnote2/secret.key"; }
 };
 
+// The two passwords of the file, sealed alike with the same key.
+const struct PasswordKey {
+    const char* name;
+    QString Settings::*field;
+} kPasswordKeys[] = {{"POPPassword", &Settings::POPPassword},
+                     {"SMTPPassword", &Settings::SMTPPassword}};
+
 TEST_F(SettingsPassword, PlainInFileIsReadThenSavedSealed)
 {
     ASSERT_TRUE(dir.isValid());
-    const SecretBox box(keyPath());
     const QString plain = QStringLiteral("s3cret-パス");
     const QByteArray plainBytes = "s3cret-";
+    for (const PasswordKey& key : kPasswordKeys) {
+        SCOPED_TRACE(key.name);
+        QFile::remove(keyPath());
+        const SecretBox box(keyPath());
+        const Settings first =
+            loaded(iniWith(key.name + QByteArray("=s3cret-\x83\x70\x83\x58")), &box);
+        EXPECT_TRUE(first.*key.field == plain);
+        EXPECT_FALSE(QFileInfo::exists(keyPath())); // reading alone makes no key
 
-    const Settings first = loaded(iniWith("POPPassword=s3cret-\x83\x70\x83\x58"), &box);
-    EXPECT_TRUE(first.POPPassword == plain);
-    EXPECT_FALSE(QFileInfo::exists(keyPath())); // reading alone makes no key
+        const QByteArray file = saveSettings(first, {}, kExeDir, &box);
+        const QByteArray stored = savedValue(file, key.name);
+        EXPECT_TRUE(stored.startsWith(SecretBox::kPrefix));
+        EXPECT_FALSE(file.contains(plainBytes));
 
-    const QByteArray file = saveSettings(first, {}, kExeDir, &box);
-    const QByteArray stored = savedValue(file, "POPPassword");
-    EXPECT_TRUE(stored.startsWith(SecretBox::kPrefix));
-    EXPECT_FALSE(file.contains(plainBytes));
-
-    const Settings back = loaded(IniFile::parse(file), &box);
-    EXPECT_TRUE(back.POPPassword == plain);
-    // A fresh box reads the same key from its file.
-    const SecretBox again(keyPath());
-    EXPECT_TRUE(loaded(IniFile::parse(file), &again).POPPassword == plain);
+        const Settings back = loaded(IniFile::parse(file), &box);
+        EXPECT_TRUE(back.*key.field == plain);
+        // A fresh box reads the same key from its file.
+        const SecretBox again(keyPath());
+        EXPECT_TRUE(loaded(IniFile::parse(file), &again).*key.field == plain);
+    }
 }
 
 TEST_F(SettingsPassword, KeyFileIsPrivate)
@@ -791,31 +841,34 @@ TEST_F(SettingsPassword, ValuesThatCannotBeOpenedAreTakenAsPlain)
     const QString prefix = QString::fromLatin1(SecretBox::kPrefix);
     for (const QString& value : {tampered, prefix + "not base64 !!", prefix, prefix + "AAAA"}) {
         EXPECT_FALSE(box.unprotect(value).has_value());
-        const Settings s = loaded(iniWith("POPPassword=" + value.toLatin1()), &box);
-        EXPECT_TRUE(s.POPPassword == value);
+        for (const PasswordKey& key : kPasswordKeys) {
+            const Settings s = loaded(iniWith(key.name + ("=" + value.toLatin1())), &box);
+            EXPECT_TRUE(s.*key.field == value) << key.name;
+        }
     }
     EXPECT_FALSE(other.unprotect(sealed).has_value());
 }
 
 TEST_F(SettingsPassword, NeverWrittenInClear)
 {
-    Settings s = defaultSettings(kExeDir);
-    s.POPPassword.clear();
-    const SecretBox box(keyPath());
-    EXPECT_EQ(savedValue(saveSettings(s, {}, kExeDir, &box), "POPPassword"), "");
-    EXPECT_FALSE(QFileInfo::exists(keyPath())); // an empty password needs no key
-
-    s.POPPassword = QStringLiteral("hunter2");
-    EXPECT_EQ(savedValue(saveSettings(s, {}, kExeDir, nullptr), "POPPassword"), "");
-
     // A key file that is not a key: nothing can be sealed, so nothing is written.
     QFile broken(dir.path() + "/broken.key");
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("short");
     broken.close();
     const SecretBox bad(broken.fileName());
-    EXPECT_EQ(savedValue(saveSettings(s, {}, kExeDir, &bad), "POPPassword"), "");
-    EXPECT_EQ(QFileInfo(broken.fileName()).size(), 5); // and it is not replaced
+    for (const PasswordKey& key : kPasswordKeys) {
+        SCOPED_TRACE(key.name);
+        Settings s = defaultSettings(kExeDir);
+        const SecretBox box(keyPath());
+        EXPECT_EQ(savedValue(saveSettings(s, {}, kExeDir, &box), key.name), "");
+        EXPECT_FALSE(QFileInfo::exists(keyPath())); // an empty password needs no key
+
+        s.*key.field = QStringLiteral("hunter2");
+        EXPECT_EQ(savedValue(saveSettings(s, {}, kExeDir, nullptr), key.name), "");
+        EXPECT_EQ(savedValue(saveSettings(s, {}, kExeDir, &bad), key.name), "");
+        EXPECT_EQ(QFileInfo(broken.fileName()).size(), 5); // and it is not replaced
+    }
 }
 
 // As ssh does with a private key: a key that others may read, or that is not ours, is not

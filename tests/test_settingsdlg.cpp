@@ -299,6 +299,12 @@ Settings everythingChanged()
     s.POPUsername = QStringLiteral("taro");
     s.POPPassword = QStringLiteral("p@ss 語");
     s.APOP = true;
+    s.SMTPSecurity = kSmtpImplicitTls;
+    s.SMTPAuth = true;
+    s.SMTPUsername = QStringLiteral("taro@example.jp");
+    s.SMTPPassword = QStringLiteral("smtp p@ss 語");
+    s.POPSecurity = kPopImplicitTls;
+    s.MailCharset = kCharsetUtf8;
     s.SelSearch = 38;
     s.ShowStatusYear = false;
     s.ShowStatusDay = false;
@@ -357,6 +363,7 @@ TEST(SettingsDialog, FillThenStoreGivesBackEverySettingItShows)
         EXPECT_EQ(stored.PermitFileExt, expected.PermitFileExt) << r.name;
         EXPECT_EQ(stored.EditorFont, expected.EditorFont) << r.name;
         EXPECT_EQ(stored.POPPassword, expected.POPPassword) << r.name;
+        EXPECT_EQ(stored.SMTPPassword, expected.SMTPPassword) << r.name;
     }
 }
 
@@ -382,7 +389,8 @@ TEST(SettingsDialog, EachKeyChangedAloneComesBackAloneThroughTheControls)
     for (const QByteArray& key : settingKeyNames()) {
         Settings changed = defaults;
         for (const QByteArray& value : otherValues(*written.value(kSettingsSection, key))) {
-            IniFile ini;
+            // The new file with that one key changed: every other key reads as the default.
+            IniFile ini = written;
             ini.setValue(kSettingsSection, key, value);
             changed = defaults;
             loadSettings(changed, ini, kExeDir, kExeDir, nullptr);
@@ -407,6 +415,20 @@ TEST(SettingsDialog, ControlsShowTheRecord)
     EXPECT_TRUE(dlg.RadioButton2->isChecked());
     EXPECT_EQ(dlg.ComboBox2->currentText(), QStringLiteral("はてなダイアリー"));
     EXPECT_EQ(dlg.LabeledEdit8->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dlg.LabeledEdit10->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dlg.ComboBox3->currentText(), QStringLiteral("SSL/TLS"));
+    EXPECT_EQ(dlg.ComboBox4->currentText(), QStringLiteral("POP3S"));
+    EXPECT_EQ(dlg.ComboBox5->currentText(), QStringLiteral("UTF-8"));
+    EXPECT_EQ(dlg.CheckBox34->text(), QStringLiteral("SMTP認証を使う"));
+    const auto items = [](const QComboBox* box) {
+        QStringList list;
+        for (int i = 0; i < box->count(); ++i)
+            list << box->itemText(i);
+        return list;
+    };
+    EXPECT_EQ(items(dlg.ComboBox3), QStringList({"なし", "STARTTLS", "SSL/TLS"}));
+    EXPECT_EQ(items(dlg.ComboBox4), QStringList({"なし", "STLS", "POP3S"}));
+    EXPECT_EQ(items(dlg.ComboBox5), QStringList({"ISO-2022-JP", "UTF-8"}));
     EXPECT_FALSE(dlg.GroupBox1->isVisibleTo(&dlg));
     EXPECT_FALSE(dlg.UpDown1->isEnabled());
     EXPECT_FALSE(dlg.CheckBox2->isEnabled());
@@ -525,8 +547,8 @@ TEST(SettingsDialog, SwitchRulesEnableTheirControls)
     EXPECT_TRUE(dlg.CheckBox5->isEnabled());
     EXPECT_TRUE(dlg.UpDown2->isEnabled());
     for (QWidget* w : std::initializer_list<QWidget*>{
-             dlg.LabeledEdit5, dlg.UpDown8, dlg.LabeledEdit7, dlg.LabeledEdit8, dlg.RadioButton1,
-             dlg.RadioButton2, dlg.AuthLabel})
+             dlg.LabeledEdit5, dlg.UpDown8, dlg.ComboBox4, dlg.LabeledEdit7, dlg.LabeledEdit8,
+             dlg.RadioButton1, dlg.RadioButton2, dlg.AuthLabel})
         EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
     EXPECT_TRUE(dlg.LabeledEdit3->isEnabled());
     EXPECT_TRUE(dlg.UpDown7->isEnabled());
@@ -536,9 +558,86 @@ TEST(SettingsDialog, SwitchRulesEnableTheirControls)
     EXPECT_FALSE(dlg.UpDown2->isEnabled());
     dlg.CheckBox13->click();
     for (QWidget* w : std::initializer_list<QWidget*>{
-             dlg.LabeledEdit5, dlg.UpDown8, dlg.LabeledEdit7, dlg.LabeledEdit8, dlg.RadioButton1,
-             dlg.RadioButton2, dlg.AuthLabel})
+             dlg.LabeledEdit5, dlg.UpDown8, dlg.ComboBox4, dlg.LabeledEdit7, dlg.LabeledEdit8,
+             dlg.RadioButton1, dlg.RadioButton2, dlg.AuthLabel})
         EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+}
+
+// The SMTP log-on's fields follow its switch; while the connection is not protected the
+// dialog says that the log-on would go in clear.
+TEST(SettingsDialog, SmtpLogOnSwitchAndItsClearTextNotice)
+{
+    const struct {
+        const char* name;
+        bool auth;
+        int security;
+        bool notice;
+    } rows[] = {
+        {"no log-on", false, kSmtpPlain, false},
+        {"log-on without TLS", true, kSmtpPlain, true},
+        {"log-on after STARTTLS", true, kSmtpStartTls, false},
+        {"log-on on SSL/TLS", true, kSmtpImplicitTls, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TSettingsDlg dlg;
+        Settings s = defaultSettings(kExeDir);
+        s.SMTPAuth = row.auth;
+        s.SMTPSecurity = row.security;
+        dlg.FillSettingsDlg(s);
+        EXPECT_EQ(dlg.LabeledEdit9->isEnabled(), row.auth);
+        EXPECT_EQ(dlg.LabeledEdit10->isEnabled(), row.auth);
+        EXPECT_EQ(!dlg.ClearTextLabel->isHidden(), row.notice);
+        EXPECT_EQ(dlg.ClearTextLabel->text(), kClearTextLogOnText);
+    }
+    // Turning the switch on, then choosing no protection, brings the notice.
+    TSettingsDlg dlg;
+    Settings s = defaultSettings(kExeDir);
+    dlg.FillSettingsDlg(s);
+    dlg.CheckBox34->click();
+    EXPECT_TRUE(dlg.LabeledEdit10->isEnabled());
+    EXPECT_TRUE(dlg.ClearTextLabel->isHidden());
+    dlg.ComboBox3->setCurrentIndex(kSmtpPlain);
+    emit dlg.ComboBox3->activated(kSmtpPlain);
+    EXPECT_FALSE(dlg.ClearTextLabel->isHidden());
+}
+
+// Choosing a connection security offers its usual port while the port is still the usual one
+// of a choice; a port the user set stays. Filling the dialog never moves it.
+TEST(SettingsDialog, SecurityChoiceOffersItsUsualPort)
+{
+    const struct {
+        const char* name;
+        bool pop;
+        int port;
+        int choice;
+        int expected;
+    } rows[] = {
+        {"25 to STARTTLS", false, 25, kSmtpStartTls, 587},
+        {"587 to SSL/TLS", false, 587, kSmtpImplicitTls, 465},
+        {"465 to none", false, 465, kSmtpPlain, 25},
+        {"own port stays", false, 2525, kSmtpImplicitTls, 2525},
+        {"POP 110 to POP3S", true, 110, kPopImplicitTls, 995},
+        {"POP 995 to STLS", true, 995, kPopStls, 110},
+        {"POP own port stays", true, 1110, kPopImplicitTls, 1110},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TSettingsDlg dlg;
+        Settings s = defaultSettings(kExeDir);
+        (row.pop ? s.POPPort : s.SMTPPort) = row.port;
+        s.POPbeforeSMTP = true;
+        dlg.FillSettingsDlg(s);
+        QComboBox* box = row.pop ? dlg.ComboBox4 : dlg.ComboBox3;
+        QSpinBox* port = row.pop ? dlg.UpDown8 : dlg.UpDown7;
+        EXPECT_EQ(port->value(), row.port);
+        box->setCurrentIndex(row.choice);
+        emit box->activated(row.choice);
+        EXPECT_EQ(port->value(), row.expected);
+        dlg.StoreSettingsDlg(s);
+        EXPECT_EQ(row.pop ? s.POPPort : s.SMTPPort, row.expected);
+        EXPECT_EQ(row.pop ? s.POPSecurity : s.SMTPSecurity, row.choice);
+    }
 }
 
 // ---- Colour items ----

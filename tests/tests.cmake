@@ -24,6 +24,8 @@ qn_test(test_mail_servers test_mail_servers.cpp mail/mailservers.h mail/mailtest
 target_compile_definitions(test_mail_servers PRIVATE QN_MAIL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/mail")
 qn_test(test_mail_dialogs test_mail_dialogs.cpp mail/mailservers.h mail/mailtestutil.h)
 target_compile_definitions(test_mail_dialogs PRIVATE QN_MAIL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/mail")
+qn_test(test_mail_tls test_mail_tls.cpp mail/mailservers.h mail/mailtestutil.h)
+target_compile_definitions(test_mail_tls PRIVATE QN_MAIL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/mail")
 qn_test(test_apply test_apply.cpp apphelpers.h)
 qn_test(test_settingsdlg test_settingsdlg.cpp apphelpers.h)
 qn_test(test_shortcuts test_shortcuts.cpp)

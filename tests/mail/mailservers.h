@@ -1,8 +1,10 @@
 #pragma once
 // Real mail servers on loopback for the mail tests, each in a temporary folder of its own:
-// aiosmtpd with the handler of smtpstore.py (messages stored byte for byte), and dovecot
-// serving POP3 from a configuration written here (a passwd-file with plain passwords, log-on
-// with USER/PASS and, when asked, APOP). Nothing of the machine's own mail setup is used.
+// aiosmtpd with the handler of smtpstore.py (messages stored byte for byte), plain or on TLS
+// with a log-on (tlssmtp.py), and dovecot serving POP3 from a configuration written here (a
+// passwd-file with plain passwords, log-on with USER/PASS and, when asked, APOP; with a
+// certificate, STLS and POP3S too). Certificates come from the test's own authority
+// (testca.py). Nothing of the machine's own mail setup or trust store is used.
 //
 // start() gives an empty text when the server answers on its port, else why it did not.
 // available() is false only when the program itself is missing, which a test may skip on.
@@ -164,8 +166,57 @@ public:
 
     int port = 0;
 
+protected:
+    QTemporaryDir m_dir;
+};
+
+// The test's certificate authority and the server certificates it signed, made fresh in a
+// folder of their own: good (for "localhost" only) and expired.
+class TestCa
+{
+public:
+    QString make()
+    {
+        if (!m_dir.isValid()) return QStringLiteral("no temporary folder for the certificates");
+        const QString python = SmtpStore::python();
+        if (python.isEmpty()) return QStringLiteral("no python3");
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(python, {QStringLiteral(QN_MAIL_FIXTURES "/testca.py"), m_dir.path()});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit ||
+            p.exitCode() != 0)
+            return QStringLiteral("testca.py failed: ") + QString::fromLocal8Bit(p.readAll());
+        return {};
+    }
+    QString caFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
+    QString cert(const QString& stem) const
+    {
+        return m_dir.filePath(stem + QStringLiteral(".pem"));
+    }
+    QString key(const QString& stem) const { return m_dir.filePath(stem + QStringLiteral(".key")); }
+
 private:
     QTemporaryDir m_dir;
+};
+
+// aiosmtpd on TLS that takes mail only after AUTH from the one user: "starttls" (STARTTLS
+// required first) or "implicit" (TLS from the first byte).
+class TlsSmtpStore : public SmtpStore
+{
+public:
+    QString start(const QString& mode, const QString& cert, const QString& key,
+                  const QByteArray& user, const QByteArray& password)
+    {
+        if (!m_dir.isValid()) return QStringLiteral("no temporary folder for the SMTP server");
+        port = freeLoopbackPort();
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PYTHONPATH"), QStringLiteral(QN_MAIL_FIXTURES));
+        return launch(python(),
+                      {QStringLiteral(QN_MAIL_FIXTURES "/tlssmtp.py"), QString::number(port), mode,
+                       cert, key, store(), QString::fromLatin1(user),
+                       QString::fromLatin1(password)},
+                      port, env);
+    }
 };
 
 class Pop3Server : public ServerProcess
@@ -183,8 +234,10 @@ public:
     static bool available() { return !dovecot().isEmpty(); }
 
     // users: name and plain password. With apop the greeting carries a time stamp and APOP
-    // log-ons are accepted; without, the greeting has none.
-    QString start(const QList<QPair<QByteArray, QByteArray>>& users, bool apop)
+    // log-ons are accepted; without, the greeting has none. With a certificate and its key
+    // the server offers STLS on port and POP3S on pop3sPort.
+    QString start(const QList<QPair<QByteArray, QByteArray>>& users, bool apop,
+                  const QString& cert = {}, const QString& key = {})
     {
         if (!m_dir.isValid()) return QStringLiteral("no temporary folder for the POP3 server");
         const QString root = m_dir.path();
@@ -203,15 +256,22 @@ public:
         passwd.close();
 
         port = freeLoopbackPort();
+        const bool tls = !cert.isEmpty();
+        pop3sPort = tls ? freeLoopbackPort() : 0;
+        if (pop3sPort == port) pop3sPort = freeLoopbackPort();
         const bool root_ = geteuid() == 0;
         const struct passwd* me = getpwuid(geteuid());
         const QByteArray self = me ? QByteArray(me->pw_name) : QByteArray("nobody");
         QByteArray conf;
         conf += "protocols = pop3\n"
                 "listen = 127.0.0.1\n"
-                "ssl = no\n"
                 "disable_plaintext_auth = no\n"
                 "auth_failure_delay = 0\n";
+        if (tls)
+            conf += "ssl = yes\nssl_cert = <" + cert.toLocal8Bit() + "\nssl_key = <" +
+                    key.toLocal8Bit() + "\n";
+        else
+            conf += "ssl = no\n";
         conf += "instance_name = qn-test-" + QByteArray::number(port) + "\n";
         conf += "base_dir = " + root.toLocal8Bit() + "/run\n";
         conf += "state_dir = " + root.toLocal8Bit() + "/state\n";
@@ -243,7 +303,8 @@ public:
         conf += "service pop3-login {\n";
         if (!root_) conf += "  chroot =\n";
         conf += "  inet_listener pop3 {\n    port = " + QByteArray::number(port) +
-                "\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n}\n";
+                "\n  }\n  inet_listener pop3s {\n    port = " + QByteArray::number(pop3sPort) +
+                (tls ? "\n    ssl = yes" : "") + "\n  }\n}\n";
         QFile confFile(root + QStringLiteral("/dovecot.conf"));
         if (!confFile.open(QIODevice::WriteOnly) || confFile.write(conf) != conf.size())
             return QStringLiteral("cannot write the dovecot configuration");
@@ -263,6 +324,7 @@ public:
     int logins() const { return int(log().count(QStringLiteral(": Login: user=<"))); }
 
     int port = 0;
+    int pop3sPort = 0; // with a certificate: the port of POP3S
 
 private:
     QTemporaryDir m_dir;

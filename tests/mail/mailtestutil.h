@@ -1,6 +1,7 @@
 #pragma once
 // Reading mail back the way a mail reader does, independently of the code that wrote it:
-// headers unfolded, RFC 2047 encoded words decoded with glibc's ISO-2022-JP converter.
+// headers unfolded, RFC 2047 encoded words decoded with glibc's ISO-2022-JP converter, or as
+// UTF-8.
 
 #include "testsupport.h"
 
@@ -74,7 +75,7 @@ inline QString decodeHeader(const QByteArray& raw)
     QByteArray v = raw;
     v.replace("\r\n", "");
     static const QRegularExpression word(
-        QStringLiteral("=\\?ISO-2022-JP\\?B\\?([A-Za-z0-9+/=]*)\\?=(\\s+(?==\\?))?"),
+        QStringLiteral("=\\?(ISO-2022-JP|UTF-8)\\?B\\?([A-Za-z0-9+/=]*)\\?=(\\s+(?==\\?))?"),
         QRegularExpression::CaseInsensitiveOption);
     QString out;
     const QString s = QString::fromLatin1(v);
@@ -83,7 +84,10 @@ inline QString decodeHeader(const QByteArray& raw)
     while (it.hasNext()) {
         const auto m = it.next();
         out += s.mid(pos, m.capturedStart() - pos);
-        out += fromJis(QByteArray::fromBase64(m.captured(1).toLatin1()));
+        const QByteArray bytes = QByteArray::fromBase64(m.captured(2).toLatin1());
+        out += m.captured(1).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0
+                   ? QString::fromUtf8(bytes)
+                   : fromJis(bytes);
         pos = m.capturedEnd();
     }
     out += s.mid(pos);
