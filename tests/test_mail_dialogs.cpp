@@ -203,7 +203,7 @@ TEST_F(AddrListDialog, EntryCp932CannotHoldIsRefusedInTheDialog)
     seams.onEditor = [&](TAddrCustomDlg& d) {
         d.LabeledEdit1->setText(QStringLiteral("𠮷田"));
         d.LabeledEdit2->setText(QStringLiteral("yoshida@example.jp"));
-        d.LabeledEdit3->setText(QStringLiteral("—"));
+        d.LabeledEdit3->setText(QStringLiteral("é"));
         d.OKBtn->click();
         ++okClicks;
         stillOpen = d.result() != QDialog::Accepted;
@@ -223,7 +223,7 @@ TEST_F(AddrListDialog, EntryCp932CannotHoldIsRefusedInTheDialog)
     ASSERT_EQ(seams.boxes.size(), 1u);
     EXPECT_EQ(seams.boxes[0].caption, QStringLiteral("警告"));
     EXPECT_EQ(seams.boxes[0].text,
-              QStringLiteral("以下の文字はアドレス帳に保存できません。\n𠮷 —"));
+              QStringLiteral("以下の文字はアドレス帳に保存できません。\n𠮷 é"));
     EXPECT_EQ(readAll(s.AddrFile), sj("\"吉田\",\"yoshida@example.jp\",\"-\",\r\n"));
 }
 
@@ -627,7 +627,7 @@ TEST_F(SendDialog, CharsIso2022JpCannotCarryAreNamedAndUtf8IsOffered)
         QString named;
         QString body; // as it arrives
     } rows[] = {
-        {"utf-8 memo", "𠮷野家 —\n", {}, QStringLiteral("𠮷 —"), QStringLiteral("𠮷野家 —\r\n")},
+        {"utf-8 memo", "𠮷野家 é\n", {}, QStringLiteral("𠮷 é"), QStringLiteral("𠮷野家 é\r\n")},
         // The user-defined area has no place in the 94 x 94 set; the converter would send "?".
         {"code page 932 memo with a user-defined character",
          "a\xF0\x40",
