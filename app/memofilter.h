@@ -4,7 +4,7 @@
 // line of context under it. The search runs over the memo index in slices short enough that
 // typing never waits for it.
 
-#include "edit/textfold.h"
+#include "store/textfold.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -8,10 +8,10 @@
 #include "app/mainform.h"
 #include "app/memofilter.h"
 #include "core/datamodule.h"
-#include "edit/textfold.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
 #include "store/memoindex.h"
+#include "store/textfold.h"
 
 #include "benchutil.h"
 

@@ -17,10 +17,8 @@ namespace qn
 namespace
 {
 
-constexpr char32_t kVoicedMark = 0x3099;        // combining
-constexpr char32_t kSemiVoicedMark = 0x309A;    // combining
-constexpr unsigned char kHalfVoiced = 0xDE;     // ﾞ
-constexpr unsigned char kHalfSemiVoiced = 0xDF; // ﾟ
+constexpr char32_t kVoicedMark = 0x3099;     // combining
+constexpr char32_t kSemiVoicedMark = 0x309A; // combining
 constexpr unsigned char kHalfKanaFirst = 0xA1;
 constexpr unsigned char kHalfKanaLast = 0xDF;
 

@@ -52,6 +52,12 @@ qsizetype CharBoundaryAtOrAfter(QByteArrayView text, qsizetype pos);
 
 // The tables behind the mappings, for code that folds text the same way (the memo filter).
 // Double-byte tables are indexed by lead << 8 | trail and hold 0 for "unchanged".
+// Half-width sound marks, and the half-width kana that take them (ｦ to ﾝ), in code page 932.
+inline constexpr unsigned char kHalfVoiced = 0xDE;     // ﾞ
+inline constexpr unsigned char kHalfSemiVoiced = 0xDF; // ﾟ
+inline constexpr unsigned char kFirstMarkableKana = 0xA6;
+inline constexpr unsigned char kLastMarkableKana = 0xDD;
+
 struct ConversionTables {
     const unsigned char* lead;     // [0x100]: 1 for a lead byte
     const unsigned char* valid;    // [0x10000]: 1 when the pair is a character

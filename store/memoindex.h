@@ -4,8 +4,8 @@
 // index in the window's thread in batches (entriesChanged). The program's own saves, and
 // whoever watches the folder, keep it current through updateMemo and memoChanged.
 
-#include "edit/textfold.h"
 #include "platform/memoencoding.h"
+#include "store/textfold.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,9 +1,9 @@
 // The memo filter's matching (width, kana, case, words, character boundaries), the places it
 // reports in unfolded text, and the index that reads the memos in the background.
 
-#include "edit/textfold.h"
 #include "platform/cp932.h"
 #include "store/memoindex.h"
+#include "store/textfold.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "edit/textfold.h"
+#include "store/textfold.h"
 
 #include "edit/convert.h"
 #include "platform/cp932.h"
@@ -20,11 +20,6 @@ namespace
 {
 
 constexpr unsigned char kBrokenLead = 0xFD; // stands for a lead byte that makes no character
-constexpr unsigned char kHalfVoiced = 0xDE;
-constexpr unsigned char kHalfSemiVoiced = 0xDF;
-// Half-width kana that a sound mark can follow: ｦ to ﾝ.
-constexpr unsigned char kFirstMarkableKana = 0xA6;
-constexpr unsigned char kLastMarkableKana = 0xDD;
 
 struct FoldTables {
     std::array<unsigned char, 256> lead{};
