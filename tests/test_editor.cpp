@@ -14,7 +14,10 @@
 #include <QTextCharFormat>
 #include <gtest/gtest.h>
 
+#include "testsupport.h"
+
 using namespace qn;
+using qn::test::SeamGuard;
 
 TEST(Editor, PositionsCountCodePage932BytesWithLineBreaksAsTwo)
 {
@@ -236,7 +239,7 @@ TEST(Editor, TypingRestylesTheEditedStretchOnly)
 TEST(Editor, PlainClickOnALinkOpensIt)
 {
     QList<QStringList> launched;
-    const auto old = setLaunchHandler([&](const Launch& l) {
+    SeamGuard launches(setLaunchHandler, [&](const Launch& l) {
         launched << (QStringList{l.program} + l.arguments);
         return true;
     });
@@ -245,7 +248,6 @@ TEST(Editor, PlainClickOnALinkOpensIt)
     ed.SynURISyn1->styleText(0, int(ed.SendScintilla(QsciScintilla::SCI_GETLENGTH)));
     Q_EMIT ed.SCN_HOTSPOTRELEASECLICK(8, 0);
     Q_EMIT ed.SCN_HOTSPOTRELEASECLICK(1, 0); // not on a link
-    setLaunchHandler(old);
     ASSERT_EQ(launched.size(), 1);
     EXPECT_TRUE(launched[0].contains("https://example.org/x"));
 }

@@ -535,7 +535,7 @@ TEST(SearchReplace, ReplaceAllInAHugeMemoShowsProgressAndCanBeCancelled)
         edit.setCaretOffset(0);
         int dialogs = 0;
         int barBeforeCancel = -1;
-        const ModalHandler old = setModalHandler([&](QDialog& d) {
+        SeamGuard modal(setModalHandler, [&](QDialog& d) {
             ++dialogs;
             auto* progress = qobject_cast<TProgressDialog*>(&d);
             if (!progress) return int(QDialog::Rejected);
@@ -556,7 +556,6 @@ TEST(SearchReplace, ReplaceAllInAHugeMemoShowsProgressAndCanBeCancelled)
         o.replace = true;
         o.replaceAll = true;
         const int count = SearchReplace(edit, sj("会議"), sj("打ち合わせ"), o);
-        setModalHandler(old);
         EXPECT_EQ(dialogs, c.dialog ? 1 : 0);
         EXPECT_EQ(count, c.count);
         const bool undoable = edit.SendScintilla(QsciScintillaBase::SCI_CANUNDO) != 0;

@@ -64,18 +64,16 @@ void writeAll(const QString& path, const QByteArray& bytes)
 class Seams
 {
 public:
-    Seams()
-    {
-        m_oldBox = setMessageBoxHandler([this](const MessageBoxRequest& r) {
-            boxes.push_back(r);
-            if (!answers.empty()) {
-                const MsgResult a = answers.front();
-                answers.pop_front();
-                return a;
-            }
-            return r.buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
-        });
-        m_oldModal = setModalHandler([this](QDialog& d) {
+    int modalRuns = 0;
+    std::function<int(TAddrListDlg&)> onList;
+    std::function<int(TAddrCustomDlg&)> onEditor;
+    std::function<int(TSendMailDlgA&)> onSend;
+    std::function<int(TSendProgressDlg&)> onProgress;
+
+private:
+    qn::test::BoxRecorder m_recorder{true};
+    qn::test::SeamGuard<ModalHandler> m_modal{
+        setModalHandler, [this](QDialog& d) {
             ++modalRuns;
             if (auto* list = qobject_cast<TAddrListDlg*>(&d))
                 return onList ? onList(*list) : int(QDialog::Rejected);
@@ -88,29 +86,14 @@ public:
                 return onProgress ? onProgress(*progress) : progress->exec();
             ADD_FAILURE() << "an unexpected dialog was run";
             return int(QDialog::Rejected);
-        });
-        m_oldClock = setClockHandler(
-            [] { return QDateTime(QDate(2005, 10, 10), QTime(13, 30, 10), QTimeZone(9 * 3600)); });
-    }
-    ~Seams()
-    {
-        setMessageBoxHandler(m_oldBox);
-        setModalHandler(m_oldModal);
-        setClockHandler(m_oldClock);
-    }
+        }};
+    qn::test::SeamGuard<ClockHandler> m_clock{
+        setClockHandler,
+        [] { return QDateTime(QDate(2005, 10, 10), QTime(13, 30, 10), QTimeZone(9 * 3600)); }};
 
-    std::vector<MessageBoxRequest> boxes;
-    std::deque<MsgResult> answers;
-    int modalRuns = 0;
-    std::function<int(TAddrListDlg&)> onList;
-    std::function<int(TAddrCustomDlg&)> onEditor;
-    std::function<int(TSendMailDlgA&)> onSend;
-    std::function<int(TSendProgressDlg&)> onProgress;
-
-private:
-    MessageBoxHandler m_oldBox;
-    ModalHandler m_oldModal;
-    ClockHandler m_oldClock;
+public:
+    std::vector<MessageBoxRequest>& boxes = m_recorder.boxes;
+    std::deque<MsgResult>& answers = m_recorder.answers;
 };
 
 // Fills the entry editor as a user would and presses OK; keeps the caption it was shown with.

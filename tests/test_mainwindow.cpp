@@ -161,7 +161,7 @@ TEST(MainWindow, EditorHasTheFocusAgainWhenABoxOrDialogCloses)
     p.boxes.clear(); // the notice of the first start
     p.form->show();
     QApplication::setActiveWindow(p.form.get());
-    const ModalHandler oldModal = setModalHandler([](QDialog&) { return int(QDialog::Rejected); });
+    SeamGuard modal(setModalHandler, [](QDialog&) { return int(QDialog::Rejected); });
     const struct {
         const char* name;
         std::function<void()> run;
@@ -170,8 +170,8 @@ TEST(MainWindow, EditorHasTheFocusAgainWhenABoxOrDialogCloses)
         {"version dialog", [&p] { p.form->action("actVersion")->trigger(); }},
         {"folder browser", [&p] { BrowseForFolder(p.form.get(), QStringLiteral("t"), p.dir); }},
     };
-    const FolderBrowserHandler oldBrowser =
-        setFolderBrowserHandler([](QWidget*, const QString&, const QString&) { return QString(); });
+    SeamGuard browser(setFolderBrowserHandler,
+                      [](QWidget*, const QString&, const QString&) { return QString(); });
     for (const auto& r : rows) {
         p.form->ListView1()->setFocus();
         ASSERT_EQ(p.form->focusWidget(), p.form->ListView1()) << r.name;
@@ -180,8 +180,6 @@ TEST(MainWindow, EditorHasTheFocusAgainWhenABoxOrDialogCloses)
     }
     ASSERT_FALSE(p.boxes.empty());
     EXPECT_EQ(p.boxes[0].owner, p.form.get());
-    setFolderBrowserHandler(oldBrowser);
-    setModalHandler(oldModal);
 }
 
 TEST(MainWindow, BoxRaisedFromAModalDialogBelongsToIt)
@@ -191,7 +189,7 @@ TEST(MainWindow, BoxRaisedFromAModalDialogBelongsToIt)
     p.boxes.clear(); // the notice of the first start
     p.form->show();
     QDialog dialog(p.form.get());
-    const ModalHandler oldModal = setModalHandler([](QDialog& d) {
+    SeamGuard modal(setModalHandler, [](QDialog& d) {
         d.setWindowModality(Qt::ApplicationModal);
         d.show();
         MessageBox(QStringLiteral("inside"), kCaptionWarning);
@@ -199,7 +197,6 @@ TEST(MainWindow, BoxRaisedFromAModalDialogBelongsToIt)
         return int(QDialog::Rejected);
     });
     RunModal(dialog);
-    setModalHandler(oldModal);
     ASSERT_EQ(p.boxes.size(), 1u);
     EXPECT_EQ(p.boxes[0].owner, &dialog);
 }
@@ -242,7 +239,7 @@ TEST(MainWindow, VersionDialogTextsAndLink)
     ProgramFixture p;
     p.start();
     QStringList seen;
-    const auto oldModal = setModalHandler([&](QDialog& d) {
+    SeamGuard modal(setModalHandler, [&](QDialog& d) {
         auto& box = static_cast<TAboutBox&>(d);
         seen << d.windowTitle() + "|" + box.Version->text() + "|" + box.Label1->text();
         EXPECT_TRUE(box.OKButton->isDefault());
@@ -250,17 +247,15 @@ TEST(MainWindow, VersionDialogTextsAndLink)
     });
     p.form->action("actVersion")->trigger();
     p.form->action("actVersion")->trigger();
-    setModalHandler(oldModal);
     const QString expected = QStringLiteral("バージョン情報|Version 2.09|Last Update: 2007/02/16");
     EXPECT_EQ(seen, (QStringList{expected, expected}));
 
     QStringList launched;
-    const auto oldLaunch = setLaunchHandler([&](const Launch& l) {
+    SeamGuard launches(setLaunchHandler, [&](const Launch& l) {
         launched << l.arguments;
         return true;
     });
     p.form->AboutBox()->Label2Click();
-    setLaunchHandler(oldLaunch);
     EXPECT_EQ(launched, QStringList{QString::fromLatin1(kHomePage)});
 }
 

@@ -616,13 +616,12 @@ TEST(MemoCommands, ChangingTheUserDirectory)
         p.form->ListView1ColumnClick(2); // sorted by size: the change resets it to names
         p.editor().replaceSelectedMemoText("x");
         QString asked;
-        const auto old =
-            setFolderBrowserHandler([&](QWidget*, const QString& title, const QString& start) {
-                asked = title + "|" + start;
-                return other;
-            });
+        SeamGuard browser(setFolderBrowserHandler,
+                          [&](QWidget*, const QString& title, const QString& start) {
+                              asked = title + "|" + start;
+                              return other;
+                          });
         p.form->action("actChangeUsrDir")->trigger();
-        setFolderBrowserHandler(old);
         EXPECT_EQ(asked, QStringLiteral("ユーザディレクトリを選択して下さい|") + p.usr());
         EXPECT_EQ(readBytes(p.usr() + "/old.txt"), "xold.txt\r\n");
         EXPECT_EQ(p.dm->S.CurDir, other);
@@ -661,10 +660,9 @@ TEST(MemoCommands, ChosenFolderComesBackAfterARestartOrIsRefused)
         p.start();
         const QString before = p.dm->S.CurDir;
         p.boxes.clear();
-        const auto old = setFolderBrowserHandler(
-            [&](QWidget*, const QString&, const QString&) { return other; });
+        SeamGuard browser(setFolderBrowserHandler,
+                          [&](QWidget*, const QString&, const QString&) { return other; });
         p.form->action("actChangeUsrDir")->trigger();
-        setFolderBrowserHandler(old);
         if (c.kept) {
             EXPECT_TRUE(p.boxes.empty());
             EXPECT_EQ(p.dm->S.CurDir, other);
@@ -690,10 +688,9 @@ TEST(MemoCommands, CancelledFolderDialogChangesNothing)
     ProgramFixture p;
     prepare(p, {"a.txt"}, "a.txt");
     p.start();
-    const auto old =
-        setFolderBrowserHandler([](QWidget*, const QString&, const QString&) { return QString(); });
+    SeamGuard browser(setFolderBrowserHandler,
+                      [](QWidget*, const QString&, const QString&) { return QString(); });
     p.form->action("actChangeUsrDir")->trigger();
-    setFolderBrowserHandler(old);
     EXPECT_EQ(p.dm->S.CurDir, p.usr());
     EXPECT_EQ(p.rowNames(), QStringList{"a.txt"});
 }

@@ -586,8 +586,7 @@ TEST(Utf8Memo, FindAndReplaceCountTheMemosBytes)
 
 TEST(Utf8Memo, DateInsertAndWebQueryUseTheText)
 {
-    const ClockHandler old =
-        setClockHandler([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
+    SeamGuard clock(setClockHandler, [] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
     TSynEdit ed;
     ed.loadMemoFile(u8("𠮷\n"));
     ed.setCaretOffset(4);
@@ -596,7 +595,6 @@ TEST(Utf8Memo, DateInsertAndWebQueryUseTheText)
     EXPECT_EQ(QString::fromUtf8(ed.memoText()),
               QStringLiteral("𠮷") + FormatDateTime(BuildInsertDateFormat(s), Now()) +
                   QStringLiteral("\n"));
-    setClockHandler(old);
 
     TPzConv conv;
     for (const SearchEngine& e : searchEngineTable()) {

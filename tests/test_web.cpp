@@ -41,20 +41,11 @@ class Recorder
 {
 public:
     explicit Recorder(bool launchSucceeds = true)
+        : m_launch(setLaunchHandler, [this, launchSucceeds](const Launch& l) {
+              launches.push_back(l);
+              return launchSucceeds;
+          })
     {
-        m_oldLaunch = setLaunchHandler([this, launchSucceeds](const Launch& l) {
-            launches.push_back(l);
-            return launchSucceeds;
-        });
-        m_oldBox = setMessageBoxHandler([this](const MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return MsgResult::Ok;
-        });
-    }
-    ~Recorder()
-    {
-        setLaunchHandler(m_oldLaunch);
-        setMessageBoxHandler(m_oldBox);
     }
     // The one argument xdg-open was given, or an empty string when it was not started once.
     QString openedUrl() const
@@ -66,11 +57,13 @@ public:
     }
 
     std::vector<Launch> launches;
-    std::vector<MessageBoxRequest> boxes;
 
 private:
-    LaunchHandler m_oldLaunch;
-    MessageBoxHandler m_oldBox;
+    qn::test::BoxRecorder m_recorder;
+    qn::test::SeamGuard<LaunchHandler> m_launch;
+
+public:
+    std::vector<MessageBoxRequest>& boxes = m_recorder.boxes;
 };
 
 TPzConv converterFor(int kanaConvType)

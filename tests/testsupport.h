@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qn::test
@@ -51,6 +53,24 @@ public:
 private:
     bool m_yesByDefault;
     MessageBoxHandler m_previous;
+};
+
+// Installs a seam handler (setClockHandler, setModalHandler ...) for the length of a scope and
+// puts the one before back, also when a failed assertion ends the test early.
+template <typename Handler> class SeamGuard
+{
+public:
+    SeamGuard(Handler (*set)(Handler), std::type_identity_t<Handler> handler)
+        : m_set(set), m_previous(set(std::move(handler)))
+    {
+    }
+    ~SeamGuard() { m_set(std::move(m_previous)); }
+    SeamGuard(const SeamGuard&) = delete;
+    SeamGuard& operator=(const SeamGuard&) = delete;
+
+private:
+    Handler (*m_set)(Handler);
+    Handler m_previous;
 };
 
 // Sets an environment variable (or removes it) for the length of a scope.
