@@ -186,9 +186,13 @@ void TRecovery::writeNow()
     const QString memo = m_dm.S.CurFile;
     if (memo.isEmpty() || m_dm.terminated()) return;
     if (!m_editor.memoModified()) {
+        // A save removes a kept copy itself.
+        if (m_kept == memo && QFileInfo::exists(recoveryCopyPath(memo))) return;
+        m_kept.clear();
         removeRecoveryCopy(memo);
         return;
     }
+    if (m_kept != memo || !QFileInfo::exists(recoveryCopyPath(memo))) m_kept.clear();
     QString why;
     if (writeRecoveryCopy(memo, m_editor.editorText(), &why)) {
         Q_EMIT written(recoveryCopyPath(memo));
@@ -199,6 +203,12 @@ void TRecovery::writeNow()
                               "異常終了した場合、保存していない編集内容は失われます。\n") +
                    recoveryDir(),
                kCaptionError);
+}
+
+void TRecovery::keepUntilSaved()
+{
+    writeNow();
+    m_kept = m_dm.S.CurFile;
 }
 
 void TRecovery::offerAtStartUp()
