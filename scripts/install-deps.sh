@@ -12,6 +12,7 @@ packages=(
   xdg-utils
   xvfb xdotool xclip x11-utils imagemagick poppler-utils openbox
   python3-aiosmtpd dovecot-core dovecot-pop3d
+  syncthing
   librsvg2-bin xdg-user-dirs desktop-file-utils appstream lintian
 )
 
