@@ -112,7 +112,9 @@ void TFolderFollow::applyChanges(const std::set<QByteArray>& names, bool rescan)
             m_host.selectQuietly(current);
         if (changed) Q_EMIT passDone();
     }
-    if (pass.touchedCurrent || rescan) checkCurrent();
+    // A vanished memo may turn up under a new name in any later pass.
+    const bool awaited = !pass.added.empty() && (m_dm.CurFileGone || m_missingFor.isValid());
+    if (pass.touchedCurrent || rescan || awaited) checkCurrent();
 }
 
 void TFolderFollow::checkCurrent()
@@ -134,11 +136,11 @@ void TFolderFollow::checkCurrent()
         }
         return;
     }
-    if (m_dm.DivertSave) return;
     const FileIdentity now = identityOfPath(m_dm.S.CurFile);
     if (now.kind != FileIdentity::Regular) {
+        // Also after the memo was taken for deleted: a sync tool may deliver the new name late.
         if (followRename()) return;
-        if (m_dm.CurFileGone) return; // told already
+        if (m_dm.CurFileGone || m_dm.DivertSave) return; // told already
         // A sync tool may bring the renamed file a moment after the old one went.
         if (now.kind == FileIdentity::Missing) {
             if (!m_missingFor.isValid()) m_missingFor.start();
@@ -153,9 +155,12 @@ void TFolderFollow::checkCurrent()
         return;
     }
     m_missingFor.invalidate();
+    if (m_dm.DivertSave) return; // the edits go beside it; nothing more to ask
     if (now.size == qint64(m_dm.MemoLines.text().size()) && adopt(m_dm.S.CurFile, false)) {
         // Written again with what it held (a sync tool, another copy of this program closing
-        // without an edit): nothing to read, nothing to ask.
+        // without an edit): nothing to read, nothing to ask, and a question about a moment
+        // in between (a file emptied and filled again) is over.
+        if (m_host.bar) m_host.bar->dismiss(kTopicChanged);
         return;
     }
     if (!m_editor.memoModified()) {
@@ -297,6 +302,9 @@ bool TFolderFollow::adopt(const QString& path, bool sameFile)
         m_dm.MemoStream = std::move(next);
     }
     const QString from = m_dm.S.CurFile;
+    // The file there holds what this memo's file held (or is that very file, which is looked
+    // at again below): edits kept for a memo taken for deleted may go into it.
+    if (!sameFile || m_dm.CurFileGone) m_dm.DivertSave = false;
     m_dm.S.CurFile = path;
     m_dm.CurFileGone = false;
     m_missingFor.invalidate();

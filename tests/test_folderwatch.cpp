@@ -349,6 +349,45 @@ TEST(OpenMemoChanged, KeptEditsGoToANewMemoBesideTheChangedOne)
     EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\nmine\r\n");
 }
 
+// A sync tool or another copy of the program that writes the memo again with the bytes it
+// had changes nothing here: no question, no reload, and the edits still save under its name
+// into the file that is there now.
+TEST(OpenMemoChanged, WrittenAgainWithTheSameBytesAsksNothing)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"replaced by rename", "cp b.txt .b.tmp && mv .b.tmp b.txt"},
+        {"rewritten in place",
+         "cat b.txt > .b.tmp && cat .b.tmp > b.txt && touch -d '+1 hour' b.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenMemo m;
+        m.type("mine");
+        int reloads = 0;
+        QObject::connect(m.p.form->folderFollow(), &TFolderFollow::reloaded, [&] { ++reloads; });
+        runOther(QString::fromUtf8(c.script), m.p.usr());
+        // The watcher has reported it once a name written after it shows in the list.
+        runOther("printf x > sentinel.txt", m.p.usr());
+        ASSERT_TRUE(m.waitRows([](const QStringList& r) { return r.contains("sentinel.txt"); }));
+        QTest::qWait(100);
+        EXPECT_TRUE(m.bar().topic().isEmpty());
+        EXPECT_EQ(reloads, 0);
+        EXPECT_FALSE(m.p.dm->CurFileChangedOnDisk());
+        EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\nmine");
+        // Held again: another holder cannot take the file that is there now.
+        MemoFile other;
+        EXPECT_FALSE(other.open(m.p.usr() + "/b.txt"));
+        m.p.form->selectRow(m.p.rowOf("a.txt"));
+        EXPECT_EQ(readBytes(m.p.usr() + "/b.txt"), kOurs + "\r\nmine\r\n");
+        EXPECT_FALSE(QFileInfo::exists(m.p.usr() + "/b(1).txt"));
+        EXPECT_TRUE(m.p.boxes.empty());
+    }
+}
+
 TEST(OpenMemoChanged, SwitchGoesToTheChosenMemoWhenTheListChangesUnderTheBox)
 {
     Watched w({"b.txt", "c.txt"});
@@ -466,6 +505,7 @@ TEST(OpenMemoGone, RenamedElsewhereIsFollowed)
         const char* script;
         const char* later; // run after the program had a moment to see the first part
         bool edits;
+        int laterAfterMs = 300;
     };
     const char* syncTool = "cp b.txt .moved.tmp && mv .moved.tmp moved.txt && rm b.txt";
     const Case cases[] = {
@@ -477,6 +517,10 @@ TEST(OpenMemoGone, RenamedElsewhereIsFollowed)
          "cp b.txt ../held.txt && rm b.txt", "mv ../held.txt moved.txt", false},
         {"the same with edits", "cp b.txt ../held.txt && rm b.txt", "mv ../held.txt moved.txt",
          true},
+        // Taken for deleted by then: the bar stood, and goes once the memo turns up renamed.
+        {"the new one comes after the memo was taken for deleted",
+         "cp b.txt ../held.txt && rm b.txt", "mv ../held.txt moved.txt", true,
+         TFolderFollow::kRenameWaitMs + 700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,7 +529,11 @@ TEST(OpenMemoGone, RenamedElsewhereIsFollowed)
         const QByteArray text = m.p.editor().memoText();
         runOther(QString::fromUtf8(c.script), m.p.usr());
         if (c.later) {
-            QTest::qWait(300);
+            QTest::qWait(c.laterAfterMs);
+            if (c.laterAfterMs > TFolderFollow::kRenameWaitMs) {
+                EXPECT_FALSE(m.bar().topic().isEmpty());
+                EXPECT_TRUE(m.p.dm->CurFileGone);
+            }
             runOther(QString::fromUtf8(c.later), m.p.usr());
         }
         EXPECT_TRUE(
