@@ -585,10 +585,12 @@ void TMainForm::showLoadedMemo()
 
 void TMainForm::openRowAfterGone(int row)
 {
+    // The file that went is let go first: should no other memo open, the program must not
+    // stay on it.
+    m_dm->MemoStream.close();
     const int count = m_listModel->rowCount();
     if (count == 0) {
         // The last memo went: an empty one takes its place, as at a start in an empty folder.
-        m_dm->MemoStream.close();
         stayOnAWorkingMemo(QString(), false);
         return;
     }
@@ -709,6 +711,7 @@ void TMainForm::idleUpdate()
     for (const auto& handler : m_idleHandlers)
         handler();
     followFolder();
+    if (m_follow) m_follow->dropStaleQuestion();
 }
 
 void TMainForm::actAppStatusUpdate()

@@ -179,10 +179,17 @@ void TFolderFollow::memoChanged()
     m_host.bar->dismiss(kTopicMissing);
 }
 
+void TFolderFollow::dropStaleQuestion()
+{
+    if (!m_host.bar || m_askedAbout == m_dm.S.CurFile) return;
+    m_host.bar->dismiss(kTopicChanged);
+    m_host.bar->dismiss(kTopicMissing);
+}
+
 void TFolderFollow::askAboutChange()
 {
     if (!m_host.bar || m_host.bar->topic() == kTopicChanged) return;
-    const QString asked = m_dm.S.CurFile;
+    const QString asked = m_askedAbout = m_dm.S.CurFile;
     const auto stillAsked = [this, asked] {
         return m_dm.S.CurFile == asked && m_dm.CurFileChangedOnDisk() && !m_dm.DivertSave;
     };
@@ -216,7 +223,7 @@ void TFolderFollow::askAboutChange()
 void TFolderFollow::askAboutMissing()
 {
     if (!m_host.bar) return;
-    const QString asked = m_dm.S.CurFile;
+    const QString asked = m_askedAbout = m_dm.S.CurFile;
     std::vector<TChangeBar::Choice> choices;
     choices.push_back(
         {QStringLiteral("元の名前で保存"), QKeySequence(Qt::ALT | Qt::Key_S), [this, asked] {

@@ -58,6 +58,9 @@ public:
     void checkCurrent();
     // The memo shown changed: a question about the one before is over.
     void memoChanged();
+    // Takes the bar's question away once the memo it asked about is no longer the open one
+    // (renamed, saved as a new memo, another memo opened); cheap enough for every idle turn.
+    void dropStaleQuestion();
 
     // How long a vanished memo is waited for to turn up under another name, as a sync tool
     // delivers a rename: the new file may come a moment after the old one went.
@@ -93,6 +96,7 @@ private:
     // The row the open memo had before the last pass, for opening its neighbour once it is
     // gone.
     int m_currentRow = -1;
+    QString m_askedAbout; // the memo the bar's question is about
 
     void reload();
     // The open memo's edits are kept while its file changed (or went) elsewhere: the bar.

@@ -8,6 +8,15 @@ here=$(dirname "$0")
 . "$here/lib.sh"
 e2e_setup "$1"
 e2e_start_wm
+# On a failure, what there was to see.
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$work/fail.png" 2>/dev/null && [ -n "${QN_E2E_SHOT:-}" ] &&
+    cp "$work/fail.png" "$QN_E2E_SHOT"
+  ls -la "$work/usr" >&2
+  cat "$work/run.log" >&2 2>/dev/null
+  exit 1
+}
 
 mkdir -p "$work/usr"
 printf 'first line\r\n' >"$work/usr/memo.txt"
