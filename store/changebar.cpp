@@ -31,8 +31,11 @@ TChangeBar::TChangeBar(QWidget* parent) : QFrame(parent)
 
 void TChangeBar::clearChoices()
 {
-    for (QWidget* w : m_parts)
+    // Hidden at once: their keys must not clash with those of the next question meanwhile.
+    for (QWidget* w : m_parts) {
+        w->hide();
         w->deleteLater();
+    }
     m_parts.clear();
 }
 
