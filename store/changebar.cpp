@@ -43,7 +43,11 @@ void TChangeBar::ask(const QString& topic, const QString& text, std::vector<Choi
 {
     clearChoices();
     m_topic = topic;
-    m_text->setText(text);
+    // The keys are told in the text too: a tooltip is no help to someone at the keyboard.
+    QStringList keys;
+    for (const Choice& c : choices)
+        keys << c.key.toString(QKeySequence::NativeText) + QStringLiteral(": ") + c.caption;
+    m_text->setText(text + QLatin1Char('\n') + keys.join(QStringLiteral("　")));
     for (Choice& c : choices) {
         auto* button = new QPushButton(c.caption, this);
         // Never the focus, never a default button: Enter and Space stay the editor's.

@@ -215,8 +215,7 @@ void TFolderFollow::askAboutChange()
     m_host.bar->ask(kTopicChanged,
                     QStringLiteral("このメモは別のプログラムによって変更されました。"
                                    "読み込み直しても、ここでの編集は「元に戻す」で戻せます。"
-                                   "編集を残すと、次の保存で新しいメモ「名前(n).拡張子」に"
-                                   "保存します。"),
+                                   "編集を残すと、次の保存で新しいメモに保存します。"),
                     std::move(choices));
 }
 
@@ -246,11 +245,10 @@ void TFolderFollow::askAboutMissing()
                            m_host.showStatus(
                                QStringLiteral("編集内容は次の保存で新しいメモに保存されます"));
                        }});
-    m_host.bar->ask(
-        kTopicMissing,
-        QStringLiteral("このメモのファイルは別のプログラムによって削除されました。"
-                       "編集内容は次の保存で新しいメモ「名前(n).拡張子」に保存します。"),
-        std::move(choices));
+    m_host.bar->ask(kTopicMissing,
+                    QStringLiteral("このメモのファイルは別のプログラムによって削除されました。"
+                                   "編集内容は次の保存で新しいメモに保存します。"),
+                    std::move(choices));
 }
 
 bool TFolderFollow::followRename()
