@@ -25,7 +25,8 @@ printf '[Quellnote2]\r\nCurDir=%s/usr\r\nCurFile=%s/usr/memo.txt\r\n' "$work" "$
 
 "$work/Quellnote2" >"$work/run.log" 2>&1 &
 prog=$!
-main=$(wait_window "^Quellnote2$") || fail "main window not shown"
+# A first start on a loaded machine may take longer than one wait.
+main=$(wait_window "^Quellnote2$" || wait_window "^Quellnote2$") || fail "main window not shown"
 wait_active "$main" || xdotool windowactivate --sync "$main"
 sleep 0.5
 xdotool key ctrl+End

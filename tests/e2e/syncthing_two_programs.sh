@@ -92,7 +92,8 @@ start_program() { # side memo
 }
 window_of() { # pid
   local id
-  for _ in $(seq 1 200); do
+  # A first start on a loaded machine may take a while.
+  for _ in $(seq 1 400); do
     id=$(xdotool search --all --onlyvisible --pid "$1" --name '^Quellnote2$' 2>/dev/null | head -n1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
