@@ -13,6 +13,7 @@
 #include "platform/fileidentity.h"
 #include "platform/filename.h"
 #include "platform/seams.h"
+#include "store/changebar.h"
 #include "store/filelistmodel.h"
 #include "store/folderfollow.h"
 #include "store/memocommands.h"
@@ -128,6 +129,8 @@ void TMainForm::buildControls()
     m_header->setContextMenuPolicy(Qt::CustomContextMenu);
     m_header->setTextFormat(Qt::PlainText);
     editLayout->addWidget(m_header);
+    m_changeBar = new TChangeBar(m_editorPane);
+    editLayout->addWidget(m_changeBar);
     m_synEdit = new TSynEdit(m_editorPane);
     m_synEdit->setContextMenuPolicy(Qt::CustomContextMenu);
     editLayout->addWidget(m_synEdit, 1);
@@ -196,7 +199,16 @@ void TMainForm::setDataModule(TDataModule1* dm)
     host.setQuietSelection = [this](bool quiet) { m_quietSelection = quiet; };
     host.updateHeader = [this] { UpdateHeader(); };
     host.showStatus = [this](const QString& text) { m_status->showNotice(text); };
+    host.bar = m_changeBar;
+    host.selectQuietly = [this](const QString& name) {
+        setSelectedRowQuietly(m_listModel->findCaption(name, Qt::CaseSensitive));
+    };
+    host.openRow = [this](int row) { openRowAfterGone(row); };
+    host.keepRecoveryCopy = [this] {
+        if (m_recovery) m_recovery->keepUntilSaved();
+    };
     m_follow = new TFolderFollow(*dm, *m_listModel, *m_synEdit, std::move(host), this);
+    connect(this, &TMainForm::memoSwitched, m_follow, &TFolderFollow::memoChanged);
     RecoveryHost rhost;
     rhost.openMemo = [this](const QString& path) {
         const int row = m_listModel->findCaption(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1),
@@ -216,6 +228,11 @@ void TMainForm::setDataModule(TDataModule1* dm)
     };
     m_recovery = new TRecovery(*dm, *m_synEdit, std::move(rhost), this);
     connect(m_follow, &TFolderFollow::orphaned, m_recovery, &TRecovery::writeNow);
+    // The copy of unsaved edits goes with the memo to its new name.
+    connect(m_follow, &TFolderFollow::followed, m_recovery, [this](const QString& from) {
+        removeRecoveryCopy(from);
+        m_recovery->writeNow();
+    });
     const auto on = [this](const char* name, auto handler) {
         connect(action(name), &QAction::triggered, m_memo, handler);
     };
@@ -570,6 +587,24 @@ void TMainForm::showLoadedMemo()
     Q_EMIT memoSwitched();
 }
 
+void TMainForm::openRowAfterGone(int row)
+{
+    // The file that went is let go first: should no other memo open, the program must not
+    // stay on it.
+    m_dm->MemoStream.close();
+    const int count = m_listModel->rowCount();
+    if (count == 0) {
+        // The last memo went: an empty one takes its place, as at a start in an empty folder.
+        stayOnAWorkingMemo(QString(), false);
+        return;
+    }
+    row = std::clamp(row, 0, count - 1);
+    // The row may be selected already (the list moved its selection when the memo's row
+    // went): without a selection the click below is a full switch.
+    setSelectedRowQuietly(-1);
+    selectRow(row);
+}
+
 void TMainForm::stayOnAWorkingMemo(const QString& notOpened, bool cancelled)
 {
     // One memo that cannot be opened must not end the program or leave it without a memo.
@@ -680,6 +715,7 @@ void TMainForm::idleUpdate()
     for (const auto& handler : m_idleHandlers)
         handler();
     followFolder();
+    if (m_follow) m_follow->dropStaleQuestion();
 }
 
 void TMainForm::actAppStatusUpdate()
@@ -722,9 +758,8 @@ bool TMainForm::closingSequence()
     m_dm->SaveSettings();
     if (!m_dm->MemoStream.isOpen() && !m_synEdit->memoModified())
         return true; // no memo open and nothing typed: nothing of the editor to keep
-    if (!m_synEdit->memoModified() && m_dm->CurFileChangedOnDisk() &&
-        identityOfPath(m_dm->S.CurFile).exists())
-        return true; // another program's newer text is on disk and nothing here is lost
+    if (!m_synEdit->memoModified() && m_dm->CurFileChangedOnDisk())
+        return true; // another program changed, renamed or removed it and nothing here is lost
     if (m_dm->SaveEditorMemo(*m_synEdit)) return true;
     return MessageBox(QStringLiteral("メモを保存できませんでした。\n保存せずに終了しますか？"),
                       kCaptionConfirm, MsgButtons::YesNo) == MsgResult::Yes;

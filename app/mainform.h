@@ -30,6 +30,7 @@ class TStatusBarController;
 class TMemoFilter;
 class TFolderFollow;
 class TRecovery;
+class TChangeBar;
 
 class TMainForm : public QMainWindow, public MemoHost
 {
@@ -45,6 +46,8 @@ public:
     QSplitter* Splitter2() const { return m_splitter; }
     QWidget* Panel1() const { return m_editorPane; }
     QLabel* Label1() const { return m_header; }
+    // The bar above the editor that tells of changes other programs made to the open memo.
+    TChangeBar* ChangeBar() const { return m_changeBar; }
     TSynEdit* SynEdit1() const { return m_synEdit; }
     QStatusBar* StatusBar1() const { return m_statusBar; }
 
@@ -137,6 +140,8 @@ private:
     // After the memo named notOpened could not be opened, or its opening was cancelled: the
     // memo open before stays, or the first other memo that opens, or a new one.
     void stayOnAWorkingMemo(const QString& notOpened, bool cancelled);
+    // After the open memo was deleted elsewhere: the memo at that row, or a new one.
+    void openRowAfterGone(int row);
     bool closingSequence();
 
     QWidget* m_listPane = nullptr;
@@ -145,6 +150,7 @@ private:
     QSplitter* m_splitter = nullptr;
     QWidget* m_editorPane = nullptr;
     QLabel* m_header = nullptr;
+    TChangeBar* m_changeBar = nullptr;
     TSynEdit* m_synEdit = nullptr;
     QStatusBar* m_statusBar = nullptr;
     QMenu* m_editorMenu = nullptr;

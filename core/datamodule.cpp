@@ -56,12 +56,12 @@ SecretBox* TDataModule1::secrets() const
 
 void TDataModule1::StartUp()
 {
-    const qint64 started = QDateTime::currentSecsSinceEpoch();
     InitSettings();
     if (m_terminated) return;
-    // A save cut short (the program killed between writing and renaming) leaves its file;
-    // ones written from now on belong to this run.
-    fs::removeStaleSaveFiles(S.CurDir, started);
+    // A save cut short (the program killed between writing and renaming) leaves its file; one
+    // still being written, here or by another copy of the program on a shared folder, is held
+    // locked and stays.
+    fs::removeStaleSaveFiles(S.CurDir);
     if (!ListMemosAtStartUp()) return;
     const QString wanted = S.CurFile;
     m_host->SelectCurFileRow();

@@ -31,7 +31,8 @@ struct OpenOptions {
     bool tell = true;
     // Read in this encoding instead of the one its bytes show.
     std::optional<MemoEncoding> as;
-    // The current memo again, after another program changed it: its recovery copy goes.
+    // The current memo again, after another program changed it: the editor takes the new text
+    // as one undoable step when the encoding stays.
     bool reload = false;
 };
 

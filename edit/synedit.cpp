@@ -902,6 +902,70 @@ void TSynEdit::loadCp932Pieces(const QByteArray& fileBytes)
     converting.get();
 }
 
+namespace
+{
+
+// Whether a replacement may begin or end at i: not inside a UTF-8 character, nor between the
+// CR and the LF of a line break.
+bool isTextBoundary(QByteArrayView text, qsizetype i)
+{
+    if (i <= 0 || i >= text.size()) return true;
+    const auto c = static_cast<unsigned char>(text[i]);
+    return (c & 0xC0) != 0x80 && !(text[i - 1] == '\r' && c == '\n');
+}
+
+} // namespace
+
+bool TSynEdit::reloadMemoFile(const QByteArray& fileBytes)
+{
+    const PreparedMemo memo = prepareMemo(fileBytes, std::nullopt);
+    if (memo.format.encoding != m_format.encoding) return false;
+    const CaretPlace place = caretPlace();
+    const int firstLine = int(SendScintilla(SCI_GETFIRSTVISIBLELINE));
+    const int oldLength = int(SendScintilla(SCI_GETLENGTH));
+    const QByteArrayView old(rangePointer(0, oldLength), oldLength);
+    const QByteArrayView now = memo.text;
+    // Only what differs is replaced: the undo step stays small in a big memo, and the lines
+    // around the change are left alone.
+    const qsizetype most = std::min(old.size(), now.size());
+    qsizetype head = 0;
+    while (head < most && old[head] == now[head])
+        ++head;
+    while (head > 0 && !(isTextBoundary(old, head) && isTextBoundary(now, head)))
+        --head;
+    qsizetype tail = 0;
+    while (tail < most - head && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    while (tail > 0 &&
+           !(isTextBoundary(old, old.size() - tail) && isTextBoundary(now, now.size() - tail)))
+        --tail;
+    const QByteArray middle = now.sliced(head, now.size() - head - tail).toByteArray();
+    const bool wasReadOnly = isReadOnly();
+    setReadOnly(false);
+    // Not an edit of the user's: no blanks are trimmed from the lines it touched.
+    m_trimming = true;
+    if (head != old.size() - tail || !middle.isEmpty()) {
+        SendScintilla(SCI_BEGINUNDOACTION);
+        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(head),
+                      long(old.size() - tail));
+        SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(middle.size()),
+                      middle.constData());
+        SendScintilla(SCI_ENDUNDOACTION);
+    }
+    m_trimming = false;
+    m_editedLine = -1;
+    setReadOnly(wasReadOnly);
+    m_format = memo.format;
+    m_fileBytes = fileBytes;
+    setLineBreak(memo.lineBreak);
+    m_markedModified = false;
+    SendScintilla(SCI_SETSAVEPOINT);
+    setFormatChanged(false);
+    setCaretPlace(place);
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, firstLine);
+    return true;
+}
+
 QByteArray TSynEdit::memoFileBytes() const
 {
     if (!memoModified() && !m_fileBytes.isNull()) return m_fileBytes;
@@ -1206,6 +1270,26 @@ QByteArray TSynEdit::memoTextRange(int start, int length) const
     const int b = sciPosFromOffset(start + std::max(0, length));
     if (b <= a) return {};
     return toMemo(QByteArrayView(rangePointer(a, b - a), b - a));
+}
+
+TSynEdit::CaretPlace TSynEdit::caretPlace() const
+{
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    const int line = int(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    return {line, int(SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), pos))};
+}
+
+void TSynEdit::setCaretPlace(CaretPlace place)
+{
+    const int lastLine = int(SendScintilla(SCI_GETLINECOUNT)) - 1;
+    const int line = std::clamp(place.line, 0, std::max(0, lastLine));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    const long chars = SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), end);
+    const long pos = SendScintilla(SCI_POSITIONRELATIVE, static_cast<unsigned long>(start),
+                                   std::clamp<long>(place.column, 0, chars));
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(pos));
 }
 
 int TSynEdit::caretLine() const

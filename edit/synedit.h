@@ -72,6 +72,13 @@ public:
     // kept aside and written back; new line breaks follow the first one (LF without one).
     // The undo history is dropped and the modified flag cleared.
     void loadMemoFile(const QByteArray& fileBytes, std::optional<MemoEncoding> as = std::nullopt);
+    // The memo's file again after another program changed it, as one undoable step: only the
+    // part that differs is replaced, the undo history is kept (undo gives back the text held
+    // before), the text counts as saved, and the caret keeps its line and column. False, with
+    // nothing changed, when the bytes now read in another encoding than the memo's: they must
+    // then go in through loadMemoFile.
+    bool reloadMemoFile(const QByteArray& fileBytes);
+
     // The bytes the memo's file gets: exactly the bytes loaded while the memo is unedited;
     // otherwise the text in the memo's encoding (code page 932: every line ended by CR LF;
     // UTF-8: the text after the byte-order mark it had). Characters a code page 932
@@ -164,6 +171,15 @@ public:
     void placeCaret(int pos);
     // The text between two byte offsets.
     QByteArray memoTextRange(int start, int length) const;
+
+    // The caret as a line and a character column (both 0-based); set back, each is kept
+    // inside the text: the last line at most, the end of its line at most.
+    struct CaretPlace {
+        int line = 0;
+        int column = 0;
+    };
+    CaretPlace caretPlace() const;
+    void setCaretPlace(CaretPlace place);
 
     int caretLine() const;                 // 0-based line of the caret
     int caretByteColumn() const;           // 1-based byte column, counting blanks past the line end

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,8 +151,20 @@ bool createFile(const QString& path, const QByteArray& bytes)
 {
     const auto p = nativePath(path);
     if (!p) return false;
-    QByteArray tmp = saveFileTemplate(*p);
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    QByteArray tmp;
+    int fd = -1;
+    // Held locked while written, as a save's file is: another start-up then leaves it alone
+    // (one it took before the lock has no name any more, and another is made).
+    for (int attempt = 0; attempt < 5 && fd < 0; ++attempt) {
+        tmp = saveFileTemplate(*p);
+        fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat made = {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
     if (fd < 0) return false;
     // mkostemp makes the file 0600; a new memo gets the mode any new file would.
     const mode_t mask = ::umask(0);
@@ -207,7 +220,7 @@ bool isSaveFileName(const QByteArray& name)
     return marker == 0 || marker >= 2;
 }
 
-int removeStaleSaveFiles(const QString& folder, qint64 before)
+int removeStaleSaveFiles(const QString& folder)
 {
     const auto p = nativePath(folder);
     if (!p) return 0;
@@ -219,10 +232,17 @@ int removeStaleSaveFiles(const QString& folder, qint64 before)
     while (const dirent* e = ::readdir(dir)) {
         const QByteArray name(e->d_name);
         if (!isSaveFileName(name)) continue;
+        const int fd =
+            ::openat(dfd, e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) continue; // a link, or gone
         struct stat st;
-        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode) || st.st_uid != me || st.st_mtime >= before) continue;
-        if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+        // A save under way holds its file locked from its first moment, whatever its time
+        // says (clocks differ between machines sharing a folder); one nobody holds is left
+        // from a save cut short. It is removed while locked here, so no save can take it up.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dfd, e->d_name, 0) == 0)
+            ++removed;
+        ::close(fd);
     }
     ::closedir(dir);
     return removed;

@@ -47,8 +47,9 @@ QByteArray saveFileTemplate(const QByteArray& target);
 // True for a file name that saveFileTemplate's template can give.
 bool isSaveFileName(const QByteArray& name);
 // Removes from the folder the save files an interrupted save left there: regular files of
-// the save file pattern, owned by this user, last written before `before` (seconds since the
-// epoch). Nothing else is touched. Returns how many were removed.
-int removeStaleSaveFiles(const QString& folder, qint64 before);
+// the save file pattern, owned by this user, that no save holds locked (a save locks its file
+// from the moment it makes it), whatever their time. Nothing else is touched. Returns how
+// many were removed.
+int removeStaleSaveFiles(const QString& folder);
 
 } // namespace qn::fs

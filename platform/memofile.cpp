@@ -109,6 +109,14 @@ void MemoFile::close()
     m_viaLink = false;
 }
 
+void MemoFile::renamedTo(const QString& path)
+{
+    if (m_fd < 0) return;
+    const std::optional<QByteArray> native = fs::nativePath(path);
+    m_path = path;
+    m_viaLink = native && typeAt(*native) == S_IFLNK;
+}
+
 bool MemoFile::open(const QString& path, QString* error)
 {
     close();
@@ -229,13 +237,32 @@ bool MemoFile::save(const QByteArray& bytes, QString* error)
                                         : native.left(slash);
     // Hidden, and with an extension no memo has, so a folder scan never lists it; start-up
     // removes the ones an interrupted save left behind.
-    QByteArray tmpName = fs::saveFileTemplate(slash < 0 ? "./" + native : native);
-
-    const int tfd = ::mkostemp(tmpName.data(), O_CLOEXEC); // O_CREAT | O_EXCL, mode 0600
+    const QByteArray tmpTemplate = fs::saveFileTemplate(slash < 0 ? "./" + native : native);
+    QByteArray tmpName;
+    int tfd = -1;
+    // Locked before anything is written: the lock tells the start-up of another copy of the
+    // program that this file is not a leftover. One removed as a leftover in the moment
+    // before the lock was taken has no name any more; another is made then.
+    for (int attempt = 0; attempt < 5 && tfd < 0; ++attempt) {
+        tmpName = tmpTemplate;
+        tfd = ::mkostemp(tmpName.data(), O_CLOEXEC); // O_CREAT | O_EXCL, mode 0600
+        if (tfd < 0) {
+            return fail(
+                error,
+                QStringLiteral("Cannot create a file beside %1: %2").arg(m_path, sysText(errno)));
+        }
+        struct stat made = {};
+        if (!lockWhole(tfd) || ::fstat(tfd, &made) != 0 || made.st_nlink == 0) {
+            const int err = errno;
+            ::close(tfd);
+            tfd = -1;
+            // A start-up holding it removes it itself; removing it here as well does no harm.
+            ::unlink(tmpName.constData());
+            errno = err;
+        }
+    }
     if (tfd < 0) {
-        return fail(
-            error,
-            QStringLiteral("Cannot create a file beside %1: %2").arg(m_path, sysText(errno)));
+        return fail(error, QStringLiteral("Cannot write %1: lock: %2").arg(m_path, sysText(errno)));
     }
     const auto discard = [&](const QString& what) {
         const int err = errno;
@@ -252,8 +279,8 @@ bool MemoFile::save(const QByteArray& bytes, QString* error)
         (void)!::fchown(tfd, own.st_uid, own.st_gid);
     (void)::fchmod(tfd, own.st_mode & 07777);
 
-    // Locking before the rename leaves no moment in which the new memo is open but unlocked.
-    if (!lockWhole(tfd)) return discard(QStringLiteral("lock"));
+    // Locked before the rename too, so there is no moment in which the new memo is open but
+    // unlocked.
     if (!fs::writeAll(tfd, bytes)) return discard(QStringLiteral("write"));
     if (::fsync(tfd) != 0) return discard(QStringLiteral("sync"));
 

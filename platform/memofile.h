@@ -48,6 +48,10 @@ public:
     // although the new contents are already in place, open and locked.
     bool save(const QByteArray& bytes, QString* error = nullptr);
 
+    // Another program gave the open file a new name: the same file, open and locked, is known
+    // by that name from now on (saves go there).
+    void renamedTo(const QString& path);
+
     void close();
     bool isOpen() const { return m_fd >= 0; }
     // The open descriptor, for looking at the file (never for closing it); -1 when closed.

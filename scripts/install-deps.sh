@@ -13,6 +13,7 @@ packages=(
   xvfb xdotool xclip x11-utils imagemagick poppler-utils openbox
   python3-aiosmtpd dovecot-core dovecot-pop3d
   ca-certificates python3-cryptography
+  syncthing
   librsvg2-bin xdg-user-dirs desktop-file-utils appstream lintian
 )
 

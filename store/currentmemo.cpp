@@ -219,12 +219,12 @@ OpenResult TDataModule1::OpenMemo(TSynEdit& editor, const QString& path, const O
     CurFileGone = false;
     DivertSave = false;
     MemoLines.setBytes(*bytes);
-    // The editor's text is replaced by the file's: there is nothing left to recover.
-    if (options.reload) removeRecoveryCopy(path);
     const BusyCursor busy(bytes->size());
+    // Read again, the other program's text goes in as one step that undo takes back, so what
+    // was typed here is not lost with it; its recovery copy stays until the memo is saved.
     if (document)
         editor.takeMemoDocument(std::move(document));
-    else
+    else if (!options.reload || options.as || !editor.reloadMemoFile(*bytes))
         editor.loadMemoFile(*bytes, options.as);
     return OpenResult::Opened;
 }
@@ -271,14 +271,16 @@ bool TDataModule1::SaveDiverted()
     CurIdentity = identityOfFd(MemoStream.handle());
     S.CurFile = target;
     DivertSave = false;
-    CurFileGone = false;
+    const bool wasGone = std::exchange(CurFileGone, false);
     removeRecoveryCopy(changed);
     if (indexOfName(FilePaths, target) < 0) {
         FilePaths << target;
         FileNames << target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
     }
-    MessageBox(QStringLiteral("次のメモは別のプログラムによって変更されていたため、上書きせず、"
-                              "編集内容を新しいメモに保存しました。\n") +
+    MessageBox((wasGone ? QStringLiteral("次のメモは別のプログラムによって削除されていたため、"
+                                         "編集内容を新しいメモに保存しました。\n")
+                        : QStringLiteral("次のメモは別のプログラムによって変更されていたため、"
+                                         "上書きせず、編集内容を新しいメモに保存しました。\n")) +
                    displayFileName(changed) + QStringLiteral("\n\n新しいメモ:\n") +
                    displayFileName(target),
                kCaptionInfo);

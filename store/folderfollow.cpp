@@ -3,7 +3,9 @@
 #include "core/datamodule.h"
 #include "edit/synedit.h"
 #include "platform/fileidentity.h"
+#include "platform/memofile.h"
 #include "platform/seams.h"
+#include "store/changebar.h"
 #include "store/filelistmodel.h"
 #include "store/foldersync.h"
 #include "store/memoindex.h"
@@ -20,6 +22,12 @@ namespace
 
 // How soon the current memo is looked at again when it could not be at once.
 constexpr int kRecheckMs = 200;
+// How long a name that appeared is remembered as a place a vanished memo may have gone to.
+constexpr qint64 kArrivalsKeptMs = 10000;
+
+const QString kTopicChanged = QStringLiteral("changed");
+const QString kTopicMissing = QStringLiteral("missing");
+const QString kTopicFolder = QStringLiteral("folder");
 
 QString nameOf(const QString& path)
 {
@@ -37,6 +45,9 @@ TFolderFollow::TFolderFollow(TDataModule1& dm, TFileListModel& model, TSynEdit& 
         &m_watch, &DirWatch::changed, this,
         [this](const std::set<QByteArray>& names, bool rescan) { applyChanges(names, rescan); });
     connect(&m_watch, &DirWatch::folderGone, this, &TFolderFollow::folderGone);
+    m_recheck.setSingleShot(true);
+    connect(&m_recheck, &QTimer::timeout, this, &TFolderFollow::checkCurrent);
+    m_clock.start();
     m_comeBack.setInterval(1000);
     connect(&m_comeBack, &QTimer::timeout, this, [this] {
         if (m_dm.S.CurDir != m_goneDir) {
@@ -44,6 +55,7 @@ TFolderFollow::TFolderFollow(TDataModule1& dm, TFileListModel& model, TSynEdit& 
             follow();
         } else if (QFileInfo(m_goneDir).isDir()) {
             m_comeBack.stop();
+            if (m_host.bar) m_host.bar->dismiss(kTopicFolder);
             follow();
             applyChanges({}, true);
         }
@@ -86,22 +98,27 @@ void TFolderFollow::applyChanges(const std::set<QByteArray>& names, bool rescan)
             for (const RowTexts& r : *rows)
                 m_dm.MemoIndex->memoChanged(prefix + r.name);
     }
+    for (const RowTexts& r : pass.added)
+        m_arrivals.push_back({r.name, m_clock.elapsed()});
+    if (const int at = m_model.findCaption(current, Qt::CaseSensitive); at >= 0) m_currentRow = at;
     if (!pass.empty()) {
         m_host.setQuietSelection(true);
         const bool changed =
             m_model.applyChanges(pass.removed, pass.added, pass.listed, m_host.sortColumn());
         m_host.setQuietSelection(false);
+        // The open memo's file came (back) under its name: its row is the selected one.
+        if (std::any_of(pass.added.begin(), pass.added.end(),
+                        [&](const RowTexts& r) { return r.name == current; }))
+            m_host.selectQuietly(current);
         if (changed) Q_EMIT passDone();
     }
-    if (pass.touchedCurrent || rescan) checkCurrent();
+    // A vanished memo may turn up under a new name in any later pass.
+    const bool awaited = !pass.added.empty() && (m_dm.CurFileGone || m_missingFor.isValid());
+    if (pass.touchedCurrent || rescan || awaited) checkCurrent();
 }
 
 void TFolderFollow::checkCurrent()
 {
-    if (m_asking) {
-        m_askAgain = true;
-        return;
-    }
     if (m_dm.opening()) {
         // A memo is being opened under its progress dialog: the current memo is known once
         // that is over.
@@ -111,42 +128,225 @@ void TFolderFollow::checkCurrent()
     if (!m_dm.MemoStream.isOpen() && !m_dm.CurFileGone && !m_dm.CurIdentity.exists())
         return; // nothing loaded yet
     if (!m_dm.CurFileChangedOnDisk()) {
-        if (std::exchange(m_dm.CurFileGone, false)) // moved away and back again
+        m_missingFor.invalidate();
+        if (std::exchange(m_dm.CurFileGone, false)) { // moved away and back again
+            m_dm.DivertSave = false;
+            if (m_host.bar) m_host.bar->dismiss(kTopicMissing);
             m_host.updateHeader();
+        }
         return;
     }
-    if (m_dm.DivertSave) return;
     const FileIdentity now = identityOfPath(m_dm.S.CurFile);
     if (now.kind != FileIdentity::Regular) {
-        // Deleted, renamed away, or replaced by something that is no memo.
-        orphan();
+        // Also after the memo was taken for deleted: a sync tool may deliver the new name late.
+        if (followRename()) return;
+        if (m_dm.CurFileGone || m_dm.DivertSave) return; // told already
+        // A sync tool may bring the renamed file a moment after the old one went.
+        if (now.kind == FileIdentity::Missing) {
+            if (!m_missingFor.isValid()) m_missingFor.start();
+            const qint64 waited = m_missingFor.elapsed();
+            if (waited < kRenameWaitMs) {
+                m_recheck.start(int(kRenameWaitMs - waited) + 10);
+                return;
+            }
+        }
+        m_missingFor.invalidate();
+        memoGone();
+        return;
+    }
+    m_missingFor.invalidate();
+    if (m_dm.DivertSave) return; // the edits go beside it; nothing more to ask
+    if (now.size == qint64(m_dm.MemoLines.text().size()) && adopt(m_dm.S.CurFile, false)) {
+        // Written again with what it held (a sync tool, another copy of this program closing
+        // without an edit): nothing to read, nothing to ask, and a question about a moment
+        // in between (a file emptied and filled again) is over.
+        if (m_host.bar) m_host.bar->dismiss(kTopicChanged);
         return;
     }
     if (!m_editor.memoModified()) {
         reload();
         return;
     }
-    m_asking = true;
-    const MsgResult answer = MessageBox(
-        QStringLiteral("次のメモが別のプログラムによって変更されました。\n") + m_dm.S.CurFile +
-            QStringLiteral("\n\n変更後の内容を読み込みますか？\n"
-                           "「はい」: 読み込みます。このプログラムでの編集内容は失われます。\n"
-                           "「いいえ」: 編集内容を残します。次の保存で、変更されたメモには"
-                           "上書きせず、新しいメモ「名前(n).拡張子」に保存します。"),
-        kCaptionConfirm, MsgButtons::YesNo, MsgResult::No);
-    m_asking = false;
-    if (answer == MsgResult::Yes) {
-        reload();
-    } else {
-        m_dm.DivertSave = true;
-        m_host.showStatus(QStringLiteral("編集内容は次の保存で新しいメモに保存されます"));
+    askAboutChange();
+}
+
+void TFolderFollow::memoChanged()
+{
+    m_missingFor.invalidate();
+    m_recheck.stop();
+    if (!m_host.bar) return;
+    m_host.bar->dismiss(kTopicChanged);
+    m_host.bar->dismiss(kTopicMissing);
+}
+
+void TFolderFollow::dropStaleQuestion()
+{
+    if (!m_host.bar || m_askedAbout == m_dm.S.CurFile) return;
+    m_host.bar->dismiss(kTopicChanged);
+    m_host.bar->dismiss(kTopicMissing);
+}
+
+void TFolderFollow::askAboutChange()
+{
+    if (!m_host.bar || m_host.bar->topic() == kTopicChanged) return;
+    const QString asked = m_askedAbout = m_dm.S.CurFile;
+    const auto stillAsked = [this, asked] {
+        return m_dm.S.CurFile == asked && m_dm.CurFileChangedOnDisk() && !m_dm.DivertSave;
+    };
+    std::vector<TChangeBar::Choice> choices;
+    choices.push_back(
+        {QStringLiteral("読み込み直す"), QKeySequence(Qt::ALT | Qt::Key_R), [this, stillAsked] {
+             if (!stillAsked()) return;
+             if (identityOfPath(m_dm.S.CurFile).kind != FileIdentity::Regular) {
+                 checkCurrent();
+                 return;
+             }
+             // What was typed stays in the recovery copy until the next save,
+             // and one undo away in the editor.
+             if (m_host.keepRecoveryCopy) m_host.keepRecoveryCopy();
+             reload();
+         }});
+    choices.push_back(
+        {QStringLiteral("編集を残す"), QKeySequence(Qt::ALT | Qt::Key_K), [this, stillAsked] {
+             if (!stillAsked()) return;
+             m_dm.DivertSave = true;
+             m_host.showStatus(QStringLiteral("編集内容は次の保存で新しいメモに保存されます"));
+         }});
+    m_host.bar->ask(kTopicChanged,
+                    QStringLiteral("このメモは別のプログラムによって変更されました。"
+                                   "読み込み直しても、ここでの編集は「元に戻す」で戻せます。"
+                                   "編集を残すと、次の保存で新しいメモに保存します。"),
+                    std::move(choices));
+}
+
+void TFolderFollow::askAboutMissing()
+{
+    if (!m_host.bar) return;
+    const QString asked = m_askedAbout = m_dm.S.CurFile;
+    std::vector<TChangeBar::Choice> choices;
+    choices.push_back(
+        {QStringLiteral("元の名前で保存"), QKeySequence(Qt::ALT | Qt::Key_S), [this, asked] {
+             if (m_dm.S.CurFile != asked || !m_dm.CurFileGone) return;
+             if (identityOfPath(asked).exists()) {
+                 // Something else has the name by now: the edits go beside it.
+                 m_host.showStatus(
+                     QStringLiteral("同じ名前のファイルがあるため、新しいメモに保存します"));
+                 return;
+             }
+             m_dm.DivertSave = false;
+             if (!m_dm.SaveEditorMemo(m_editor)) {
+                 m_dm.DivertSave = m_dm.CurFileGone;
+                 return;
+             }
+             m_host.updateHeader();
+             m_host.showStatus(QStringLiteral("メモを元の名前で保存しました"));
+         }});
+    choices.push_back({QStringLiteral("編集を残す"), QKeySequence(Qt::ALT | Qt::Key_K), [this] {
+                           m_host.showStatus(
+                               QStringLiteral("編集内容は次の保存で新しいメモに保存されます"));
+                       }});
+    m_host.bar->ask(kTopicMissing,
+                    QStringLiteral("このメモのファイルは別のプログラムによって削除されました。"
+                                   "編集内容は次の保存で新しいメモに保存します。"),
+                    std::move(choices));
+}
+
+bool TFolderFollow::followRename()
+{
+    if (!m_dm.CurIdentity.exists()) return false;
+    const QString current = nameOf(m_dm.S.CurFile);
+    const qint64 now = m_clock.elapsed();
+    while (!m_arrivals.empty() && now - m_arrivals.front().at > kArrivalsKeptMs)
+        m_arrivals.pop_front();
+    const QString prefix = m_dm.S.CurDir + u'/';
+    for (auto it = m_arrivals.rbegin(); it != m_arrivals.rend(); ++it) {
+        if (it->name == current || indexOfName(m_dm.FileNames, it->name) < 0) continue;
+        const QString path = prefix + it->name;
+        const FileIdentity id = identityOfPath(path);
+        if (id.kind != FileIdentity::Regular) continue;
+        if (id.dev == m_dm.CurIdentity.dev && id.ino == m_dm.CurIdentity.ino) {
+            if (adopt(path, true)) return true;
+            continue;
+        }
+        // A sync tool renames by making the new file and removing the old one: the same bytes
+        // under the new name. An empty memo tells nothing by its bytes.
+        if (m_dm.CurIdentity.size > 0 && id.size == m_dm.CurIdentity.size &&
+            id.size == qint64(m_dm.MemoLines.text().size()) && adopt(path, false))
+            return true;
     }
-    if (std::exchange(m_askAgain, false)) checkCurrent();
+    return false;
+}
+
+bool TFolderFollow::adopt(const QString& path, bool sameFile)
+{
+    if (sameFile) {
+        const FileIdentity open = identityOfFd(m_dm.MemoStream.handle());
+        const FileIdentity there = identityOfPath(path);
+        if (!m_dm.MemoStream.isOpen() || open.dev != there.dev || open.ino != there.ino)
+            return false;
+        m_dm.MemoStream.renamedTo(path);
+    } else {
+        // The file open so far keeps others out; it goes first when it is this very one.
+        MemoFile next;
+        const auto bytes = next.open(path) ? next.readAll() : std::nullopt;
+        if (!bytes && m_dm.MemoStream.isOpen() && m_dm.MemoStream.path() == path) {
+            m_dm.MemoStream.close();
+            if (next.open(path)) {
+                const auto again = next.readAll();
+                if (again && *again == m_dm.MemoLines.text()) {
+                    m_dm.MemoStream = std::move(next);
+                    m_dm.CurIdentity = identityOfFd(m_dm.MemoStream.handle());
+                    return true;
+                }
+            }
+            next.close();
+            m_dm.MemoStream.open(path);
+            return false;
+        }
+        if (!bytes || *bytes != m_dm.MemoLines.text()) return false;
+        m_dm.MemoStream = std::move(next);
+    }
+    const QString from = m_dm.S.CurFile;
+    // The file there holds what this memo's file held (or is that very file, which is looked
+    // at again below): edits kept for a memo taken for deleted may go into it.
+    if (!sameFile || m_dm.CurFileGone) m_dm.DivertSave = false;
+    m_dm.S.CurFile = path;
+    m_dm.CurFileGone = false;
+    m_missingFor.invalidate();
+    m_recheck.stop();
+    if (!sameFile) m_dm.CurIdentity = identityOfFd(m_dm.MemoStream.handle());
+    if (from == path) return true;
+    if (m_host.bar) m_host.bar->dismiss(kTopicMissing);
+    m_host.selectQuietly(nameOf(path));
+    m_host.updateHeader();
+    m_host.showStatus(QStringLiteral("別のプログラムによる名前の変更に合わせて開き直しました: ") +
+                      nameOf(path));
+    Q_EMIT followed(from, path);
+    // Renamed in place, it may have been changed as well.
+    if (sameFile) checkCurrent();
+    return true;
+}
+
+void TFolderFollow::memoGone()
+{
+    if (m_editor.memoModified()) {
+        orphan();
+        askAboutMissing();
+        return;
+    }
+    // Nothing here that is not in the file that went: the memo goes from here too, and the
+    // next one of the list opens. Nothing is written back.
+    const QString name = nameOf(m_dm.S.CurFile);
+    m_dm.CurFileGone = true;
+    if (m_host.bar) m_host.bar->dismiss(kTopicChanged);
+    m_host.openRow(m_currentRow);
+    m_host.showStatus(QStringLiteral("メモ「") + name +
+                      QStringLiteral("」は別のプログラムによって削除されました"));
 }
 
 void TFolderFollow::reload()
 {
-    const int caret = m_editor.caretOffset();
+    const TSynEdit::CaretPlace caret = m_editor.caretPlace();
     OpenOptions again;
     again.tell = false;
     again.reload = true;
@@ -163,8 +363,8 @@ void TFolderFollow::reload()
                                          "編集内容は次の保存で新しいメモに保存されます"));
         return;
     }
-    m_editor.setCaretOffset(std::min(caret, m_editor.memoLength()));
-    m_editor.clampCaret();
+    m_editor.setCaretPlace(caret);
+    if (m_host.bar) m_host.bar->dismiss(kTopicChanged);
     Q_EMIT reloaded(m_dm.S.CurFile);
     m_host.updateHeader();
     m_host.showStatus(QStringLiteral("別のプログラムによる変更を読み込みました"));
@@ -174,9 +374,12 @@ void TFolderFollow::orphan()
 {
     if (m_dm.CurFileGone) return;
     m_dm.CurFileGone = true;
+    // Never silently under the old name: the name was given up elsewhere.
+    m_dm.DivertSave = true;
     m_editor.markModified();
     m_host.updateHeader();
-    m_host.showStatus(QStringLiteral("メモのファイルが見つかりません。次の保存で書き戻します"));
+    m_host.showStatus(
+        QStringLiteral("メモのファイルが見つかりません。次の保存で新しいメモに保存します"));
     Q_EMIT orphaned();
 }
 
@@ -198,11 +401,16 @@ void TFolderFollow::folderGone()
         m_host.updateHeader();
         Q_EMIT orphaned();
     }
-    MessageBox(QStringLiteral("ユーザディレクトリが見つかりません。削除されたか、"
-                              "取り外された可能性があります。\n"
-                              "編集中のテキストはエディタに残っています。\n") +
-                   m_goneDir,
-               kCaptionError);
+    // Told in the bar: a box opening while the user types would take the keys.
+    const QString text = QStringLiteral("ユーザディレクトリが見つかりません。削除されたか、"
+                                        "取り外された可能性があります。"
+                                        "編集中のテキストはエディタに残っています。\n") +
+                         m_goneDir;
+    if (m_host.bar)
+        m_host.bar->ask(kTopicFolder, text,
+                        {{QStringLiteral("閉じる"), QKeySequence(Qt::ALT | Qt::Key_K), [] {}}});
+    else
+        MessageBox(text, kCaptionError);
 }
 
 } // namespace qn

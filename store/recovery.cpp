@@ -301,9 +301,13 @@ void TRecovery::writeNow()
     const QString memo = m_dm.S.CurFile;
     if (memo.isEmpty() || m_dm.terminated()) return;
     if (!m_editor.memoModified()) {
+        // A save removes a kept copy itself.
+        if (m_kept == memo && QFileInfo::exists(recoveryCopyPath(memo))) return;
+        m_kept.clear();
         removeRecoveryCopy(memo);
         return;
     }
+    if (m_kept != memo || !QFileInfo::exists(recoveryCopyPath(memo))) m_kept.clear();
     QString why;
     if (writeRecoveryCopy(memo, m_editor.editorText(), &why)) {
         Q_EMIT written(recoveryCopyPath(memo));
@@ -323,6 +327,12 @@ void TRecovery::showFailure()
     if (exists && !recoveryDirTrusted(&why))
         text += QStringLiteral("\n（%1。このフォルダは使いません）").arg(why);
     MessageBox(text, kCaptionError);
+}
+
+void TRecovery::keepUntilSaved()
+{
+    writeNow();
+    m_kept = m_dm.S.CurFile;
 }
 
 void TRecovery::offerAtStartUp()

@@ -78,6 +78,9 @@ public:
 
     // Writes the open memo's copy now when it holds edits, removes it when it does not.
     void writeNow();
+    // Writes the copy now and keeps it until the memo is saved, even when the editor is about
+    // to hold nothing unsaved (the memo is read again over the edits).
+    void keepUntilSaved();
     // At start-up: offers the newest copy left behind; "確認", restoring is the default.
     void offerAtStartUp();
     QTimer& timer() { return m_timer; }
@@ -92,6 +95,7 @@ private:
     QTimer m_timer;
     bool m_failureShown = false;
     void showFailure();
+    QString m_kept; // the memo whose copy stays until it is saved
 };
 
 } // namespace qn

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <random>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -232,17 +233,29 @@ TEST(FileName, StaleSaveFilesGoAndNothingElse)
         ASSERT_TRUE(makeFile(dir + "/" + n, "user file"));
         ASSERT_TRUE(setMtime(dir + "/" + n, old));
     }
-    // A save running now, a link and a folder of the pattern: none of them is a stale save.
+    // Left by a save cut short on a machine whose clock runs ahead: its time says nothing.
+    ASSERT_TRUE(makeFile(dir + "/.e.txt.qnsave-Future", "half a memo"));
+    ASSERT_TRUE(setMtime(dir + "/.e.txt.qnsave-Future", start + 3600));
+    // A save running now (it holds its file locked, whatever the file's time), a link and a
+    // folder of the pattern: none of them is a stale save.
     ASSERT_TRUE(makeFile(dir + "/.b.txt.qnsave-NEW123", "in progress"));
-    ASSERT_TRUE(setMtime(dir + "/.b.txt.qnsave-NEW123", start + 5));
+    ASSERT_TRUE(setMtime(dir + "/.b.txt.qnsave-NEW123", old));
+    const int saving = ::open((dir + "/.b.txt.qnsave-NEW123").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(saving, 0);
+    ASSERT_EQ(::flock(saving, LOCK_EX | LOCK_NB), 0);
     ASSERT_EQ(::symlink("a.txt", (dir + "/.c.txt.qnsave-Link12").constData()), 0);
     ASSERT_TRUE(setMtime(dir + "/.c.txt.qnsave-Link12", old));
     ASSERT_EQ(::mkdir((dir + "/.d.txt.qnsave-Dir123").constData(), 0755), 0);
 
-    EXPECT_EQ(fs::removeStaleSaveFiles(tmp.path(), qint64(start)), 3);
+    EXPECT_EQ(fs::removeStaleSaveFiles(tmp.path()), 4);
     EXPECT_EQ(namesIn(tmp.path()),
               (std::set<QByteArray>{".notes.txt.backup", ".a.txt.Ab12Cd", "a.txt", ".hidden.txt",
                                     ".b.txt.qnsave-NEW123", ".c.txt.qnsave-Link12",
                                     ".d.txt.qnsave-Dir123"}));
     EXPECT_EQ(contents(dir + "/a.txt"), "user file");
+
+    // Its save over (or cut short), the file is a leftover.
+    ::close(saving);
+    EXPECT_EQ(fs::removeStaleSaveFiles(tmp.path()), 1);
+    EXPECT_FALSE(namesIn(tmp.path()).count(".b.txt.qnsave-NEW123"));
 }

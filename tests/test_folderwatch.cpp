@@ -4,13 +4,16 @@
 #include "apphelpers.h"
 
 #include "platform/filename.h"
+#include "store/changebar.h"
 #include "store/folderfollow.h"
 #include "store/recovery.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -48,6 +51,23 @@ struct Watched {
     bool waitRows(const std::function<bool(const QStringList&)>& ok, int ms = 5000)
     {
         return QTest::qWaitFor([&] { return ok(p.rowNames()); }, ms);
+    }
+    TChangeBar& bar() { return *p.form->ChangeBar(); }
+    bool waitBar(const QString& topic = QString())
+    {
+        return QTest::qWaitFor(
+            [&] { return !bar().topic().isEmpty() && (topic.isEmpty() || bar().topic() == topic); },
+            5000);
+    }
+    QString status() const { return p.form->findChild<QLabel*>("StatusPanel5")->text(); }
+    // The window shown and active with the keys in the editor, as the user has it.
+    void showActive()
+    {
+        p.form->show();
+        QApplication::setActiveWindow(p.form.get());
+        p.form->activateWindow();
+        p.editor().setFocus();
+        QApplication::processEvents();
     }
     QString rowText(const QString& name, int column)
     {
@@ -188,14 +208,16 @@ TEST(FolderWatch, WholeFolderDeletedEmptiesListAndKeepsText)
     runOther("rm -rf usr", w.p.dir);
     EXPECT_TRUE(w.waitRows([](const QStringList& r) { return r.isEmpty(); }));
     EXPECT_TRUE(w.p.dm->FilePaths.isEmpty());
-    ASSERT_EQ(w.p.boxes.size(), 1u);
-    EXPECT_EQ(w.p.boxes[0].caption, kCaptionError);
-    EXPECT_TRUE(w.p.boxes[0].text.contains(w.p.usr()));
+    // Told in the bar, not in a box that would take the keys.
+    EXPECT_TRUE(w.p.boxes.empty());
+    ASSERT_TRUE(w.waitBar());
+    EXPECT_TRUE(w.bar().text().contains(w.p.usr()));
     EXPECT_EQ(w.p.editor().memoText(), "typed but not saved");
 
-    // The folder comes back: the list follows it again.
+    // The folder comes back: the list follows it again, and the bar goes.
     runOther("mkdir usr && printf x > usr/back.txt", w.p.dir);
     EXPECT_TRUE(w.waitRows([](const QStringList& r) { return r == QStringList{"back.txt"}; }));
+    EXPECT_TRUE(w.bar().topic().isEmpty());
 }
 
 // ---- the open memo changed, replaced or removed by another program ----
@@ -223,10 +245,6 @@ struct OpenMemo : Watched {
         p.editor().setCaretOffset(p.editor().memoLength());
         p.editor().replaceSelectedMemoText(text);
     }
-    bool waitBoxes(size_t n)
-    {
-        return QTest::qWaitFor([&] { return p.boxes.size() >= n; }, 5000);
-    }
 };
 
 } // namespace
@@ -239,11 +257,14 @@ TEST(OpenMemoChanged, WithoutEditsReloadsAtOnceKeepingTheCaret)
         QByteArray expect;
         int caretBefore, caretAfter;
     };
+    // The caret keeps its line and column (held inside the new text), not its byte offset.
     const Case cases[] = {
         {"rewritten in place", "printf 'LINE ONE\\r\\nline two\\r\\nline three more\\r\\n' > b.txt",
          "LINE ONE\r\nline two\r\nline three more\r\n", 12, 12},
+        {"a line added above", "printf 'new first\\r\\nline one\\r\\nline two\\r\\n' > b.txt",
+         "new first\r\nline one\r\nline two\r\n", 12, 11 + 2},
         {"replaced by rename", "printf 'x\\r\\ny\\r\\n' > .b.tmp && mv .b.tmp b.txt", "x\r\ny\r\n",
-         2, 2},
+         2, 1},
         {"shorter than the caret", "printf 'ab' > b.txt", "ab\r\n", 25, 4},
         {"emptied", ": > b.txt", "", 12, 0},
     };
@@ -270,33 +291,62 @@ TEST(OpenMemoChanged, WithoutEditsReloadsAtOnceKeepingTheCaret)
     }
 }
 
-TEST(OpenMemoChanged, WithEditsAsksAndLoadsWhenTold)
+// The change is told in a bar that never takes the keys: typing goes on into the memo, no
+// letter, Enter or Space answers, and reading the change in is one step that undo takes back.
+TEST(OpenMemoChanged, WithEditsTheBarAsksWhileTypingGoesOn)
 {
     OpenMemo m;
-    m.type("mine");
-    m.p.answers.push_back(MsgResult::Yes);
+    m.showActive();
+    m.p.editor().setCaretOffset(m.p.editor().memoLength());
+    QTest::keyClicks(&m.p.editor(), "mine ");
     runOther("printf 'theirs\\r\\n' > b.txt", m.p.usr());
-    ASSERT_TRUE(m.waitBoxes(1));
-    EXPECT_EQ(m.p.boxes[0].caption, kCaptionConfirm);
-    EXPECT_EQ(m.p.boxes[0].buttons, MsgButtons::YesNo);
-    // Enter (and Esc) keep the edits.
-    EXPECT_EQ(m.p.boxes[0].defaultButton, MsgResult::No);
-    EXPECT_TRUE(m.p.boxes[0].text.contains(m.p.usr() + "/b.txt"));
+    ASSERT_TRUE(m.waitBar());
+    EXPECT_TRUE(m.p.boxes.empty());
+    EXPECT_EQ(QApplication::focusWidget(), &m.p.editor());
+    for (QPushButton* b : m.bar().findChildren<QPushButton*>())
+        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->text().toStdString();
+    // Romaji holding the letters of yes and no, Enter and Space: all of it is text.
+    QTest::keyClicks(&m.p.editor(), "youkoso yn");
+    QTest::keyClick(&m.p.editor(), Qt::Key_Return);
+    QTest::keyClick(&m.p.editor(), Qt::Key_Space);
+    const QByteArray typed = kOurs + "\r\nmine youkoso yn\r\n ";
+    EXPECT_EQ(m.p.editor().memoText(), typed);
+    EXPECT_FALSE(m.bar().topic().isEmpty()) << "no key typed into the memo answers the bar";
+    EXPECT_TRUE(m.p.editor().memoModified());
+
+    // Alt+R reads the change in.
+    QTest::keyClick(&m.p.editor(), Qt::Key_R, Qt::AltModifier);
     EXPECT_TRUE(m.waitEditor("theirs\r\n"));
+    EXPECT_TRUE(m.bar().topic().isEmpty());
     EXPECT_FALSE(m.p.editor().memoModified());
+    EXPECT_TRUE(m.p.boxes.empty());
+    // The typed text is one undo away, and in the recovery copy until the memo is saved.
+    const QString copy = recoveryCopyPath(m.p.usr() + "/b.txt");
+    QTest::qWait(1500); // the recovery timer has run since
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(decodeRecoveryCopy(copy, readBytes(copy)).text, typed); // ASCII: the same bytes
+    m.p.editor().undo();
+    EXPECT_EQ(m.p.editor().memoText(), typed);
+    EXPECT_TRUE(m.p.editor().memoModified());
+    m.p.editor().redo();
+    EXPECT_EQ(m.p.editor().memoText(), "theirs\r\n");
     ASSERT_TRUE(m.p.close());
     EXPECT_EQ(readBytes(m.p.usr() + "/b.txt"), "theirs\r\n");
     EXPECT_FALSE(QFileInfo::exists(m.p.usr() + "/b(1).txt"));
+    EXPECT_FALSE(QFileInfo::exists(copy)) << "the save ends the copy";
 }
 
 TEST(OpenMemoChanged, KeptEditsGoToANewMemoBesideTheChangedOne)
 {
     OpenMemo m;
+    m.showActive();
     m.type("mine");
     writeBytes(m.p.usr() + "/b(1).txt", "taken\r\n"); // the first free name is b(2).txt
-    m.p.answers.push_back(MsgResult::No);
     runOther("printf 'theirs\\r\\n' > b.txt", m.p.usr());
-    ASSERT_TRUE(m.waitBoxes(1));
+    ASSERT_TRUE(m.waitBar());
+    // Alt+K keeps the edits.
+    QTest::keyClick(&m.p.editor(), Qt::Key_K, Qt::AltModifier);
+    EXPECT_TRUE(m.bar().topic().isEmpty());
     EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\nmine");
     EXPECT_TRUE(m.p.editor().memoModified());
 
@@ -305,14 +355,53 @@ TEST(OpenMemoChanged, KeptEditsGoToANewMemoBesideTheChangedOne)
     EXPECT_EQ(readBytes(m.p.usr() + "/b.txt"), "theirs\r\n");
     EXPECT_EQ(readBytes(m.p.usr() + "/b(1).txt"), "taken\r\n");
     EXPECT_EQ(readBytes(m.p.usr() + "/b(2).txt"), kOurs + "\r\nmine\r\n");
-    ASSERT_EQ(m.p.boxes.size(), 2u);
-    EXPECT_EQ(m.p.boxes[1].caption, kCaptionInfo);
-    EXPECT_TRUE(m.p.boxes[1].text.contains(m.p.usr() + "/b(2).txt"));
+    ASSERT_EQ(m.p.boxes.size(), 1u);
+    EXPECT_EQ(m.p.boxes[0].caption, kCaptionInfo);
+    EXPECT_TRUE(m.p.boxes[0].text.contains(m.p.usr() + "/b(2).txt"));
     EXPECT_TRUE(m.waitRows([](const QStringList& r) { return r.contains("b(2).txt"); }));
     EXPECT_EQ(m.p.dm->FilePaths.size(), m.p.dm->FileNames.size());
     // The memo left was the new one; going back opens it with the kept text.
     m.p.form->selectRow(m.p.rowOf("b(2).txt"));
     EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\nmine\r\n");
+}
+
+// A sync tool or another copy of the program that writes the memo again with the bytes it
+// had changes nothing here: no question, no reload, and the edits still save under its name
+// into the file that is there now.
+TEST(OpenMemoChanged, WrittenAgainWithTheSameBytesAsksNothing)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"replaced by rename", "cp b.txt .b.tmp && mv .b.tmp b.txt"},
+        {"rewritten in place",
+         "cat b.txt > .b.tmp && cat .b.tmp > b.txt && touch -d '+1 hour' b.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenMemo m;
+        m.type("mine");
+        int reloads = 0;
+        QObject::connect(m.p.form->folderFollow(), &TFolderFollow::reloaded, [&] { ++reloads; });
+        runOther(QString::fromUtf8(c.script), m.p.usr());
+        // The watcher has reported it once a name written after it shows in the list.
+        runOther("printf x > sentinel.txt", m.p.usr());
+        ASSERT_TRUE(m.waitRows([](const QStringList& r) { return r.contains("sentinel.txt"); }));
+        QTest::qWait(100);
+        EXPECT_TRUE(m.bar().topic().isEmpty());
+        EXPECT_EQ(reloads, 0);
+        EXPECT_FALSE(m.p.dm->CurFileChangedOnDisk());
+        EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\nmine");
+        // Held again: another holder cannot take the file that is there now.
+        MemoFile other;
+        EXPECT_FALSE(other.open(m.p.usr() + "/b.txt"));
+        m.p.form->selectRow(m.p.rowOf("a.txt"));
+        EXPECT_EQ(readBytes(m.p.usr() + "/b.txt"), kOurs + "\r\nmine\r\n");
+        EXPECT_FALSE(QFileInfo::exists(m.p.usr() + "/b(1).txt"));
+        EXPECT_TRUE(m.p.boxes.empty());
+    }
 }
 
 TEST(OpenMemoChanged, SwitchGoesToTheChosenMemoWhenTheListChangesUnderTheBox)
@@ -322,8 +411,8 @@ TEST(OpenMemoChanged, SwitchGoesToTheChosenMemoWhenTheListChangesUnderTheBox)
     w.p.editor().setCaretOffset(0);
     w.p.editor().replaceSelectedMemoText("mine");
     runOther("printf 'theirs\\r\\n' > b.txt", w.p.usr());
-    w.p.answers.push_back(MsgResult::No); // keep the edits
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.p.boxes.size() == 1; }, 5000));
+    ASSERT_TRUE(w.waitBar());
+    ASSERT_TRUE(w.bar().choose(QStringLiteral("編集を残す")));
     // A real box runs the event loop while it is open: the folder watch adds the new memo's
     // row above the one the user chose.
     const MessageBoxHandler recorder = setMessageBoxHandler([&](const MessageBoxRequest& r) {
@@ -335,7 +424,7 @@ TEST(OpenMemoChanged, SwitchGoesToTheChosenMemoWhenTheListChangesUnderTheBox)
     });
     w.p.form->selectRow(w.p.rowOf("c.txt"));
     setMessageBoxHandler(recorder);
-    ASSERT_EQ(w.p.boxes.size(), 2u);
+    ASSERT_EQ(w.p.boxes.size(), 1u);
     EXPECT_EQ(readBytes(w.p.usr() + "/b(1).txt"), "mineb.txt\r\n");
     EXPECT_EQ(w.p.dm->S.CurFile, w.p.usr() + "/c.txt");
     EXPECT_EQ(w.p.editor().memoText(), "c.txt\r\n");
@@ -366,33 +455,176 @@ TEST(OpenMemoChanged, UnchangedTextIsNotWrittenOverANewerFileAtClose)
     EXPECT_FALSE(QFileInfo::exists(m.p.usr() + "/b(1).txt"));
 }
 
-TEST(OpenMemoGone, DeletedOrRenamedKeepsTheTextAndWritesItBack)
+// Deleted elsewhere with nothing unsaved here: the memo goes here too, the memo after it opens,
+// and nothing is written back.
+TEST(OpenMemoGone, DeletedWithoutEditsOpensTheNextMemoAndWritesNothing)
+{
+    struct Case {
+        const char* name;
+        QStringList memos;
+        QString open;
+        const char* script;
+        QString next;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"in the middle",
+         {"a.txt", "b.txt", "c.txt"},
+         "b.txt",
+         "rm b.txt",
+         "c.txt",
+         {"a.txt", "c.txt"}},
+        {"the last row",
+         {"a.txt", "b.txt", "c.txt"},
+         "c.txt",
+         "rm c.txt",
+         "b.txt",
+         {"a.txt", "b.txt"}},
+        {"replaced by a folder",
+         {"a.txt", "b.txt"},
+         "b.txt",
+         "rm b.txt && mkdir b.txt",
+         "a.txt",
+         {"a.txt"}},
+        {"the only memo", {"b.txt"}, "b.txt", "rm b.txt", "memo.txt", {"memo.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watched w(c.memos, c.open);
+        ASSERT_EQ(w.p.dm->S.CurFile, w.p.usr() + "/" + c.open);
+        runOther(QString::fromUtf8(c.script), w.p.usr());
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return w.p.dm->S.CurFile == w.p.usr() + "/" + c.next; }, 5000))
+            << w.p.dm->S.CurFile.toStdString();
+        EXPECT_TRUE(w.waitRows([&](const QStringList& r) { return r == c.rows; }))
+            << w.p.rowNames().join(',').toStdString();
+        EXPECT_EQ(w.p.selectedName(), c.next);
+        EXPECT_EQ(normalizeLineBreaks(w.p.editor().memoText()),
+                  normalizeLineBreaks(readBytes(w.p.usr() + "/" + c.next)));
+        EXPECT_FALSE(w.p.editor().memoModified());
+        EXPECT_FALSE(w.p.form->Label1()->text().contains(QStringLiteral("見つかりません")));
+        EXPECT_TRUE(w.status().contains(QStringLiteral("削除されました")));
+        EXPECT_TRUE(w.bar().topic().isEmpty());
+        EXPECT_TRUE(w.p.boxes.empty());
+        ASSERT_TRUE(w.p.close());
+        EXPECT_FALSE(QFileInfo(w.p.usr() + "/" + c.open).isFile());
+        EXPECT_FALSE(QFileInfo::exists(w.p.usr() + "/b(1).txt"));
+    }
+}
+
+// Renamed elsewhere: the memo is open under its new name, with or without edits, and a later
+// save goes there; the old name never comes back.
+TEST(OpenMemoGone, RenamedElsewhereIsFollowed)
 {
     struct Case {
         const char* name;
         const char* script;
-        QStringList rows;
+        const char* later; // run after the program had a moment to see the first part
+        bool edits;
+        int laterAfterMs = 300;
     };
+    const char* syncTool = "cp b.txt .moved.tmp && mv .moved.tmp moved.txt && rm b.txt";
     const Case cases[] = {
-        {"deleted", "rm b.txt", {"a.txt"}},
-        {"renamed", "mv b.txt moved.txt", {"a.txt", "moved.txt"}},
+        {"mv", "mv b.txt moved.txt", nullptr, false},
+        {"mv with edits", "mv b.txt moved.txt", nullptr, true},
+        {"as a sync tool: new file, then the old one goes", syncTool, nullptr, false},
+        {"as a sync tool, with edits", syncTool, nullptr, true},
+        {"the old one goes first, the new one comes a moment later",
+         "cp b.txt ../held.txt && rm b.txt", "mv ../held.txt moved.txt", false},
+        {"the same with edits", "cp b.txt ../held.txt && rm b.txt", "mv ../held.txt moved.txt",
+         true},
+        // Taken for deleted by then: the bar stood, and goes once the memo turns up renamed.
+        {"the new one comes after the memo was taken for deleted",
+         "cp b.txt ../held.txt && rm b.txt", "mv ../held.txt moved.txt", true,
+         TFolderFollow::kRenameWaitMs + 700},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         OpenMemo m;
+        if (c.edits) m.type("mine");
+        const QByteArray text = m.p.editor().memoText();
         runOther(QString::fromUtf8(c.script), m.p.usr());
-        EXPECT_TRUE(m.waitRows([&](const QStringList& r) { return r == c.rows; }))
-            << c.name << ": " << m.p.rowNames().join(',').toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m.p.dm->CurFileGone; }, 5000)) << c.name;
-        EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\n") << c.name;
-        EXPECT_TRUE(m.p.editor().memoModified()) << c.name;
-        EXPECT_TRUE(m.p.form->Label1()->text().contains(QStringLiteral("ファイルが見つかりません")))
-            << c.name;
-        EXPECT_EQ(m.p.dm->S.CurFile, m.p.usr() + "/b.txt") << c.name;
+        if (c.later) {
+            QTest::qWait(c.laterAfterMs);
+            if (c.laterAfterMs > TFolderFollow::kRenameWaitMs) {
+                EXPECT_FALSE(m.bar().topic().isEmpty());
+                EXPECT_TRUE(m.p.dm->CurFileGone);
+            }
+            runOther(QString::fromUtf8(c.later), m.p.usr());
+        }
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return m.p.dm->S.CurFile == m.p.usr() + "/moved.txt"; }, 5000))
+            << m.p.dm->S.CurFile.toStdString();
+        EXPECT_TRUE(m.waitRows([](const QStringList& r) {
+            return r == QStringList{"a.txt", "moved.txt"};
+        })) << m.p.rowNames().join(',').toStdString();
+        EXPECT_EQ(m.p.selectedName(), "moved.txt");
+        EXPECT_EQ(m.p.editor().memoText(), text);
+        EXPECT_EQ(m.p.editor().memoModified(), c.edits);
+        EXPECT_FALSE(m.p.form->Label1()->text().contains(QStringLiteral("見つかりません")));
+        EXPECT_TRUE(m.p.form->Label1()->text().contains(QStringLiteral("moved.txt")));
+        EXPECT_TRUE(m.bar().topic().isEmpty());
+        // Held as the open memo: another holder cannot take it.
+        MemoFile other;
+        EXPECT_FALSE(other.open(m.p.usr() + "/moved.txt"));
+        QTest::qWait(TFolderFollow::kRenameWaitMs + 200); // nothing changes its mind later
+        EXPECT_EQ(m.p.dm->S.CurFile, m.p.usr() + "/moved.txt");
+        // Switching away and closing write the edits under the new name, nothing under the old.
+        m.p.form->selectRow(m.p.rowOf("a.txt"));
+        ASSERT_TRUE(m.p.close());
+        EXPECT_EQ(readBytes(m.p.usr() + "/moved.txt"),
+                  c.edits ? kOurs + "\r\nmine\r\n" : kOurs + "\r\n");
+        EXPECT_FALSE(QFileInfo::exists(m.p.usr() + "/b.txt"));
+        EXPECT_FALSE(QFileInfo::exists(m.p.usr() + "/moved(1).txt"));
+        EXPECT_TRUE(m.p.boxes.empty());
+    }
+}
+
+// Deleted elsewhere while edits wait here: they stay, the bar says where they will go, and
+// they are never written silently under the old name.
+TEST(OpenMemoGone, DeletedWithEditsKeepsThemAndNeverWritesTheOldName)
+{
+    struct Case {
+        const char* name;
+        const char* choice; // the bar's button pressed, or none
+        const char* savedAs;
+    };
+    const Case cases[] = {
+        {"left standing", nullptr, "b(1).txt"},
+        {"kept", "編集を残す", "b(1).txt"},
+        {"saved under the old name on purpose", "元の名前で保存", "b.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenMemo m;
+        m.showActive();
+        m.type("mine");
+        runOther("rm b.txt", m.p.usr());
+        ASSERT_TRUE(m.waitBar());
+        EXPECT_TRUE(m.p.boxes.empty());
+        EXPECT_EQ(m.p.dm->S.CurFile, m.p.usr() + "/b.txt");
+        EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\nmine");
+        EXPECT_TRUE(m.p.editor().memoModified());
+        EXPECT_TRUE(
+            m.p.form->Label1()->text().contains(QStringLiteral("ファイルが見つかりません")));
         // The text lives only in the editor now, so a recovery copy holds it at once.
-        EXPECT_TRUE(QFileInfo::exists(recoveryCopyPath(m.p.usr() + "/b.txt"))) << c.name;
-        // The next save writes the memo back under its name.
-        ASSERT_TRUE(m.p.close()) << c.name;
-        EXPECT_EQ(readBytes(m.p.usr() + "/b.txt"), kOurs + "\r\n") << c.name;
+        EXPECT_TRUE(QFileInfo::exists(recoveryCopyPath(m.p.usr() + "/b.txt")));
+        // Typing goes on.
+        QTest::keyClicks(&m.p.editor(), "yes");
+        if (c.choice) {
+            ASSERT_TRUE(m.bar().choose(QString::fromUtf8(c.choice)));
+        }
+        ASSERT_TRUE(m.p.close());
+        EXPECT_EQ(readBytes(m.p.usr() + "/" + c.savedAs), kOurs + "\r\nmineyes\r\n");
+        if (QByteArray(c.savedAs) != "b.txt") {
+            EXPECT_FALSE(QFileInfo::exists(m.p.usr() + "/b.txt"));
+            // Said once, when the edits went to the new memo.
+            ASSERT_EQ(m.p.boxes.size(), 1u);
+            EXPECT_TRUE(m.p.boxes[0].text.contains(QStringLiteral("削除")));
+            EXPECT_TRUE(m.p.boxes[0].text.contains(m.p.usr() + "/" + c.savedAs));
+        } else {
+            EXPECT_TRUE(m.p.boxes.empty());
+        }
     }
 }
 
@@ -408,6 +640,7 @@ TEST(OpenMemoGone, ReplacedByFolderOrLinkIsNeverWrittenThrough)
     };
     for (const Case& c : cases) {
         OpenMemo m;
+        m.type("mine");
         const QByteArray a = readBytes(m.p.usr() + "/a.txt");
         runOther(QString::fromUtf8(c.script), m.p.usr());
         EXPECT_TRUE(QTest::qWaitFor([&] { return m.p.dm->CurFileGone; }, 5000)) << c.name;
@@ -415,7 +648,7 @@ TEST(OpenMemoGone, ReplacedByFolderOrLinkIsNeverWrittenThrough)
         ASSERT_TRUE(m.p.close()) << c.name;
         EXPECT_EQ(readBytes(m.p.usr() + "/a.txt"), a) << c.name;
         EXPECT_FALSE(QFileInfo::exists(m.p.usr() + "/nowhere.txt")) << c.name;
-        EXPECT_EQ(readBytes(m.p.usr() + "/b(1).txt"), kOurs + "\r\n") << c.name;
+        EXPECT_EQ(readBytes(m.p.usr() + "/b(1).txt"), kOurs + "\r\nmine\r\n") << c.name;
     }
 }
 
@@ -437,9 +670,9 @@ TEST(OpenMemoChanged, HugeReplacementWithEditsKeptIsNotLoaded)
 {
     OpenMemo m;
     m.type("mine");
-    m.p.answers.push_back(MsgResult::No);
     runOther("head -c 104857600 /dev/zero | tr '\\0' a > b.txt", m.p.usr());
-    ASSERT_TRUE(m.waitBoxes(1));
+    ASSERT_TRUE(m.waitBar());
+    ASSERT_TRUE(m.bar().choose(QStringLiteral("編集を残す")));
     EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\nmine");
     EXPECT_EQ(QFileInfo(m.p.usr() + "/b.txt").size(), 104857600);
     EXPECT_TRUE(

@@ -416,17 +416,22 @@ TEST(MemoStore, StartUpRemovesStaleSaveFilesOnly)
     ProgramFixture p;
     prepareThreeMemos(p, "a", "b", "c");
     const QString stale = p.usr() + "/.a.txt.qnsave-Ab12Cd";
+    // Left by a machine whose clock runs an hour ahead, in a folder shared with it.
+    const QString staleAhead = p.usr() + "/.b.txt.qnsave-Zz98Yx";
     const QString mine = p.usr() + "/.a.txt.Ab12Cd";
     writeBytes(stale, "half");
+    writeBytes(staleAhead, "half");
     writeBytes(mine, "a user's hidden file");
     const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
-    for (const QString& f : {stale, mine}) {
+    for (const QString& f : {stale, mine, staleAhead}) {
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+        ASSERT_TRUE(file.setFileTime(f == staleAhead ? hourAgo.addSecs(7200) : hourAgo,
+                                     QFileDevice::FileModificationTime));
     }
     p.start();
     EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_FALSE(QFileInfo::exists(staleAhead));
     EXPECT_EQ(readBytes(mine), "a user's hidden file");
 }
 

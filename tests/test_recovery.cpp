@@ -4,6 +4,7 @@
 #include "apphelpers.h"
 
 #include "platform/secret.h"
+#include "store/changebar.h"
 #include "store/recovery.h"
 
 #include <QCryptographicHash>
@@ -125,7 +126,7 @@ TEST(Recovery, TypingWritesAPrivateCopySoonAndASaveRemovesIt)
     EXPECT_TRUE(f.p.boxes.empty());
 }
 
-TEST(Recovery, EditsUndoneOrDroppedOnPurposeRemoveTheCopy)
+TEST(Recovery, EditsUndoneRemoveTheCopyEditsReadOverStayUntilSaved)
 {
     Fixture f;
     f.p.start();
@@ -137,13 +138,18 @@ TEST(Recovery, EditsUndoneOrDroppedOnPurposeRemoveTheCopy)
     ASSERT_FALSE(f.p.editor().memoModified());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(copy); }, 2000));
 
-    // Reading the file again in place of the edits ("load the new text") drops the copy too.
+    // Reading another program's text in over the edits keeps them in the copy, also once the
+    // editor holds nothing unsaved, until the memo is saved.
     QTest::keyClicks(&f.p.editor(), "y");
+    ASSERT_TRUE(writeBytes(f.memo("b.txt"), "changed elsewhere\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.p.form->ChangeBar()->topic().isEmpty(); }, 5000));
+    ASSERT_TRUE(f.p.form->ChangeBar()->choose(QStringLiteral("読み込み直す")));
+    ASSERT_EQ(f.p.editor().memoText(), "changed elsewhere\r\n");
+    ASSERT_FALSE(f.p.editor().memoModified());
     f.p.form->recovery()->writeNow();
     ASSERT_TRUE(QFileInfo::exists(copy));
-    OpenOptions again;
-    again.reload = true;
-    ASSERT_EQ(f.p.dm->OpenMemo(f.p.editor(), f.p.dm->S.CurFile, again), OpenResult::Opened);
+    EXPECT_EQ(decodeRecoveryCopy(copy, readBytes(copy)).text, "ybravo\r\n");
+    ASSERT_TRUE(f.p.close());
     EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
