@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The version dialog: name, version, date of the last update and a link to the home page.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object: shows an exception that escapes an event handler the way the
 // program shows every failure, and keeps running.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file list's view: a table whose rows are the memos. Home and End go to the first and the
 // last row, as in every list (a plain table moves between columns instead), and a text that its

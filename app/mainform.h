@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the file list on top, the header label and the editor below, status bars
 // at the bottom, and every command as an action of one table. Handlers stay short and call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The filter box above the file list: as the user types, the list keeps only the memos whose
 // name or text holds every word of the box, with the matching part of the name in bold and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menus of the menu bar. A command can have its item show every key it answers to: a
 // second key that is the only one some users can press is of no use unseen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands of the editing and tools menus that are built in their own folders, tied to
 // the main window and its data module.

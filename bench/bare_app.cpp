@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for start-up: a bare Qt program that does what a user sees ours do when it
 // starts, written the plain way. It lists the memo folder given as its argument (readdir and
 // stat), sorts the rows by name, shows them in a table above a QScintilla editor (same font)

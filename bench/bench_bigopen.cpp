@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a 60 MB code page 932 memo in the main window, where it goes under a progress dialog
 // (read, converted and made into the editor's document on another thread, taken by the editor
 // in one step), against opening it all on the main thread as smaller memos open (the file read

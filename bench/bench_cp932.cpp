@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 932 decode and encode against glibc iconv on the same 16 MB of Japanese memo text.
 // Prints each direction's speed as a multiple of iconv's (medians of several runs).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memo filter over 10,000 memos of 5 KB of Japanese text. For queries of one, two and four
 // characters, with and without Japanese, it times one keystroke: the search over the index
 // against a plain memmem over the same bytes, and the whole keystroke in the real window

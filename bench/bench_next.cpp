@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // F11 (next memo) in the whole main window with 10,000 memos against the same with 1,000:
 // each press saves nothing (no edit), opens the next memo, refreshes the rows and lets the
 // window repaint. The memos hold Japanese text and their names sort in another order than

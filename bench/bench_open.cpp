@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a 10 MB memo (read the file, decode code page 932 or take UTF-8, into the editor)
 // against the editor component's own setText of the same text already in UTF-8, for a code
 // page 932 memo and a UTF-8 memo, undo collection off on both sides. The memos are made of

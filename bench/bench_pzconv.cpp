@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shift_JIS to ISO-2022-JP (and EUC-JP) against glibc iconv on the same 16 MB of Japanese memo
 // text. Prints our speed as a multiple of iconv's (medians of several runs, thread CPU time).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rename from the first line on a line full of characters a file name cannot hold: the
 // replacement against a baseline that only converts the same line to a wide string and back,
 // which any replacement must do. Prints both medians, their ratio and the time for 4,000

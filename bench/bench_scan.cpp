@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listing a folder of 10,000 memos with Japanese names as start-up does it (the scan with the
 // rows' texts, names, the sort by name), plus the refresh of every row that each later memo
 // switch runs, against the least any listing must do: readdir plus one stat per entry. Prints

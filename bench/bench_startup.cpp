@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the whole program, from its start to the first idle moment of its event loop,
 // against a bare Qt program (bare_app) that lists the same folder into a table above a
 // QScintilla editor. Both run as processes in turn; each run's CPU time (user + system, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The idle refresh of the status bar with 1 MB of memo selected against the same refresh with
 // nothing selected, the caret standing at the same place. Prints both medians and their ratio;
 // the bar is 2x. Also prints, for scale, what one refresh costs right after the selection

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A key typed into a 1 MB memo: the CPU time per key of the program's editor (its link
 // colouring, caret rule and all) against a bare QsciScintilla holding the same text in the
 // same font, both shown, wrapped and settled first. A key is the key press and everything

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder of 10,000 listed memos where another program changes 500 files at once (250
 // rewritten, 125 new, 125 deleted): the time from the last change until the memo lists and the
 // list's rows are right again, against one full scan and fill of the list in the same run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+End right after opening a 10 MB memo, with word wrap on against the same with wrap
 // off: the key press and everything the event loop does for it until it is idle, in CPU time
 // of the program's thread (the window is frozen for as long; wall time on a shared machine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces the benchmarks share: building code page 932 text, CPU time of this thread, medians,
 // glibc iconv as the baseline, and memo folders with their settings file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lists written as one line of comma-separated entries, quoted where needed, in the form the
 // settings file has always used for lists such as the memo file extensions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The data module: the settings record, the memo store's lists, the open memo and the
 // operations that touch files. Its operations live in the folders of their subsystems.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An INI file held in memory as bytes. Section and key names are matched without regard to
 // ASCII letter case only: the bytes are code page 932, where a Latin-1 case fold would

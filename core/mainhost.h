@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the subsystems see of the main window. They are handed this, or only the editor, the
 // settings record or the actions they use, never the window class itself: the window can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the memo commands and the data module's start-up need of the main window besides the
 // editor: the file list and the memo switch it drives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memo's lines between file and editor. Kept as one byte string in which every line ends
 // in CR LF, which is both the form a memo is written in and the form the editor is given, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Japanese code conversion of memo text (code page 932 bytes): to ISO-2022-JP for mail bodies
 // and headers, to EUC-JP for web queries. Both first deal with half-width katakana, which

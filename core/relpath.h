@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The paths of the user directory and the current memo may be kept relative to the folder of
 // the executable, so that the program and its memos can move together.

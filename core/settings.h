@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings record: every user setting of the program, one field per key of the settings
 // file and named by that key, and the reading and writing of the file. One table of keys

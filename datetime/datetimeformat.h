@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Date and time patterns: the formatter for the FormatDateTime-style pattern syntax the program
 // uses, with the Japanese weekday, morning/afternoon words and imperial era, and the builders

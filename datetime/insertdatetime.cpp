@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "datetime/insertdatetime.h"
 
 #include "datetime/datetimeformat.h"

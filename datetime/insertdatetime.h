@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two editor commands that type the current date or time: the text replaces the selection
 // (or goes in at the caret) as one undo step, shaped by the insert settings of that moment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's status bar: six panels (clock, caret position, selection mode, insert mode,
 // file count, selection size), all rewritten by the idle refresh, and a timer that keeps the

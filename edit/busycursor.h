@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The busy cursor for work on a big memo that keeps the window from answering for a moment
 // (opening a memo of several MB, replacing all through one): the user sees that it is busy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Clipboard watching: while it is on, every new text on the system clipboard goes into the
 // editor at once, inserted at the caret or appended as lines after the last line. Two check

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The word-completion popup fed from Complist.dat beside the executable. The list is read once;
 // a missing file is written once with the built-in entries and never rewritten afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Kana, width and case conversions of code page 932 text, and the six editor commands that
 // apply them to the selection. The mappings are pure functions over bytes: every byte that is

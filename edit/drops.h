@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files dropped on the main window or on the editor: their paths go into DroppedFiles and the
 // drop menu opens at the mouse, offering to join their text to the end of the memo or to add

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plain editing commands (undo, redo, cut, copy, paste, select all), the wrap switch, and
 // the one call that connects every editing tool of this folder to the main window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Find and replace: the plain-text search of the memo in byte positions of code page 932, and
 // the modeless find and replace dialogs that drive it. While one of the dialogs is open the

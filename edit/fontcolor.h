@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fonts and colours of the settings record carried over to Qt. The record keeps them in
 // the values the settings file has always held (Windows font parts and colour numbers).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text an input method is composing (the preedit) drawn as the input method asks: the segment
 // being converted highlighted, the others underlined in the kind it sends. QScintilla's own

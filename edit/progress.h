@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Work on a big memo that can take seconds (replacing all in a memo of tens of MB, opening one)
 // runs in steps, or on a thread of its own, under a modal progress bar with a cancel button, so

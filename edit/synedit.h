@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memo editor. QScintilla holds the text as UTF-8; everything the rest of the program sees
 // is in the memo's own encoding, code page 932 or UTF-8: the text as bytes and every position

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Marks links in the memo text and opens them on a plain click. Links are styled through a
 // small custom lexer: style 1 for links, style 2 for links opened in this run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The address book file: one entry per line, each field in double quotes (inner quotes
 // doubled) and followed by a comma, lines ending in CR LF; an empty book is an empty file.

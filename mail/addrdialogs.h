@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The address book dialog and its entry editor. The list in the dialog is the working copy:
 // the file is read when the dialog opens and written only when it closes with OK.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why a mail server's certificate was not accepted. Verification is never turned off: each
 // of these ends the connection before anything else is sent.

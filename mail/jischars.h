@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which characters a mail can carry. Mail bodies and subjects go out as ISO-2022-JP through the
 // code converter: ASCII, half-width katakana (made full-width or passed as they are by the kana

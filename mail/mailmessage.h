@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text of one plain-text mail in ISO-2022-JP or UTF-8, as it goes into SMTP's DATA:
 // headers (non-ASCII words as RFC 2047 encoded words), a blank line and the body with CR LF

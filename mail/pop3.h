@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The POP3 log-on that POP before SMTP needs (RFC 1939): connect, read the greeting, log on
 // with USER and PASS or with APOP, then QUIT. No mail is read. The connection can run under

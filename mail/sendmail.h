@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Mailing a memo: the checks before the send dialog, and after it POP before SMTP when set,
 // then one SMTP message. Each step's outcome is the one message box the user sees; nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The send dialog and the whole Tools menu command that mails the memo (actSendMail, F5).
 

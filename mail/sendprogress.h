@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small window shown while a memo is mailed: which step runs, and a cancel button. The
 // send itself runs on a thread of its own, so the main window keeps painting and answering.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sending one message over SMTP with libcurl: EHLO (or HELO), STARTTLS when asked, AUTH when
 // asked, MAIL FROM, RCPT TO, DATA with the message (libcurl doubles leading dots and ends the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The certificate authorities that mail connections trust. Without a word from the
 // environment that is the system's store, as libcurl and Qt each find it. SSL_CERT_FILE, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-ins for the few libcurl functions the program calls, which load libcurl the first
 // time one of them runs. libcurl brings some thirty libraries with it (TLS, Kerberos, LDAP,
 // HTTP/2, ...); loading and linking them added about a sixth to a bare Qt program's start-up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The directory scan: which entries of the user directory are memo files, judged by the same
 // attribute bits the settings speak of (NoPermitAttr), and the time and size of one file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Watches one folder for entries that other programs (and this one) create, delete, rename or
 // rewrite. Bursts are gathered: a sync tool that touches hundreds of files at once gives one

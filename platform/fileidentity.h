@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What tells one version of a file from another: the device and inode it lives on, its size
 // and its modification time to the nanosecond. A rewrite in place changes the size or the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File names are bytes on Linux and need not be valid UTF-8 (a code page 932 name unpacked
 // from a Windows archive, say). Paths are held in QString without losing a byte: valid UTF-8

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File operations on path strings (platform/filename.h). Each acts on the path's real bytes,
 // so a name that is not valid UTF-8 is the file it names and no other; a path holding a NUL,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the program keeps its files: the settings file, the word list, the address book, the
 // default user directory and the key of sealed passwords.

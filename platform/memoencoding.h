@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A memo file is code page 932 or UTF-8. The choice is made once, from the file's bytes, when
 // the memo is opened, and the memo is written back in the same encoding.

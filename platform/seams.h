@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The replaceable stand-ins for the services tests must control: message boxes, modal runs,
 // the clock and the folder of the executable. Each has one default implementation; a test

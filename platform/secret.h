@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Per-user protection of a secret kept in a shared text file (the mail password in the
 // settings file). The secret is sealed with a key that only the user can read: 32 random

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening things on the desktop: a document or folder with the handler the desktop associates
 // with it (xdg-open), a URL in the browser, an executable file started directly. Nothing ever

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Launchers for the program on the desktop and in the applications menu, with a hot key.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "print/memoprint.h"
 
 #include "edit/synedit.h"

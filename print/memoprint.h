@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The print component: takes the editor's text and looks, breaks them into pages for a
 // printer and paints the pages. The preview and the printer both paint through paintPage, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The page settings dialog ("ページ設定"): six margins in whole millimetres, the switches of
 // line numbers, header and footer, and the print font, which is the editor font.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Printing from the main window: the print and printer setup commands, the print preview that
 // takes the window over (its button rows, page and scale commands and page line), and the

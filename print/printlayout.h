@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The parts of printing that need no printer: the page settings of a run, the breaking of
 // memo lines into printed rows and pages, the preview's scale commands, its page buttons and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The colour box of the settings dialog: a drop-down list of named colours whose values are
 // the settings record's colour values. It begins with a custom entry that opens the colour

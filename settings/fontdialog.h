@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The font chooser of the settings and page settings dialogs: face, style, size and character
 // set, as the Windows font dialog offers them without colour, effects or simulated styles.

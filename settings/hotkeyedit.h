@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hot key box: captures one key combination as it is typed and keeps it in the form the
 // launchers use (see NormalizeHotKey). It starts with no key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings dialog: a tree of nine pages on the left, the page's name in a dark bar above
 // the page, OK and キャンセル below. It edits the settings record only through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data module's settings operations: reading the settings file at start-up and writing it.
 
 #include "core/datamodule.h"

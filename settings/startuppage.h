@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings dialog's page "起動設定": launchers on the desktop and in the applications
 // menu with a hot key. It acts on the launcher files at once and stores nothing in the

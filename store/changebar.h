@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A bar above the editor that tells of something another program did to the open memo and
 // offers what can be done about it. Unlike a message box it never takes the keyboard: typing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data module's operations on the current memo: opening, saving and creating it.
 
 #include "core/datamodule.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rows of the file list: name, last-write time and size of each listed memo. The row order
 // is the list's own, sorted by the signed sort code and otherwise left alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps the memo lists, the file list and the open memo true to the disk while other programs
 // (a file manager, git, a sync tool, an editor) change the memo folder.

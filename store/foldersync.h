@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bringing the memo lists and the file list's rows in line with the folder after other
 // programs changed it. Only the names that changed are read again, so a burst of changes in a

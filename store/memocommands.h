@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's commands on memo files: new, rename (in the list and from the first line),
 // delete, add dropped files, change the user directory.

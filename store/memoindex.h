@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text of every memo, folded for the memo filter and kept in memory. Memos are read by a
 // thread of their own, so the window never waits for the disk; what it read reaches the

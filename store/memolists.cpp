@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data module's memo lists: the memo folder read into FilePaths and FileNames and shown in
 // the window's list, and the memo index over the listed memos.
 

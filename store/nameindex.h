@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Index of a list of names for look-ups in constant time. Names match by their exact spelling
 // (letter case and every byte count), and the first entry that matches wins, as a walk from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recovery copies: while the open memo holds unsaved edits, its text is written to a private
 // folder within a second or two of the last keystroke, so a crash or a kill loses at most that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The texts of the file list's rows and their order; the memo files themselves are found by
 // platform/dirscan.h. Everything here is free of widgets so the list window only shows what

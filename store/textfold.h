@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Folding text for the memo filter: the differences a Japanese reader does not mean (width,
 // hiragana against katakana, letter case) are taken out, so that a plain byte search over the

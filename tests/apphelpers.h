@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh program in a temporary folder: the folder of the executable points there, message
 // boxes are recorded and answered, and the per-user key lives inside the folder too.

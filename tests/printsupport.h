@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the printing tests share: real PDF output read back with pdftotext, a frozen clock and a
 // started program with printing installed.

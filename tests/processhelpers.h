@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for tests that need another process or must see permission checks as a normal user
 // would: a started program holding what it inherited, and root's overrides dropped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the settings dialog tests share: a recorder of boxes and modal runs, and fonts to choose.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memo editor: byte positions over Japanese text, the text model, links, End in an empty
 // memo.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editing tools in a real window: clipboard watching, dropped files, the completion popup
 // and the plain editing commands.
 

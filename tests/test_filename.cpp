@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names as bytes: the lossless path strings, their display form, and the file operations
 // that act on a name's real bytes.
 

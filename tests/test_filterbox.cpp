@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memo filter in the real window: typing narrows the list, Enter opens the first row with
 // its first match selected, F3 walks the matches, Esc brings every row back; memos added and
 // changed while the filter is on.

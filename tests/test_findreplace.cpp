@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "edit/busycursor.h"
 #include "edit/findreplace.h"
 #include "edit/progress.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list follows the memo folder while other processes change it: real files in a temporary
 // folder, changed by separate processes, and every wait is on the list itself.
 

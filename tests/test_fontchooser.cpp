@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The font chooser: Windows' rounding of heights, styles of the face, sizes, cancel.
 
 #include "settingsdlgsupport.h"

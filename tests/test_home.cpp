@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps its files: the decision between the folder of the executable and
 // the XDG folders, the documents folder from xdg-user-dir, and making the folders.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address book and send dialogs, driven through the modal seam; sending goes to real
 // servers on loopback (tests/mail/mailservers.h).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mail road against real servers on loopback: dovecot's POP3 and an aiosmtpd SMTP server
 // that keeps what it receives (tests/mail/mailservers.h starts and stops them).
 

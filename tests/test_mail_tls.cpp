@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mail over TLS against real servers on loopback: aiosmtpd requiring STARTTLS and AUTH, and
 // on implicit TLS; dovecot with STLS and POP3S. Their certificates come from a test authority
 // made for the run, which the program trusts because SSL_CERT_FILE, the store it reads, names

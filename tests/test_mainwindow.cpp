@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: menus and keys against the action table, the header mark, the window
 // following actAppStatus, actPaste following the focus, and the version dialog.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands on memo files in a real window: new, rename, delete, add, change folder and
 // the rename from the first line.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memos in code page 932 and in UTF-8: which encoding a file opens in, what is written back,
 // the question before characters code page 932 cannot hold are saved, and positions.
 

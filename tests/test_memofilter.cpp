@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memo filter's matching (width, kana, case, words, character boundaries), the places it
 // reports in unfolded text, and the index that reads the memos in the background.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memo store in a real window: start-up, switching memos, the caret memory, the closing
 // sequence and the roads where files refuse.
 

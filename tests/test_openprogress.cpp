@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a memo so big that it takes seconds: it is read and made ready on another thread
 // under a progress dialog with Cancel, and the editor takes it in one step. Cancelled, the
 // program stays where it was and nothing is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing's row and page breaking (Japanese line breaking, margins, header and footer places)
 // and the preview's scale and page commands.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing into real PDF files read back with pdftotext: text, pages, ranges, the documents
 // folder, and the header and footer.
 

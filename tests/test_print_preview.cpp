@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print preview in the window, the page settings dialog, and what the preview paints.
 
 #include "printsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recovery copies: written while unsaved edits exist, removed by a save, offered at the next
 // start; damaged copies, memos that are gone and a recovery folder that cannot be written.
 

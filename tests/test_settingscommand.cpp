@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings command on a running program: the opacity preview, what survives OK, cancel,
 // opening on a page.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog on its own, driven through the modal seam: fill and store, pages, switch
 // rules, colour items and colour boxes, the extension list, OK's checks.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Launchers on the desktop and in the applications menu, the hot key rules and words, and the
 // page that drives them; every launcher is written under a temporary home.
 

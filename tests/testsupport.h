@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What many tests need: code page 932 text written in UTF-8, raw bytes, whole files, a
 // recorder for the message boxes, an environment variable for one scope, and glibc's iconv

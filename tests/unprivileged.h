@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Permission tests need a user whom permissions bind: root may write everywhere and even its
 // access() checks pass. Under root, a test runs itself again as "nobody" through setpriv and

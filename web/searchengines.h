@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fixed table of web search services and the building of a search URL from selected text.
 // No widget here: the commands that use it live in webcommands.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Handing the editor's selection to the desktop ("選択範囲を実行する") and opening the help file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The web search commands: F7 with the engine of SelSearch, and one action per engine in a
 // submenu of the editor's popup menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Real mail servers on loopback for the mail tests, each in a temporary folder of its own:
 // aiosmtpd with the handler of smtpstore.py (messages stored byte for byte), plain or on TLS

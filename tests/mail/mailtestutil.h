@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading mail back the way a mail reader does, independently of the code that wrote it:
 // headers unfolded, RFC 2047 encoded words decoded with glibc's ISO-2022-JP converter, or as
