@@ -227,6 +227,15 @@ void TMainForm::setDataModule(TDataModule1* dm)
         SelectCurFileRow();
         return !m_dm->terminated();
     };
+    rhost.tell = [this](const QString& text) {
+        // An outside change's question in the bar comes first; then the status bar tells.
+        if (!m_changeBar->topic().isEmpty()) {
+            m_status->showNotice(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            return;
+        }
+        m_changeBar->ask(QStringLiteral("recovery"), text,
+                         {{QStringLiteral("閉じる"), QKeySequence(Qt::ALT | Qt::Key_W), [] {}}});
+    };
     m_recovery = new TRecovery(*dm, *m_synEdit, std::move(rhost), this);
     connect(m_follow, &TFolderFollow::orphaned, m_recovery, &TRecovery::writeNow);
     // The copy of unsaved edits goes with the memo to its new name.

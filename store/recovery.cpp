@@ -314,10 +314,10 @@ void TRecovery::writeNow()
         Q_EMIT written(recoveryCopyPath(memo));
         return;
     }
-    showFailure();
+    showFailure(true);
 }
 
-void TRecovery::showFailure()
+void TRecovery::showFailure(bool whileTyping)
 {
     if (std::exchange(m_failureShown, true)) return;
     QString why;
@@ -327,7 +327,10 @@ void TRecovery::showFailure()
                    recoveryDir();
     if (exists && !recoveryDirTrusted(&why))
         text += QStringLiteral("\n（%1。このフォルダは使いません）").arg(why);
-    MessageBox(text, kCaptionError);
+    if (whileTyping && m_host.tell)
+        m_host.tell(text);
+    else
+        MessageBox(text, kCaptionError);
 }
 
 void TRecovery::keepUntilSaved()
@@ -341,7 +344,7 @@ void TRecovery::offerAtStartUp()
     // A folder others could have filled or read is refused once, here, with its reason.
     if (QFileInfo(recoveryDir()).isSymLink() || QFileInfo::exists(recoveryDir())) {
         if (!recoveryDirTrusted()) {
-            showFailure();
+            showFailure(false);
             return;
         }
     }

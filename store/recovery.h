@@ -69,6 +69,9 @@ struct RecoveryHost {
     std::function<bool(const QString&)> openMemo;
     // Creates, lists and opens a new empty memo; false when that failed.
     std::function<bool()> newMemo;
+    // Tells the user something without taking the keyboard (a copy cannot be written while
+    // the user types); a message box when unset.
+    std::function<void(const QString&)> tell;
 };
 
 class TRecovery : public QObject
@@ -95,7 +98,8 @@ private:
     RecoveryHost m_host;
     QTimer m_timer;
     bool m_failureShown = false;
-    void showFailure();
+    // whileTyping: told without a box, which would swallow the keys typed into it.
+    void showFailure(bool whileTyping);
     QString m_kept; // the memo whose copy stays until it is saved
 };
 

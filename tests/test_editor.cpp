@@ -611,68 +611,68 @@ TEST(Editor, CancelledCompositionLeavesTheMemoAsItWas)
     QInputMethodEvent again(QStringLiteral("か"), {});
     QCoreApplication::sendEvent(&ed, &again);
     EXPECT_TRUE(ed.memoModified());
+}
 
-    // Reading the memo's file again after another program changed it: one undo step, the text
-    // counted as saved, the caret on its line and column.
-    TEST(Editor, ReloadIsOneUndoStepAndKeepsLineAndColumn)
-    {
-        const QByteArray aiu = "\x82\xa0\x82\xa2\x82\xa4"; // あいう in code page 932
-        struct Case {
-            const char* name;
-            QByteArray before; // the file first loaded
-            QByteArray typed;  // typed at the top, unsaved
-            int line, column;  // caret before
-            QByteArray after;  // the file read again
-            QByteArray text;   // the editor's text then
-            int caretOffset;   // where the caret stands then
-        };
-        const Case cases[] = {
-            {"line added above", "one\r\ntwo\r\n", "", 1, 2, "zero\r\none\r\ntwo\r\n",
-             "zero\r\none\r\ntwo\r\n", 6 + 2},
-            {"with edits", "one\r\ntwo\r\n", "typed ", 1, 2, "one\r\nTWO\r\n", "one\r\nTWO\r\n", 7},
-            {"column past the new line's end", "long line\r\nx\r\n", "", 0, 8, "ab\r\nx\r\n",
-             "ab\r\nx\r\n", 2},
-            {"line gone", "a\r\nb\r\nc\r\n", "", 2, 1, "a\r\n", "a\r\n", 3},
-            {"change inside a run of kana", aiu + "\r\n", "", 0, 3, "\x82\xa0\x82\xa2\x82\xa6\r\n",
-             "\x82\xa0\x82\xa2\x82\xa6\r\n", 6},
-            {"line break turns from LF to CR LF", "a\nb\n", "", 1, 1, "a\r\nb\r\n", "a\r\nb\r\n",
-             4},
-            {"unchanged text", "same\r\n", "", 0, 2, "same\r\n", "same\r\n", 2},
-            {"UTF-8, LF becomes CR", "\xe3\x81\x82\na\n", "", 1, 1, "\xe3\x81\x82\ra\r",
-             "\xe3\x81\x82\ra\r", 5},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            TSynEdit ed;
-            ed.loadMemoFile(c.before);
-            ed.setCaretOffset(0);
-            ed.replaceSelectedMemoText(c.typed);
-            const QByteArray held = ed.memoText();
-            ed.setCaretPlace({c.line, c.column});
-            ASSERT_TRUE(ed.reloadMemoFile(c.after));
-            EXPECT_EQ(ed.memoText(), c.text);
-            EXPECT_EQ(ed.caretOffset(), c.caretOffset);
-            EXPECT_FALSE(ed.memoModified());
-            // Unedited, the memo saves as the bytes read.
-            EXPECT_EQ(ed.memoFileBytes(), c.after);
-            if (held == c.text) continue; // nothing to undo
-            ed.undo();
-            EXPECT_EQ(ed.memoText(), held) << "undo gives back what the editor held";
-            EXPECT_TRUE(ed.memoModified());
-            ed.redo();
-            EXPECT_EQ(ed.memoText(), c.text);
-            EXPECT_FALSE(ed.memoModified());
-        }
-    }
-
-    TEST(Editor, ReloadInAnotherEncodingIsRefusedAndChangesNothing)
-    {
+// Reading the memo's file again after another program changed it: one undo step, the text
+// counted as saved, the caret on its line and column.
+TEST(Editor, ReloadIsOneUndoStepAndKeepsLineAndColumn)
+{
+    const QByteArray aiu = "\x82\xa0\x82\xa2\x82\xa4"; // あいう in code page 932
+    struct Case {
+        const char* name;
+        QByteArray before; // the file first loaded
+        QByteArray typed;  // typed at the top, unsaved
+        int line, column;  // caret before
+        QByteArray after;  // the file read again
+        QByteArray text;   // the editor's text then
+        int caretOffset;   // where the caret stands then
+    };
+    const Case cases[] = {
+        {"line added above", "one\r\ntwo\r\n", "", 1, 2, "zero\r\none\r\ntwo\r\n",
+         "zero\r\none\r\ntwo\r\n", 6 + 2},
+        {"with edits", "one\r\ntwo\r\n", "typed ", 1, 2, "one\r\nTWO\r\n", "one\r\nTWO\r\n", 7},
+        {"column past the new line's end", "long line\r\nx\r\n", "", 0, 8, "ab\r\nx\r\n",
+         "ab\r\nx\r\n", 2},
+        {"line gone", "a\r\nb\r\nc\r\n", "", 2, 1, "a\r\n", "a\r\n", 3},
+        {"change inside a run of kana", aiu + "\r\n", "", 0, 3, "\x82\xa0\x82\xa2\x82\xa6\r\n",
+         "\x82\xa0\x82\xa2\x82\xa6\r\n", 6},
+        {"line break turns from LF to CR LF", "a\nb\n", "", 1, 1, "a\r\nb\r\n", "a\r\nb\r\n", 4},
+        {"unchanged text", "same\r\n", "", 0, 2, "same\r\n", "same\r\n", 2},
+        {"UTF-8, LF becomes CR", "\xe3\x81\x82\na\n", "", 1, 1, "\xe3\x81\x82\ra\r",
+         "\xe3\x81\x82\ra\r", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TSynEdit ed;
-        ed.loadMemoFile("\x82\xa0\r\n"); // code page 932
+        ed.loadMemoFile(c.before);
         ed.setCaretOffset(0);
-        ed.replaceSelectedMemoText("x");
-        EXPECT_FALSE(ed.reloadMemoFile("\xe3\x81\x82\r\n")); // now UTF-8
-        EXPECT_EQ(ed.memoText(), "x\x82\xa0\r\n");
+        ed.replaceSelectedMemoText(c.typed);
+        const QByteArray held = ed.memoText();
+        ed.setCaretPlace({c.line, c.column});
+        ASSERT_TRUE(ed.reloadMemoFile(c.after));
+        EXPECT_EQ(ed.memoText(), c.text);
+        EXPECT_EQ(ed.caretOffset(), c.caretOffset);
+        EXPECT_FALSE(ed.memoModified());
+        // Unedited, the memo saves as the bytes read.
+        EXPECT_EQ(ed.memoFileBytes(), c.after);
+        if (held == c.text) continue; // nothing to undo
+        ed.undo();
+        EXPECT_EQ(ed.memoText(), held) << "undo gives back what the editor held";
         EXPECT_TRUE(ed.memoModified());
-        EXPECT_EQ(ed.memoEncoding(), MemoEncoding::Cp932);
+        ed.redo();
+        EXPECT_EQ(ed.memoText(), c.text);
+        EXPECT_FALSE(ed.memoModified());
     }
+}
+
+TEST(Editor, ReloadInAnotherEncodingIsRefusedAndChangesNothing)
+{
+    TSynEdit ed;
+    ed.loadMemoFile("\x82\xa0\r\n"); // code page 932
+    ed.setCaretOffset(0);
+    ed.replaceSelectedMemoText("x");
+    EXPECT_FALSE(ed.reloadMemoFile("\xe3\x81\x82\r\n")); // now UTF-8
+    EXPECT_EQ(ed.memoText(), "x\x82\xa0\r\n");
+    EXPECT_TRUE(ed.memoModified());
+    EXPECT_EQ(ed.memoEncoding(), MemoEncoding::Cp932);
+}

@@ -5,6 +5,7 @@
 #include "apphelpers.h"
 
 #include "platform/filename.h"
+#include "platform/secret.h"
 #include "store/changebar.h"
 #include "store/folderfollow.h"
 #include "store/recovery.h"
@@ -325,7 +326,9 @@ TEST(OpenMemoChanged, WithEditsTheBarAsksWhileTypingGoesOn)
     const QString copy = recoveryCopyPath(m.p.usr() + "/b.txt");
     QTest::qWait(1500); // the recovery timer has run since
     ASSERT_TRUE(QFileInfo::exists(copy));
-    EXPECT_EQ(decodeRecoveryCopy(copy, readBytes(copy)).text, typed); // ASCII: the same bytes
+    const SecretBox ownKey(SecretBox::defaultKeyPath());
+    EXPECT_EQ(decodeRecoveryCopy(copy, readBytes(copy), &ownKey).text,
+              typed); // ASCII: the same bytes
     m.p.editor().undo();
     EXPECT_EQ(m.p.editor().memoText(), typed);
     EXPECT_TRUE(m.p.editor().memoModified());

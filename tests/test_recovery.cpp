@@ -149,7 +149,8 @@ TEST(Recovery, EditsUndoneRemoveTheCopyEditsReadOverStayUntilSaved)
     ASSERT_FALSE(f.p.editor().memoModified());
     f.p.form->recovery()->writeNow();
     ASSERT_TRUE(QFileInfo::exists(copy));
-    EXPECT_EQ(decodeRecoveryCopy(copy, readBytes(copy)).text, "ybravo\r\n");
+    const SecretBox ownKey(SecretBox::defaultKeyPath());
+    EXPECT_EQ(decodeRecoveryCopy(copy, readBytes(copy), &ownKey).text, "ybravo\r\n");
     ASSERT_TRUE(f.p.close());
     EXPECT_FALSE(QFileInfo::exists(copy));
 }
@@ -438,11 +439,15 @@ TEST(Recovery, FolderNotWritableGivesOneMessageAndEditingGoesOn)
     f.p.start();
     QTest::keyClicks(&f.p.editor(), "one");
     f.p.form->recovery()->writeNow();
+    // Told once, in the bar above the editor: a box would take the keys typed meanwhile.
+    EXPECT_TRUE(f.p.boxes.empty());
+    ASSERT_EQ(f.p.form->ChangeBar()->topic(), "recovery");
+    EXPECT_TRUE(f.p.form->ChangeBar()->text().contains(recoveryDir()));
+    ASSERT_TRUE(f.p.form->ChangeBar()->choose(QStringLiteral("閉じる")));
     QTest::keyClicks(&f.p.editor(), "two");
     f.p.form->recovery()->writeNow();
-    ASSERT_EQ(f.p.boxes.size(), 1u);
-    EXPECT_EQ(f.p.boxes[0].caption, kCaptionError);
-    EXPECT_TRUE(f.p.boxes[0].text.contains(recoveryDir()));
+    EXPECT_TRUE(f.p.form->ChangeBar()->topic().isEmpty());
+    EXPECT_TRUE(f.p.boxes.empty());
     EXPECT_EQ(f.p.editor().memoText(), "onetwobravo\r\n");
     ASSERT_TRUE(f.p.close());
     EXPECT_EQ(readBytes(f.memo("b.txt")), "onetwobravo\r\n");
