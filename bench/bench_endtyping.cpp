@@ -2,8 +2,8 @@
 // handlers, recovery copy, link colouring, the filter's index), against the same key typed at
 // the memo's start, with word wrap on and off, and against a bare wrapped QsciScintilla window
 // holding the same text with its caret at the end. A key is the key press and release and
-// everything the event loop does for them until it would wait (styling, wrapping, painting,
-// the idle handlers), in CPU time of the program's thread. Sides alternate in batches so
+// everything the event loop does for them until it has nothing left to do (styling, wrapping,
+// painting, the idle handlers), in CPU time of the program's thread. Sides alternate in batches so
 // drift in the machine's load hits all alike. The bars: the end costs at most 1.5x the start,
 // wrap on and off.
 
@@ -16,7 +16,6 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QThread>
 #include <Qsci/qsciscintilla.h>
@@ -27,17 +26,6 @@
 namespace
 {
 
-// Runs the event loop until it would wait for something to happen.
-void runUntilIdle()
-{
-    QEventLoop loop;
-    const auto c =
-        QObject::connect(QAbstractEventDispatcher::instance(),
-                         &QAbstractEventDispatcher::aboutToBlock, &loop, [&loop] { loop.quit(); });
-    loop.exec();
-    QObject::disconnect(c);
-}
-
 // CPU seconds of this thread a key, typing `keys` letters into w.
 double typeKeys(QWidget& w, int keys)
 {
@@ -47,7 +35,7 @@ double typeKeys(QWidget& w, int keys)
             &w, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
         QCoreApplication::postEvent(
             &w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-        runUntilIdle();
+        qn::bench::runUntilIdle();
     }
     return (qn::bench::threadSeconds() - t0) / keys;
 }
@@ -55,7 +43,7 @@ double typeKeys(QWidget& w, int keys)
 void caretTo(QsciScintilla& ed, bool end)
 {
     ed.SendScintilla(end ? QsciScintilla::SCI_DOCUMENTEND : QsciScintilla::SCI_DOCUMENTSTART);
-    runUntilIdle();
+    qn::bench::runUntilIdle();
 }
 
 } // namespace
@@ -99,7 +87,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the memo did not open\n");
         return 2;
     }
-    runUntilIdle();
+    qn::bench::runUntilIdle();
 
     QsciScintilla bare;
     bare.setUtf8(true);
@@ -110,7 +98,7 @@ int main(int argc, char** argv)
     bare.setText(QString::fromUtf8(qn::cp932::toUtf8(memo)));
     bare.resize(ours.size());
     bare.show();
-    runUntilIdle();
+    qn::bench::runUntilIdle();
 
     const int batches = qEnvironmentVariableIntValue("QN_BENCH_ROUNDS") > 0
                             ? qEnvironmentVariableIntValue("QN_BENCH_ROUNDS")
@@ -124,7 +112,7 @@ int main(int argc, char** argv)
         for (const bool wrap : {true, false}) {
             Side& side = wrap ? on : off;
             ours.setWordWrap(wrap);
-            runUntilIdle();
+            qn::bench::runUntilIdle();
             caretTo(ours, false);
             side.start.push_back(typeKeys(ours, keys));
             caretTo(ours, true);

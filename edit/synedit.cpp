@@ -247,11 +247,30 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
         m_caretLine = line;
     });
     connect(this, &QsciScintilla::linesChanged, this, [this] { fitGutter(false); });
-    // The rule under the caret follows the caret; with word wrap off it also follows scrolling.
+    // The rule under the caret follows the caret, and scrolling when that moves the caret's row
+    // in the view. While the editor wraps a big memo in the background the scroll bar moves
+    // at every piece it wraps, the rows in view staying put: repainting the view each time was
+    // a storm of hundreds of repaints.
     connect(this, &QsciScintilla::cursorPositionChanged, viewport(),
             [this] { viewport()->update(); });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(),
-            [this] { viewport()->update(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] {
+        if (ruleLine() != m_ruleDrawn) viewport()->update();
+    });
+}
+
+QLine TSynEdit::ruleLine() const
+{
+    if (!m_ruleColor.isValid() || m_ruleColor.alpha() == 0) return {};
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    const int line = int(SendScintilla(SCI_LINEFROMPOSITION, pos));
+    const int x =
+        int(SendScintilla(SCI_POINTXFROMPOSITION, 0, SendScintilla(SCI_POSITIONFROMLINE, line)));
+    const int top = int(SendScintilla(SCI_POINTYFROMPOSITION, 0, pos));
+    const int y = top + int(SendScintilla(SCI_TEXTHEIGHT, line)) - 1;
+    int textLeft = 0;
+    for (int m = 0; m < 5; ++m)
+        textLeft += int(SendScintilla(SCI_GETMARGINWIDTHN, m));
+    return QLine(std::max(x, textLeft) + 2, y, viewport()->width(), y);
 }
 
 int gutterDigits(int lineCount)
@@ -356,19 +375,11 @@ void TSynEdit::paintEvent(QPaintEvent* e)
 {
     dropUnheardAccessible();
     QsciScintilla::paintEvent(e);
-    if (!m_ruleColor.isValid() || m_ruleColor.alpha() == 0) return;
-    const long pos = SendScintilla(SCI_GETCURRENTPOS);
-    const int line = int(SendScintilla(SCI_LINEFROMPOSITION, pos));
-    const int x =
-        int(SendScintilla(SCI_POINTXFROMPOSITION, 0, SendScintilla(SCI_POSITIONFROMLINE, line)));
-    const int top = int(SendScintilla(SCI_POINTYFROMPOSITION, 0, pos));
-    const int y = top + int(SendScintilla(SCI_TEXTHEIGHT, line)) - 1;
-    int textLeft = 0;
-    for (int m = 0; m < 5; ++m)
-        textLeft += int(SendScintilla(SCI_GETMARGINWIDTHN, m));
+    m_ruleDrawn = ruleLine();
+    if (m_ruleDrawn.isNull()) return;
     QPainter p(viewport());
     p.setPen(QPen(m_ruleColor, 1));
-    p.drawLine(std::max(x, textLeft) + 2, y, viewport()->width(), y);
+    p.drawLine(m_ruleDrawn);
 }
 
 // The editor component tells of every insertion and deletion with the count of characters

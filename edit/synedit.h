@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QLine>
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
@@ -278,6 +279,8 @@ private:
     void trimEditedLine();
 
     QColor m_ruleColor = QColor(0, 0, 255);
+    QLine ruleLine() const; // where the rule under the caret goes; null when none is drawn
+    QLine m_ruleDrawn;
     bool m_columnSelect = false;
     int m_wrapHolds = 0;
     int m_heldWrapMode = -1; // the mode to go back to; -1: nothing was switched off
