@@ -197,8 +197,11 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
     SendScintilla(SCI_SETVIRTUALSPACEOPTIONS,
                   SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE | SCVS_NOWRAPLINESTART);
     setWordWrap(true);
-    // Laying out every line before the caret on a big memo is slow without a document cache.
-    SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_DOCUMENT);
+    // Layouts are kept for the lines in view. Keeping every line's (the document cache) took
+    // about 100 MB more for a 10 MB memo once it was wrapped, and bought nothing measurable:
+    // Ctrl+End, Ctrl+Home and Page Down in a wrapped 10 MB memo cost 4 to 8 ms either way, and
+    // right after opening they lay out only the lines they show (moveWithoutFullLayout).
+    SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
     setMarginType(0, NumberMargin);
     setMarginWidth(0, QStringLiteral("000000"));
     setMarginLineNumbers(0, true);

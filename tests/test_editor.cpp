@@ -752,3 +752,66 @@ TEST(Editor, EditsByKeysAreToldInOrderWithTheirText)
         EXPECT_EQ(lines, linesAdded);
     }
 }
+
+// A memo big enough for the editor's set-up for big memos (its layout cache, wrapping what is
+// shown first): with word wrap on, the text, the caret and undo come out of keys that move
+// through the memo and edit it exactly as with wrap off.
+TEST(Editor, BigWrappedMemoKeepsTextCaretAndUndo)
+{
+    QByteArray memo;
+    for (int i = 0; memo.size() < 2 * TSynEdit::kLazyLayoutBytes; ++i)
+        memo += "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x81\x83\x82 line " + QByteArray::number(i) +
+                QByteArray(i % 7 * 9, 'w') + "\r\n";
+    memo += "last";
+    const auto key = [](TSynEdit& ed, int k, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                        const QString& text = QString()) {
+        QKeyEvent press(QEvent::KeyPress, k, mods, text);
+        QCoreApplication::sendEvent(&ed, &press);
+        QCoreApplication::processEvents();
+    };
+    struct Seen {
+        std::vector<int> carets;
+        std::vector<QByteArray> texts;
+    };
+    const auto run = [&](bool wrap) {
+        Seen s;
+        TSynEdit ed;
+        ed.setWordWrap(wrap);
+        ed.resize(500, 300);
+        ed.show();
+        ed.setMemoText(memo);
+        QCoreApplication::processEvents();
+        key(ed, Qt::Key_End, Qt::ControlModifier);
+        s.carets.push_back(ed.caretOffset());
+        key(ed, Qt::Key_Return);
+        key(ed, Qt::Key_A, {}, "a");
+        s.texts.push_back(ed.memoText());
+        s.carets.push_back(ed.caretOffset());
+        key(ed, Qt::Key_Home, Qt::ControlModifier);
+        s.carets.push_back(ed.caretOffset());
+        key(ed, Qt::Key_X, {}, "x");
+        key(ed, Qt::Key_End, Qt::ControlModifier);
+        s.carets.push_back(ed.caretOffset());
+        key(ed, Qt::Key_Z, Qt::ControlModifier);
+        s.texts.push_back(ed.memoText());
+        s.carets.push_back(ed.caretOffset());
+        ed.undo();
+        ed.undo();
+        s.texts.push_back(ed.memoText());
+        s.carets.push_back(ed.caretOffset());
+        ed.redo();
+        s.texts.push_back(ed.memoText());
+        return s;
+    };
+    const Seen off = run(false), on = run(true);
+    const int end = int(memo.size());
+    EXPECT_EQ(off.carets, (std::vector<int>{end, end + 3, 0, end + 4, 0, end}));
+    ASSERT_EQ(off.texts.size(), 4u);
+    EXPECT_TRUE(off.texts[0] == memo + "\r\na");
+    EXPECT_TRUE(off.texts[1] == memo + "\r\na");
+    EXPECT_TRUE(off.texts[2] == memo);
+    // The line break and the letter typed after it are one step to undo and redo.
+    EXPECT_TRUE(off.texts[3] == memo + "\r\na");
+    EXPECT_EQ(on.carets, off.carets);
+    EXPECT_TRUE(on.texts == off.texts);
+}
