@@ -5,6 +5,7 @@
 
 #include "platform/cp932.h"
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -41,6 +42,19 @@ inline void keepHomeIn(const QTemporaryDir& tmp)
 {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/config")));
     qputenv("XDG_STATE_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/state")));
+}
+
+// Runs the event loop until nothing is left to do at once (timers due later wait), then tells
+// the program it is about to wait, as its own loop does, and runs what that brings: a key, a
+// load or a scroll is timed to its last repaint and its last piece of idle work.
+inline void runUntilIdle()
+{
+    QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+    for (int round = 0; round < 2; ++round) {
+        while (d->processEvents(QEventLoop::AllEvents)) {
+        }
+        if (round == 0) emit d->aboutToBlock();
+    }
 }
 
 inline double median(std::vector<double> v)

@@ -198,8 +198,11 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
     SendScintilla(SCI_SETVIRTUALSPACEOPTIONS,
                   SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE | SCVS_NOWRAPLINESTART);
     setWordWrap(true);
-    // Laying out every line before the caret on a big memo is slow without a document cache.
-    SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_DOCUMENT);
+    // Layouts are kept for the lines in view. Keeping every line's (the document cache) took
+    // about 100 MB more for a 10 MB memo once it was wrapped, and bought nothing measurable:
+    // Ctrl+End, Ctrl+Home and Page Down in a wrapped 10 MB memo cost 4 to 8 ms either way, and
+    // right after opening they lay out only the lines they show (moveWithoutFullLayout).
+    SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
     setMarginType(0, NumberMargin);
     setMarginWidth(0, QStringLiteral("000000"));
     setMarginLineNumbers(0, true);
@@ -223,8 +226,23 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
     });
     // Blanks left at the end of an edited line go when the caret leaves the line.
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int pos, int type, const char*, int, int, int, int, int, int, int) {
-                if (!m_trimming && (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) &&
+            [this](int pos, int type, const char*, int length, int, int, int, int, int, int) {
+                const int held = SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE;
+                const bool heldBack = m_quietDepth > 0 && (type & held);
+                if (heldBack) {
+                    // Told before the edit, with the line count as it is now: the text a
+                    // deletion takes is read now, the text an insertion brings once it is in.
+                    takeHeldInsertion();
+                    const bool insert = type & SC_MOD_BEFOREINSERT;
+                    QByteArray bytes;
+                    if (!insert && length > 0)
+                        bytes = QByteArray(rangePointer(pos, length), length);
+                    m_heldEdits.push_back(
+                        {pos, (type & ~held) | (insert ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT),
+                         bytes, insert ? length : 0, int(SendScintilla(SCI_GETLINECOUNT)),
+                         m_trimming});
+                }
+                if (!m_trimming && (heldBack || (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) &&
                     (type & (SC_PERFORMED_USER | SC_PERFORMED_UNDO | SC_PERFORMED_REDO)))
                     m_editedLine = int(SendScintilla(SCI_LINEFROMPOSITION, pos));
             });
@@ -233,11 +251,30 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
         m_caretLine = line;
     });
     connect(this, &QsciScintilla::linesChanged, this, [this] { fitGutter(false); });
-    // The rule under the caret follows the caret; with word wrap off it also follows scrolling.
+    // The rule under the caret follows the caret, and scrolling when that moves the caret's row
+    // in the view. While the editor wraps a big memo in the background the scroll bar moves
+    // at every piece it wraps, the rows in view staying put: repainting the view each time was
+    // a storm of hundreds of repaints.
     connect(this, &QsciScintilla::cursorPositionChanged, viewport(),
             [this] { viewport()->update(); });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(),
-            [this] { viewport()->update(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] {
+        if (ruleLine() != m_ruleDrawn) viewport()->update();
+    });
+}
+
+QLine TSynEdit::ruleLine() const
+{
+    if (!m_ruleColor.isValid() || m_ruleColor.alpha() == 0) return {};
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    const int line = int(SendScintilla(SCI_LINEFROMPOSITION, pos));
+    const int x =
+        int(SendScintilla(SCI_POINTXFROMPOSITION, 0, SendScintilla(SCI_POSITIONFROMLINE, line)));
+    const int top = int(SendScintilla(SCI_POINTYFROMPOSITION, 0, pos));
+    const int y = top + int(SendScintilla(SCI_TEXTHEIGHT, line)) - 1;
+    int textLeft = 0;
+    for (int m = 0; m < 5; ++m)
+        textLeft += int(SendScintilla(SCI_GETMARGINWIDTHN, m));
+    return QLine(std::max(x, textLeft) + 2, y, viewport()->width(), y);
 }
 
 int gutterDigits(int lineCount)
@@ -327,25 +364,83 @@ void TSynEdit::setCaretRuleColor(const QColor& c)
     viewport()->update();
 }
 
+void TSynEdit::dropUnheardAccessible()
+{
+    // The editor component's accessible, once made (Qt makes one for any event it is told of,
+    // listened to or not), counts the characters from the start of the text to the caret at
+    // every update of the view, a cost that grows with the caret's place. Without an assistive
+    // technology nobody asks for it; one that starts listening later gets a fresh one.
+    if (QAccessible::isActive()) return;
+    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(a));
+}
+
 void TSynEdit::paintEvent(QPaintEvent* e)
 {
+    dropUnheardAccessible();
     QsciScintilla::paintEvent(e);
-    if (!m_ruleColor.isValid() || m_ruleColor.alpha() == 0) return;
-    const long pos = SendScintilla(SCI_GETCURRENTPOS);
-    const int line = int(SendScintilla(SCI_LINEFROMPOSITION, pos));
-    const int x =
-        int(SendScintilla(SCI_POINTXFROMPOSITION, 0, SendScintilla(SCI_POSITIONFROMLINE, line)));
-    const int top = int(SendScintilla(SCI_POINTYFROMPOSITION, 0, pos));
-    const int y = top + int(SendScintilla(SCI_TEXTHEIGHT, line)) - 1;
-    int textLeft = 0;
-    for (int m = 0; m < 5; ++m)
-        textLeft += int(SendScintilla(SCI_GETMARGINWIDTHN, m));
+    m_ruleDrawn = ruleLine();
+    if (m_ruleDrawn.isNull()) return;
     QPainter p(viewport());
     p.setPen(QPen(m_ruleColor, 1));
-    p.drawLine(std::max(x, textLeft) + 2, y, viewport()->width(), y);
+    p.drawLine(m_ruleDrawn);
+}
+
+// The editor component tells of every insertion and deletion with the count of characters
+// before it, counted from the start of the text for assistive technologies, whether one listens
+// or not: a key typed at the end of a 10 MB memo cost over 100 ms for that count alone. While
+// no assistive technology listens, keys, input method text, undo and redo have the editor tell
+// only of the edits about to be made, which costs nothing, and the notices it would have given
+// go out once the edit is done, in the same order and with the same contents.
+void TSynEdit::quietEdits(const std::function<void()>& edit)
+{
+    if (m_quietDepth > 0 || QAccessible::isActive()) {
+        edit();
+        return;
+    }
+    m_quietMask = SendScintilla(SCI_GETMODEVENTMASK);
+    ++m_quietDepth;
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+    const auto tell = [this] {
+        takeHeldInsertion();
+        SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_quietMask));
+        --m_quietDepth;
+        std::vector<HeldEdit> held = std::exchange(m_heldEdits, {});
+        const int linesNow = int(SendScintilla(SCI_GETLINECOUNT));
+        for (size_t i = 0; i < held.size(); ++i) {
+            const HeldEdit& h = held[i];
+            if (!(h.type & m_quietMask)) continue;
+            const int linesAfter = i + 1 < held.size() ? held[i + 1].linesBefore : linesNow;
+            const bool wasTrimming = std::exchange(m_trimming, h.trimming);
+            emit SCN_MODIFIED(h.pos, h.type, h.text.constData(), int(h.text.size()),
+                              linesAfter - h.linesBefore, 0, 0, 0, 0, 0);
+            m_trimming = wasTrimming;
+        }
+    };
+    try {
+        edit();
+    } catch (...) {
+        tell();
+        throw;
+    }
+    tell();
+}
+
+void TSynEdit::takeHeldInsertion()
+{
+    if (m_heldEdits.empty()) return;
+    HeldEdit& last = m_heldEdits.back();
+    if (last.pendingLength > 0)
+        last.text = QByteArray(rangePointer(last.pos, last.pendingLength), last.pendingLength);
+    last.pendingLength = 0;
 }
 
 void TSynEdit::keyPressEvent(QKeyEvent* e)
+{
+    quietEdits([this, e] { handleKey(e); });
+}
+
+void TSynEdit::handleKey(QKeyEvent* e)
 {
     // In an empty, untouched memo End behaves as Home.
     if (e->key() == Qt::Key_End && !memoModified() && SendScintilla(SCI_GETLENGTH) == 0) {
@@ -1031,8 +1126,10 @@ void TSynEdit::inputMethodEvent(QInputMethodEvent* e)
     // The header is shown again on the text's change, which must already see the new state.
     m_composing = !e->preeditString().isEmpty();
     if (commits) m_cleanBeforeComposing = false;
-    QsciScintilla::inputMethodEvent(e);
-    m_preedit.apply(*this, *e);
+    quietEdits([this, e] {
+        QsciScintilla::inputMethodEvent(e);
+        m_preedit.apply(*this, *e);
+    });
 }
 
 void TSynEdit::clearModified()
@@ -1174,14 +1271,14 @@ void TSynEdit::releaseWrap()
 void TSynEdit::undo()
 {
     holdWrap();
-    QsciScintilla::undo();
+    quietEdits([this] { QsciScintilla::undo(); });
     releaseWrap();
 }
 
 void TSynEdit::redo()
 {
     holdWrap();
-    QsciScintilla::redo();
+    quietEdits([this] { QsciScintilla::redo(); });
     releaseWrap();
 }
 

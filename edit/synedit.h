@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QLine>
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
@@ -234,6 +235,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void handleKey(QKeyEvent* e);
+    void dropUnheardAccessible();
+    void takeHeldInsertion();
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
@@ -274,10 +278,26 @@ private:
     bool m_composing = false;
     bool m_cleanBeforeComposing = false;
     bool moveWithoutFullLayout(QKeyEvent* e);
+    // Runs edit with the editor's notices of insertions and deletions held back and given
+    // afterwards, in order, as the editor would have given them (see the constructor).
+    void quietEdits(const std::function<void()>& edit);
+    struct HeldEdit {
+        int pos;
+        int type;
+        QByteArray text;
+        int pendingLength; // an insertion's, until its text is read
+        int linesBefore;
+        bool trimming;
+    };
+    std::vector<HeldEdit> m_heldEdits;
+    int m_quietDepth = 0;
+    long m_quietMask = 0;
     void fitGutter(bool force);
     void trimEditedLine();
 
     QColor m_ruleColor = QColor(0, 0, 255);
+    QLine ruleLine() const; // where the rule under the caret goes; null when none is drawn
+    QLine m_ruleDrawn;
     bool m_columnSelect = false;
     int m_wrapHolds = 0;
     int m_heldWrapMode = -1; // the mode to go back to; -1: nothing was switched off

@@ -676,3 +676,209 @@ TEST(Editor, ReloadInAnotherEncodingIsRefusedAndChangesNothing)
     EXPECT_TRUE(ed.memoModified());
     EXPECT_EQ(ed.memoEncoding(), MemoEncoding::Cp932);
 }
+
+// Keys, undo and input method text tell whoever follows the text of each insertion and
+// deletion as the editor component does (position, text, lines added, in order), however the
+// editor gets those notices, and the editor's own notice settings are as they were after.
+TEST(Editor, EditsByKeysAreToldInOrderWithTheirText)
+{
+    struct Notice {
+        bool insert;
+        int pos;
+        QByteArray text;
+        int linesAdded;
+        bool operator==(const Notice&) const = default;
+    };
+    const auto key = [](TSynEdit& ed, int k, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                        const QString& text = QString()) {
+        QKeyEvent press(QEvent::KeyPress, k, mods, text);
+        QCoreApplication::sendEvent(&ed, &press);
+    };
+    struct Row {
+        const char* name;
+        int selFrom, selTo; // QScintilla positions in "ab  \r\ncd"
+        std::function<void(TSynEdit&)> act;
+        std::vector<Notice> notices;
+        QByteArray text; // the editor's text after
+    };
+    const Row rows[] = {
+        {"letter",
+         2,
+         2,
+         [&](TSynEdit& ed) { key(ed, Qt::Key_X, {}, "x"); },
+         {{true, 2, "x", 0}},
+         "abx  \r\ncd"},
+        {"kana",
+         2,
+         2,
+         [&](TSynEdit& ed) { key(ed, 0, {}, QStringLiteral("あ")); },
+         {{true, 2, "\xE3\x81\x82", 0}},
+         "ab\xE3\x81\x82  \r\ncd"},
+        {"enter",
+         2,
+         2,
+         [&](TSynEdit& ed) { key(ed, Qt::Key_Return); },
+         {{true, 2, "\r\n", 1}},
+         "ab\r\n  \r\ncd"},
+        {"backspace",
+         2,
+         2,
+         [&](TSynEdit& ed) { key(ed, Qt::Key_Backspace); },
+         {{false, 1, "b", 0}},
+         "a  \r\ncd"},
+        {"delete joins lines",
+         4,
+         4,
+         [&](TSynEdit& ed) { key(ed, Qt::Key_Delete); },
+         {{false, 4, "\r\n", -1}},
+         "ab  cd"},
+        {"over a selection",
+         0,
+         2,
+         [&](TSynEdit& ed) { key(ed, Qt::Key_X, {}, "x"); },
+         {{false, 0, "ab", 0}, {true, 0, "x", 0}},
+         "x  \r\ncd"},
+        {"undo key",
+         2,
+         2,
+         [&](TSynEdit& ed) {
+             key(ed, Qt::Key_X, {}, "x");
+             key(ed, Qt::Key_Z, Qt::ControlModifier);
+         },
+         {{true, 2, "x", 0}, {false, 2, "x", 0}},
+         "ab  \r\ncd"},
+        {"undo and redo",
+         2,
+         2,
+         [&](TSynEdit& ed) {
+             key(ed, Qt::Key_Return);
+             ed.undo();
+             ed.redo();
+         },
+         {{true, 2, "\r\n", 1}, {false, 2, "\r\n", -1}, {true, 2, "\r\n", 1}},
+         "ab\r\n  \r\ncd"},
+        {"input method",
+         2,
+         2,
+         [&](TSynEdit& ed) {
+             QInputMethodEvent compose(QStringLiteral("か"), {});
+             QCoreApplication::sendEvent(&ed, &compose);
+             QInputMethodEvent commit;
+             commit.setCommitString(QStringLiteral("漢"));
+             QCoreApplication::sendEvent(&ed, &commit);
+         },
+         {},
+         "ab\xE6\xBC\xA2  \r\ncd"},
+        // The blanks typed at a line's end go once the caret leaves the line.
+        {"blanks left behind",
+         4,
+         4,
+         [&](TSynEdit& ed) {
+             key(ed, Qt::Key_Space, {}, " ");
+             key(ed, Qt::Key_Down);
+             QCoreApplication::processEvents();
+         },
+         {{true, 4, " ", 0}, {false, 2, "   ", 0}},
+         "ab\r\ncd"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TSynEdit ed;
+        ed.show();
+        ed.setFocus();
+        ed.setMemoText("ab  \r\ncd");
+        ed.SendScintilla(QsciScintilla::SCI_SETSEL, row.selFrom, row.selTo);
+        QCoreApplication::processEvents();
+        const long mask = ed.SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK);
+        std::vector<Notice> seen;
+        int texts = 0, lines = 0;
+        QObject::connect(&ed, &QsciScintillaBase::SCN_MODIFIED,
+                         [&seen](int pos, int type, const char* text, int length, int added, int,
+                                 int, int, int, int) {
+                             if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT |
+                                         QsciScintillaBase::SC_MOD_DELETETEXT))
+                                 seen.push_back({bool(type & QsciScintillaBase::SC_MOD_INSERTTEXT),
+                                                 pos, QByteArray(text, length), added});
+                         });
+        QObject::connect(&ed, &QsciScintilla::textChanged, [&texts] { ++texts; });
+        QObject::connect(&ed, &QsciScintilla::linesChanged, [&lines] { ++lines; });
+        row.act(ed);
+        EXPECT_EQ(ed.editorText(), row.text);
+        EXPECT_EQ(ed.SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK), mask);
+        if (std::string(row.name) == "input method") {
+            // The preedit comes and goes; what stays is the committed text, told last.
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.back(), (Notice{true, 2, "\xE6\xBC\xA2", 0}));
+        } else {
+            EXPECT_EQ(seen, row.notices);
+        }
+        int linesAdded = 0;
+        for (const Notice& n : seen)
+            linesAdded += n.linesAdded != 0;
+        EXPECT_EQ(texts, int(seen.size()));
+        EXPECT_EQ(lines, linesAdded);
+    }
+}
+
+// A memo big enough for the editor's set-up for big memos (its layout cache, wrapping what is
+// shown first): with word wrap on, the text, the caret and undo come out of keys that move
+// through the memo and edit it exactly as with wrap off.
+TEST(Editor, BigWrappedMemoKeepsTextCaretAndUndo)
+{
+    QByteArray memo;
+    for (int i = 0; memo.size() < 2 * TSynEdit::kLazyLayoutBytes; ++i)
+        memo += "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x81\x83\x82 line " + QByteArray::number(i) +
+                QByteArray(i % 7 * 9, 'w') + "\r\n";
+    memo += "last";
+    const auto key = [](TSynEdit& ed, int k, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                        const QString& text = QString()) {
+        QKeyEvent press(QEvent::KeyPress, k, mods, text);
+        QCoreApplication::sendEvent(&ed, &press);
+        QCoreApplication::processEvents();
+    };
+    struct Seen {
+        std::vector<int> carets;
+        std::vector<QByteArray> texts;
+    };
+    const auto run = [&](bool wrap) {
+        Seen s;
+        TSynEdit ed;
+        ed.setWordWrap(wrap);
+        ed.resize(500, 300);
+        ed.show();
+        ed.setMemoText(memo);
+        QCoreApplication::processEvents();
+        key(ed, Qt::Key_End, Qt::ControlModifier);
+        s.carets.push_back(ed.caretOffset());
+        key(ed, Qt::Key_Return);
+        key(ed, Qt::Key_A, {}, "a");
+        s.texts.push_back(ed.memoText());
+        s.carets.push_back(ed.caretOffset());
+        key(ed, Qt::Key_Home, Qt::ControlModifier);
+        s.carets.push_back(ed.caretOffset());
+        key(ed, Qt::Key_X, {}, "x");
+        key(ed, Qt::Key_End, Qt::ControlModifier);
+        s.carets.push_back(ed.caretOffset());
+        key(ed, Qt::Key_Z, Qt::ControlModifier);
+        s.texts.push_back(ed.memoText());
+        s.carets.push_back(ed.caretOffset());
+        ed.undo();
+        ed.undo();
+        s.texts.push_back(ed.memoText());
+        s.carets.push_back(ed.caretOffset());
+        ed.redo();
+        s.texts.push_back(ed.memoText());
+        return s;
+    };
+    const Seen off = run(false), on = run(true);
+    const int end = int(memo.size());
+    EXPECT_EQ(off.carets, (std::vector<int>{end, end + 3, 0, end + 4, 0, end}));
+    ASSERT_EQ(off.texts.size(), 4u);
+    EXPECT_TRUE(off.texts[0] == memo + "\r\na");
+    EXPECT_TRUE(off.texts[1] == memo + "\r\na");
+    EXPECT_TRUE(off.texts[2] == memo);
+    // The line break and the letter typed after it are one step to undo and redo.
+    EXPECT_TRUE(off.texts[3] == memo + "\r\na");
+    EXPECT_EQ(on.carets, off.carets);
+    EXPECT_TRUE(on.texts == off.texts);
+}
