@@ -520,9 +520,10 @@ bool settingsKeepPath(const Settings& s, const ProgramHome& home, const QString&
 {
     const QByteArray v =
         fileNameBytes(s.RelativePath ? relativeToBase(home.configDir, path) : path);
-    if (v.contains('\r') || v.contains('\n')) return false;
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    return v.isEmpty() || (!blank(v.front()) && !blank(v.back()));
+    // Through the file's own rules: what a written file gives back when read.
+    IniFile ini;
+    ini.setValue(kSettingsSection, "Path", v);
+    return IniFile::parse(ini.toBytes()).value(kSettingsSection, "Path") == v;
 }
 
 } // namespace qn

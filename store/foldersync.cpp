@@ -12,16 +12,6 @@ namespace qn
 namespace
 {
 
-bool permittedExt(const QString& name, const QStringList& exts)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0) return false;
-    const QStringView ext = QStringView(name).mid(dot);
-    for (const QString& e : exts)
-        if (ext.compare(e, Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 QString nameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
@@ -44,9 +34,19 @@ void removeMarked(QStringList& paths, QStringList& names, const std::vector<bool
 
 } // namespace
 
+bool hasListedExtension(const QString& name, const QStringList& exts)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0) return false;
+    const QStringView ext = QStringView(name).mid(dot);
+    for (const QString& e : exts)
+        if (ext.compare(e, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 bool isListedMemo(const QString& path, const QStringList& permitFileExt, quint32 noPermitAttr)
 {
-    if (!permittedExt(nameOf(path), permitFileExt)) return false;
+    if (!hasListedExtension(nameOf(path), permitFileExt)) return false;
     const quint32 attr = fileAttributes(path);
     if (attr == kInvalidFileAttributes || (attr & kAttrDirectory)) return false;
     return (attr & noPermitAttr) == 0;

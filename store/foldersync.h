@@ -25,6 +25,8 @@ struct FolderPass {
 };
 
 // Whether the entry would be listed by ScanUserDir with these settings.
+// True when the name ends in one of the extensions (letter case aside).
+bool hasListedExtension(const QString& name, const QStringList& exts);
 bool isListedMemo(const QString& path, const QStringList& permitFileExt, quint32 noPermitAttr);
 
 // Updates paths and names (kept parallel, scan order kept, new memos appended) for the entries

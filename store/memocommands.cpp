@@ -11,6 +11,7 @@
 #include "platform/home.h"
 #include "platform/seams.h"
 #include "store/filelistmodel.h"
+#include "store/foldersync.h"
 #include "store/memoindex.h"
 #include "store/recovery.h"
 #include "store/scan.h"
@@ -41,15 +42,6 @@ std::pair<QString, QString> stemAndExt(const QString& name)
     return {name.left(dot), name.mid(dot)};
 }
 
-bool hasListedExt(const QString& name, const QStringList& exts)
-{
-    const auto [stem, ext] = stemAndExt(name);
-    if (stem.isEmpty()) return false;
-    for (const QString& e : exts)
-        if (ext.compare(e, Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 } // namespace
 
 QString listedNameFor(const QString& typed, const QString& current,
@@ -63,9 +55,9 @@ QString listedNameFor(const QString& typed, const QString& current,
             ++dots;
         name.remove(0, dots);
     }
-    if (name.isEmpty() || hasListedExt(name, permitFileExt)) return name;
+    if (name.isEmpty() || hasListedExtension(name, permitFileExt)) return name;
     const QString ext = stemAndExt(current).second;
-    return hasListedExt(QStringLiteral("a") + ext, permitFileExt) ? name + ext : name;
+    return hasListedExtension(QStringLiteral("a") + ext, permitFileExt) ? name + ext : name;
 }
 
 QString replaceUnsafeFileNameChars(const QString& name)
