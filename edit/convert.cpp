@@ -4,6 +4,7 @@
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
+#include "platform/utf8.h"
 
 #include <QChar>
 #include <QString>
@@ -408,14 +409,9 @@ QByteArray convertUtf8Text(QByteArrayView utf8, TextConversion conversion)
     };
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     for (qsizetype pos = 0; pos < utf8.size();) {
-        const unsigned char b = p[pos];
-        int n = b < 0x80 ? 1 : b < 0xC2 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 0;
-        if (n > 1 && (pos + n > utf8.size() || !isValidUtf8(utf8.sliced(pos, n)))) n = 0;
-        bool inRun = n == 1;
-        if (n > 1) {
-            const QList<uint> c = QString::fromUtf8(utf8.sliced(pos, n)).toUcs4();
-            inRun = c.size() == 1 && c[0] < 0x10000 && holds[c[0]];
-        }
+        char32_t c = 0;
+        const int n = utf8::decode(p + pos, utf8.size() - pos, &c);
+        const bool inRun = n == 1 || (n > 1 && c < 0x10000 && holds[c]);
         if (!inRun) {
             // Characters the conversions do not know, and bytes that are no UTF-8, stay.
             flush(pos);

@@ -7,6 +7,7 @@
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
+#include "platform/utf8.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,18 +33,9 @@ namespace qn
 namespace
 {
 
-// Length of the UTF-8 sequence at pos, 1 for a byte that starts none.
-int utf8LengthAt(QByteArrayView text, qsizetype pos)
-{
-    const auto b = static_cast<unsigned char>(text[pos]);
-    const int n = b < 0xC2 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 1;
-    if (n == 1 || pos + n > text.size() || !isValidUtf8(text.sliced(pos, n))) return 1;
-    return n;
-}
-
 int charLength(QByteArrayView text, qsizetype pos, MemoEncoding encoding)
 {
-    return encoding == MemoEncoding::Utf8 ? utf8LengthAt(text, pos) : charLengthAt(text, pos);
+    return encoding == MemoEncoding::Utf8 ? utf8::charLengthAt(text, pos) : charLengthAt(text, pos);
 }
 
 // Word characters are letters, marks, digits and '_', as the editor classifies characters by
@@ -68,7 +60,7 @@ bool isWordCharAt(QByteArrayView text, qsizetype pos, MemoEncoding encoding)
 void markUtf8CharStarts(QByteArrayView text, unsigned char* starts)
 {
     for (qsizetype pos = 0; pos < text.size();) {
-        const int n = utf8LengthAt(text, pos);
+        const int n = utf8::charLengthAt(text, pos);
         starts[pos] = 1;
         for (int k = 1; k < n; ++k)
             starts[pos + k] = 0;
@@ -87,7 +79,7 @@ QByteArray lowerCaseUtf8(QByteArrayView text)
             ++pos;
             continue;
         }
-        const int n = utf8LengthAt(out, pos);
+        const int n = utf8::charLengthAt(out, pos);
         if (n > 1) {
             const QList<uint> c = QString::fromUtf8(QByteArrayView(out).sliced(pos, n)).toUcs4();
             const char32_t lower = QChar::toLower(c.value(0));
@@ -272,9 +264,9 @@ private:
     {
         // Wrapping stays off while the text goes in.
         m_edit.holdWrap();
-        m_edit.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+        m_edit.beginUndoAction();
         m_edit.replaceEditorRange(m_at.front(), m_copied, m_out);
-        m_edit.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+        m_edit.endUndoAction();
         m_edit.releaseWrap();
         m_edit.placeCaret(m_at.front() + int(m_out.size()));
         m_out = QByteArray();
@@ -335,9 +327,7 @@ void SetSelStartOffset(TSynEdit& edit, int offset)
     qsizetype pos = std::clamp<qsizetype>(offset, 0, text.size());
     if (edit.memoEncoding() == MemoEncoding::Utf8) {
         // Past the continuation bytes of a character the offset falls in.
-        while (pos < text.size() && pos > 0 &&
-               (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
-            ++pos;
+        pos = utf8::boundaryAtOrAfter(text, pos);
     } else {
         pos = CharBoundaryAtOrAfter(text, offset);
     }
@@ -364,8 +354,7 @@ int SearchReplace(TSynEdit& edit, const QString& searchText, const QString& repl
     const QByteArray replacement = replacementText.toUtf8();
     options.encoding = edit.memoEncoding();
     if (search.isEmpty()) return 0;
-    if (options.replaceAll &&
-        edit.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) >= kProgressBytes) {
+    if (options.replaceAll && edit.length() >= kProgressBytes) {
         const BusyCursor busy(kProgressBytes);
         ReplaceAllJob job(edit, search, replacement, options);
         QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()

@@ -3,8 +3,8 @@
 // Text an input method is composing (the preedit) drawn as the input method asks: the segment
 // being converted highlighted, the others underlined in the kind it sends. QScintilla's own
 // drawing gives every segment the same underline, so the user cannot see which segment the
-// candidates belong to. Drawing it speaks QScintilla's messages, so it is defined with the
-// editor wrapper in edit/synedit.cpp.
+// candidates belong to. Part of the editor wrapper (edit/synedit.h), the only code that speaks
+// QScintilla's messages.
 
 #include <QString>
 

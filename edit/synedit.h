@@ -4,7 +4,11 @@
 // is in the memo's own encoding, code page 932 or UTF-8: the text as bytes and every position
 // as a byte offset (in a code page 932 memo a line break counts two). The editor owns the
 // memo's encoding: nothing outside this class converts memo text or deals in QScintilla's own
-// positions.
+// positions, and nothing else sends QScintilla's messages.
+//
+// synedit.cpp holds the widget (keys, mouse, painting) and the translation between the memo's
+// bytes and the editor's; memoload.cpp the memo's file going in and out; looks.cpp the looks
+// taken from the settings; preedit.cpp the drawing of the input method's preedit.
 
 #include "edit/preedit.h"
 #include "platform/memoencoding.h"
@@ -22,6 +26,7 @@
 namespace qn
 {
 
+struct Settings;
 class TSynURISyn;
 class ScintillaLoader;
 
@@ -192,6 +197,12 @@ public:
     // the byte at `column` of it. styleAll styles the whole text first, which the highlighter
     // otherwise does only for what is shown.
     QByteArray editorLine(int index) const;
+    // The editor's bytes between two positions, and the line holding a position (its start in
+    // *start); views into the editor's text, good until the next edit.
+    QByteArrayView editorBytes(int from, int to) const;
+    QByteArrayView editorLineAt(int pos, int* start) const;
+    // Styles from the highlighter's styling position on, one per byte of text.
+    void setStyling(const QByteArray& styles);
     int styleAt(int line, int column) const;
     void styleAll();
 
@@ -209,6 +220,10 @@ public:
         QColor back;
         bool bold = false, italic = false, underline = true;
     };
+    // Everything the settings say about the editor's looks, in one call. Unchanged looks are
+    // not set again: setting any of them, even unchanged, makes the editor throw away its
+    // layout and wrap the whole memo anew, which in a big memo takes seconds.
+    void applyLooks(const Settings& s, const QPalette& palette);
     void setLooks(const QFont& font, const QColor& text, const QColor& back, const LinkLook& link,
                   const LinkLook& visited);
     TSynURISyn* SynURISyn1 = nullptr;
@@ -263,6 +278,9 @@ private:
     // Puts back the document QScintilla knows of, in place of one filled off the main thread.
     void showRecordedDocument();
     void replaceSelectionUtf8(const QByteArray& utf8);
+    // The file the text now stands for: its format, its bytes (null when not known) and the
+    // line break new lines get; the format counts as unchanged.
+    void adoptFile(const MemoFormat& format, const QByteArray& fileBytes, QByteArrayView lineBreak);
     void setLineBreak(QByteArrayView brk);
     void setFormatChanged(bool on);
 
@@ -307,6 +325,7 @@ private:
     int m_caretLine = 0;
     bool m_trimming = false;
     bool m_markedModified = false;
+    QString m_looksKey;           // the looks applied last
     bool m_gutterFollows = false; // set once the settings sized the gutter
     bool m_gutterVisible = true;
     int m_gutterMinWidth = 0;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edit/urihighlighter.h"
 
+#include "edit/synedit.h"
+
 #include <algorithm>
 
 #include <Qsci/qsciscintilla.h>
@@ -122,15 +124,14 @@ QString TSynURISyn::description(int style) const
 
 void TSynURISyn::styleText(int start, int end)
 {
-    QsciScintilla* ed = editor();
+    TSynEdit* ed = qobject_cast<TSynEdit*>(editor());
     if (!ed) return;
-    const int length = int(ed->SendScintilla(QsciScintilla::SCI_GETLENGTH));
+    const int length = ed->length();
     start = std::clamp(start, 0, length);
     end = std::clamp(end, start, length);
     if (end <= start) return;
     const auto range = [ed](int from, int to) {
-        return reinterpret_cast<const unsigned char*>(
-            ed->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, from, to - from));
+        return reinterpret_cast<const unsigned char*>(ed->editorBytes(from, to).data());
     };
     // Only what was asked for is styled, widened to the nearest bytes no link can hold, so a
     // link cut by the range is seen whole and the styles outside it cannot depend on it.
@@ -154,7 +155,7 @@ void TSynURISyn::styleText(int start, int end)
         end += k;
         if (end < to) break;
     }
-    const QByteArrayView all(reinterpret_cast<const char*>(range(start, end)), end - start);
+    const QByteArrayView all = ed->editorBytes(start, end);
     // One styling call for the whole range rather than one per link: every styling call makes
     // the editor re-check its cached layouts.
     QByteArray styles(all.size(), char(Default));
@@ -163,19 +164,15 @@ void TSynURISyn::styleText(int start, int end)
         std::fill_n(styles.data() + at, len, char(m_visited.contains(url) ? Visited : Link));
     }
     startStyling(start);
-    ed->SendScintilla(QsciScintilla::SCI_SETSTYLINGEX, styles.size(), styles.constData());
+    ed->setStyling(styles);
 }
 
 QByteArray TSynURISyn::linkAt(int position) const
 {
-    QsciScintilla* ed = editor();
+    const TSynEdit* ed = qobject_cast<const TSynEdit*>(editor());
     if (!ed) return {};
-    const long line = ed->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, position);
-    const int start = int(ed->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line));
-    const int end = int(ed->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line));
-    const auto* text = reinterpret_cast<const char*>(
-        ed->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, start, end - start));
-    const QByteArrayView all(text, end - start);
+    int start = 0;
+    const QByteArrayView all = ed->editorLineAt(position, &start);
     for (const auto& [at, len] : findLinks(all))
         if (position >= start + at && position < start + at + len)
             return all.sliced(at, len).toByteArray();
@@ -185,7 +182,7 @@ QByteArray TSynURISyn::linkAt(int position) const
 void TSynURISyn::markVisited(const QByteArray& url)
 {
     m_visited.insert(url);
-    if (QsciScintilla* ed = editor()) ed->SendScintilla(QsciScintilla::SCI_COLOURISE, 0, -1);
+    if (auto* ed = qobject_cast<TSynEdit*>(editor())) ed->styleAll();
 }
 
 } // namespace qn

@@ -2,6 +2,7 @@
 #include "mail/mailmessage.h"
 
 #include "platform/cp932.h"
+#include "platform/utf8.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -87,8 +88,7 @@ QList<QByteArray> encodedWordsUtf8(QByteArrayView utf8)
     do {
         qsizetype end = std::min(utf8.size(), start + kMaxWordUtf8);
         // Back off continuation bytes, so the cut falls before a character's first byte.
-        while (end < utf8.size() && end > start + 1 &&
-               (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+        while (end < utf8.size() && end > start + 1 && utf8::isContinuation(utf8[end]))
             --end;
         words.append(kUtf8WordStart + utf8.sliced(start, end - start).toByteArray().toBase64() +
                      kWordEnd);

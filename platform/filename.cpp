@@ -2,6 +2,7 @@
 #include "platform/filename.h"
 
 #include "platform/cp932.h"
+#include "platform/utf8.h"
 
 namespace qn
 {
@@ -16,52 +17,10 @@ bool isEscape(char16_t c)
     return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF;
 }
 
-// Length of the well-formed UTF-8 sequence at p (shortest form, no surrogates, at most
-// U+10FFFF), or 0 when the byte there starts none.
-int sequenceLength(const unsigned char* p, qsizetype left, char32_t* cp)
-{
-    const unsigned char c = p[0];
-    int len;
-    char32_t v, min;
-    if (c < 0x80) {
-        *cp = c;
-        return 1;
-    } else if ((c & 0xE0) == 0xC0) {
-        len = 2, v = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3, v = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4, v = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (left < len) return 0;
-    for (int k = 1; k < len; ++k) {
-        if ((p[k] & 0xC0) != 0x80) return 0;
-        v = (v << 6) | (p[k] & 0x3F);
-    }
-    if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-    *cp = v;
-    return len;
-}
-
 void appendUtf8(QByteArray& out, char32_t cp)
 {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
+    unsigned char seq[4];
+    out.append(reinterpret_cast<const char*>(seq), utf8::encode(cp, seq));
 }
 
 } // namespace
@@ -77,7 +36,7 @@ QString fileNameFromBytes(QByteArrayView bytes)
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n;) {
         char32_t cp = 0;
-        const int len = sequenceLength(p + i, n - i, &cp);
+        const int len = utf8::decode(p + i, n - i, &cp);
         if (len == 0) {
             out += QChar(char16_t(kEscapeBase + p[i]));
             ++i;

@@ -57,33 +57,6 @@ void setStayOnTop(QWidget& window, bool on)
     window.setAttribute(Qt::WA_ShowWithoutActivating, quiet);
 }
 
-// Everything the editor's looks are made of. Setting any of them again, even unchanged, makes
-// the editor throw away its layout and wrap the whole memo anew, which in a big memo takes
-// seconds and holds up every caret move until it is done; the settings dialog's OK applies
-// all settings each time.
-QString editorLooksKey(const Settings& s, const QPalette& pal)
-{
-    QStringList parts;
-    const auto font = [&parts](const FontSpec& f) {
-        parts << QString::number(f.charset) << QString::number(f.height) << f.name
-              << QString::number(f.pitch) << QString::number(f.size) << QString::number(f.color)
-              << QString::number(int(f.bold) | int(f.italic) << 1 | int(f.underline) << 2 |
-                                 int(f.strikeOut) << 3);
-    };
-    font(s.EditorFont);
-    font(s.URIFont);
-    font(s.URIVisitedFont);
-    font(s.GutterFont);
-    for (qint64 v :
-         {qint64(s.EditorBackColor), qint64(s.URIColor), qint64(s.URIBackColor),
-          qint64(s.URIVisitedColor), qint64(s.URIVisitedBackColor), qint64(s.GutterBackColor),
-          qint64(s.GutterVisible), qint64(s.ShowGutterLineNum), qint64(s.GutterWidth),
-          qint64(s.ShowRightEdge), qint64(s.RightEdge), qint64(s.RightEdgeColor),
-          qint64(s.TabWidth), qint64(s.ExtraLineSpacing), pal.cacheKey()})
-        parts << QString::number(v);
-    return parts.join(QLatin1Char('|'));
-}
-
 } // namespace
 
 bool ApplySettings(MainHost& host, TDataModule1& dm)
@@ -99,37 +72,7 @@ bool ApplySettings(MainHost& host, TDataModule1& dm)
     const QFont editorFont = toQFont(s.EditorFont);
     form.setFont(editorFont);
     ed->setCaretOffset(s.EditorSelStart);
-    const QString looksKey = editorLooksKey(s, pal);
-    if (ed->property("qnLooksKey").toString() != looksKey) {
-        ed->setProperty("qnLooksKey", looksKey);
-        const auto look = [&](qint32 fg, qint32 bg, const FontSpec& f) {
-            return TSynEdit::LinkLook{color(fg), color(bg), f.bold, f.italic, f.underline};
-        };
-        ed->setLooks(editorFont, color(s.EditorFont.color), color(s.EditorBackColor),
-                     look(s.URIColor, s.URIBackColor, s.URIFont),
-                     look(s.URIVisitedColor, s.URIVisitedBackColor, s.URIVisitedFont));
-        ed->setSelectionForegroundColor(color(s.EditorBackColor));
-        ed->setSelectionBackgroundColor(color(s.EditorFont.color));
-        ed->setCaretForegroundColor(color(s.EditorFont.color));
-
-        ed->setMarginsFont(toQFont(s.GutterFont));
-        ed->setMarginsForegroundColor(color(s.GutterFont.color));
-        ed->setMarginsBackgroundColor(color(s.GutterBackColor));
-        // The width then follows the memo's line count as it grows or shrinks.
-        ed->setGutter(s.GutterVisible, s.ShowGutterLineNum, s.GutterWidth);
-
-        if (s.ShowRightEdge) {
-            ed->setEdgeMode(QsciScintilla::EdgeLine);
-            ed->setEdgeColumn(s.RightEdge);
-        } else {
-            ed->setEdgeMode(QsciScintilla::EdgeNone);
-        }
-        ed->setEdgeColor(color(s.RightEdgeColor));
-        ed->setTabWidth(s.TabWidth);
-        ed->setExtraAscent(s.ExtraLineSpacing / 2);
-        ed->setExtraDescent(s.ExtraLineSpacing - s.ExtraLineSpacing / 2);
-    }
-    ed->setCaretRuleColor(color(s.CursorLineULColor));
+    ed->applyLooks(s, pal);
 
     QFont listFont = styledDefault(s.ListViewFont1);
     if (listFont.pointSizeF() > 0 && listFont.pointSizeF() < 10) listFont.setPointSize(10);

@@ -3,6 +3,7 @@
 
 #include "edit/convert.h"
 #include "platform/cp932.h"
+#include "platform/utf8.h"
 
 #include <QChar>
 
@@ -139,52 +140,15 @@ void appendUtf8(QByteArray& out, char32_t c)
 inline int foldUtf8Char(const unsigned char* p, const unsigned char* end, unsigned char* out,
                         int& foldLen)
 {
-    const auto cont = [&](int k) { return p + k < end && (p[k] & 0xC0) == 0x80; };
-    char32_t c;
-    int len;
-    const unsigned char b = p[0];
-    if (b < 0x80) {
-        c = b;
-        len = 1;
-    } else if (b >= 0xC2 && b < 0xE0 && cont(1)) {
-        c = char32_t(b & 0x1F) << 6 | (p[1] & 0x3F);
-        len = 2;
-    } else if (b >= 0xE0 && b < 0xF0 && cont(1) && cont(2)) {
-        c = char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-        len = 3;
-        if (c < 0x800 || (c >= 0xD800 && c < 0xE000)) c = 0, len = 0;
-    } else if (b >= 0xF0 && b < 0xF5 && cont(1) && cont(2) && cont(3)) {
-        c = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
-            (p[3] & 0x3F);
-        len = 4;
-        if (c < 0x10000 || c > 0x10FFFF) c = 0, len = 0;
-    } else {
-        len = 0;
-        c = 0;
-    }
+    char32_t c = 0;
+    const int len = utf8::decode(p, end - p, &c);
     if (len == 0) {
         out[0] = 0xFF;
         foldLen = 1;
         return 1;
     }
     unsigned char* o = out;
-    const auto put = [&o](char32_t v) {
-        if (v < 0x80) {
-            *o++ = (unsigned char)v;
-        } else if (v < 0x800) {
-            *o++ = (unsigned char)(0xC0 | v >> 6);
-            *o++ = (unsigned char)(0x80 | (v & 0x3F));
-        } else if (v < 0x10000) {
-            *o++ = (unsigned char)(0xE0 | v >> 12);
-            *o++ = (unsigned char)(0x80 | (v >> 6 & 0x3F));
-            *o++ = (unsigned char)(0x80 | (v & 0x3F));
-        } else {
-            *o++ = (unsigned char)(0xF0 | v >> 18);
-            *o++ = (unsigned char)(0x80 | (v >> 12 & 0x3F));
-            *o++ = (unsigned char)(0x80 | (v >> 6 & 0x3F));
-            *o++ = (unsigned char)(0x80 | (v & 0x3F));
-        }
-    };
+    const auto put = [&o](char32_t v) { o += utf8::encode(v, o); };
     if (c < 0x10000) {
         const std::uint32_t f = unicodeFold().map[c];
         put(f & 0xFFFF);
