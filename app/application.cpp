@@ -2,13 +2,14 @@
 #include "app/application.h"
 
 #include "app/mainform.h"
-#include "core/datamodule.h"
+#include "app/startup.h"
 #include "core/inifile.h"
 #include "core/settings.h"
 #include "platform/files.h"
 #include "platform/home.h"
 #include "platform/instanceguard.h"
 #include "platform/seams.h"
+#include "store/datamodule.h"
 
 #include <QAbstractEventDispatcher>
 #include <QIcon>
@@ -116,6 +117,7 @@ int RunProgram(int argc, char** argv)
         auto form = std::make_unique<TMainForm>();
         MainForm = form.get();
         auto dm = std::make_unique<TDataModule1>(form.get());
+        StartUp(*dm);
         if (!dm->terminated()) {
             form->show();
             form->SynEdit1Focus();

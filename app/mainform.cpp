@@ -7,14 +7,15 @@
 #include "app/memofilter.h"
 #include "app/menus.h"
 #include "app/tools.h"
-#include "core/datamodule.h"
 #include "datetime/insertdatetime.h"
 #include "datetime/statusbar.h"
 #include "edit/synedit.h"
 #include "platform/fileidentity.h"
 #include "platform/filename.h"
 #include "platform/seams.h"
+#include "settings/settingsio.h"
 #include "store/changebar.h"
+#include "store/datamodule.h"
 #include "store/filelistmodel.h"
 #include "store/folderfollow.h"
 #include "store/memocommands.h"
@@ -347,10 +348,10 @@ void TMainForm::FillFileList()
 void TMainForm::FillFileList(std::vector<RowTexts>&& scanned)
 {
     std::vector<RowTexts> rows;
-    rows.reserve(size_t(m_dm->FilePaths.size()));
-    for (qsizetype i = 0; i < m_dm->FilePaths.size(); ++i) {
-        const QString& path = m_dm->FilePaths[i];
-        QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    rows.reserve(size_t(m_dm->Memos.size()));
+    for (qsizetype i = 0; i < m_dm->Memos.size(); ++i) {
+        const QString& path = m_dm->Memos[i].path;
+        QString name = m_dm->Memos[i].name;
         if (size_t(i) < scanned.size() && scanned[size_t(i)].name == name)
             rows.push_back(std::move(scanned[size_t(i)]));
         else if (auto r = rowTextsFor(path))
@@ -407,7 +408,7 @@ void TMainForm::RefreshRowTexts()
         m_listModel->refreshNamedRows(names, paths);
         return;
     }
-    m_listModel->refreshTexts(m_dm->FileNames, m_dm->FilePaths);
+    m_listModel->refreshTexts(m_dm->Memos.names(), m_dm->Memos.paths());
 }
 
 int TMainForm::selectedRow() const
@@ -555,7 +556,7 @@ void TMainForm::SwitchMemo(int row)
     // watch may add or remove rows above it meanwhile.
     const QString chosen = m_listModel->row(row).name;
     // Leaving a memo may save it, and its row must then show the new time and size.
-    if (m_dm->MemoStream.isOpen()) m_rowsJustRead = false;
+    if (m_dm->Memo.file.isOpen()) m_rowsJustRead = false;
     const bool saving = m_synEdit->memoModified();
     if (!m_dm->maybeSave(*m_synEdit)) {
         // The text typed since the last save stays in the editor; the memo being left stays
@@ -574,9 +575,9 @@ void TMainForm::SwitchMemo(int row)
         setSelectedRowQuietly(row);
     }
     StoreCaretPos();
-    const int i = indexOfName(m_dm->FileNames, chosen);
-    if (i < 0 || i >= m_dm->FilePaths.size()) return;
-    switch (m_dm->OpenMemo(*m_synEdit, m_dm->FilePaths[i])) {
+    const qsizetype i = m_dm->Memos.indexOfName(chosen);
+    if (i < 0) return;
+    switch (m_dm->OpenMemo(*m_synEdit, m_dm->Memos[i].path)) {
     case OpenResult::Opened:
         showLoadedMemo();
         break;
@@ -601,7 +602,7 @@ void TMainForm::openRowAfterGone(int row)
 {
     // The file that went is let go first: should no other memo open, the program must not
     // stay on it.
-    m_dm->MemoStream.close();
+    m_dm->Memo.file.close();
     const int count = m_listModel->rowCount();
     if (count == 0) {
         // The last memo went: an empty one takes its place, as at a start in an empty folder.
@@ -618,9 +619,9 @@ void TMainForm::openRowAfterGone(int row)
 void TMainForm::stayOnAWorkingMemo(const QString& notOpened, bool cancelled)
 {
     // One memo that cannot be opened must not end the program or leave it without a memo.
-    if (m_dm->MemoStream.isOpen()) {
+    if (m_dm->Memo.file.isOpen()) {
         // The memo being left is still open: it stays current. Its edits were saved above.
-        m_dm->S.CurFile = m_dm->MemoStream.path();
+        m_dm->S.CurFile = m_dm->Memo.file.path();
         const QString name = m_dm->S.CurFile.mid(m_dm->S.CurFile.lastIndexOf(QLatin1Char('/')) + 1);
         setSelectedRowQuietly(m_listModel->findCaption(name, Qt::CaseSensitive));
         m_synEdit->clearModified();
@@ -631,11 +632,11 @@ void TMainForm::stayOnAWorkingMemo(const QString& notOpened, bool cancelled)
     // the list's order. A big memo among them asks again, and may be cancelled too.
     for (int r = 0; r < m_listModel->rowCount(); ++r) {
         const QString name = m_listModel->row(r).name;
-        const int i = indexOfName(m_dm->FileNames, name);
-        if (name == notOpened || i < 0 || i >= m_dm->FilePaths.size()) continue;
+        const qsizetype i = m_dm->Memos.indexOfName(name);
+        if (name == notOpened || i < 0) continue;
         OpenOptions quietly;
         quietly.tell = false;
-        const OpenResult result = m_dm->OpenMemo(*m_synEdit, m_dm->FilePaths[i], quietly);
+        const OpenResult result = m_dm->OpenMemo(*m_synEdit, m_dm->Memos[i].path, quietly);
         if (result == OpenResult::Opened) {
             setSelectedRowQuietly(m_listModel->findCaption(name, Qt::CaseSensitive));
             showLoadedMemo();
@@ -690,7 +691,7 @@ void TMainForm::UpdateHeader()
 {
     if (!m_dm) return;
     QString mark = m_synEdit->memoModified() ? QStringLiteral("(更新)") : QString();
-    if (m_dm->CurFileGone) mark += QStringLiteral("(ファイルが見つかりません)");
+    if (m_dm->Memo.gone) mark += QStringLiteral("(ファイルが見つかりません)");
     const QString encoding =
         m_synEdit->memoEncoding() == MemoEncoding::Utf8 ? QStringLiteral(" [UTF-8]") : QString();
     m_header->setText(QLatin1Char(' ') + displayFileName(m_dm->S.CurFile) + encoding + mark +
@@ -742,7 +743,7 @@ void TMainForm::actAppStatusUpdate()
 void TMainForm::actViewStatusBarUpdate()
 {
     if (m_dm)
-        m_status->refresh(*m_synEdit, m_dm->StatusFormat, m_dm->S, m_dm->FilePaths.size(),
+        m_status->refresh(*m_synEdit, m_dm->StatusFormat, m_dm->S, m_dm->Memos.size(),
                           m_memoFilter ? m_memoFilter->shownCount() : -1);
 }
 
@@ -765,8 +766,8 @@ bool TMainForm::closingSequence()
     ClampCaret();
     s.EditorSelStart = m_synEdit->caretOffset();
     s.FileListHeight = m_listView->height();
-    m_dm->SaveSettings();
-    if (!m_dm->MemoStream.isOpen() && !m_synEdit->memoModified())
+    SaveSettings(*m_dm);
+    if (!m_dm->Memo.file.isOpen() && !m_synEdit->memoModified())
         return true; // no memo open and nothing typed: nothing of the editor to keep
     if (!m_synEdit->memoModified() && m_dm->CurFileChangedOnDisk())
         return true; // another program changed, renamed or removed it and nothing here is lost

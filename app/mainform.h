@@ -4,7 +4,7 @@
 // at the bottom, and every command as an action of one table. Handlers stay short and call
 // the data module's operations.
 
-#include "core/memohost.h"
+#include "store/memohost.h"
 
 #include <QHash>
 #include <QMainWindow>

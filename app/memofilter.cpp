@@ -3,8 +3,8 @@
 
 #include "app/listview.h"
 #include "app/mainform.h"
-#include "core/datamodule.h"
 #include "edit/synedit.h"
+#include "store/datamodule.h"
 #include "store/filelistmodel.h"
 #include "store/memoindex.h"
 
@@ -129,7 +129,7 @@ TMemoFilter::TMemoFilter(TMainForm& form, TDataModule1& dm, QObject* parent)
     // follows once the command is over.
     m_syncTimer.setSingleShot(true);
     m_syncTimer.setInterval(0);
-    connect(&m_syncTimer, &QTimer::timeout, this, [this] { index().sync(m_dm.FilePaths); });
+    connect(&m_syncTimer, &QTimer::timeout, this, [this] { index().sync(m_dm.Memos.paths()); });
 
     TFileListModel* model = form.ListModel();
     const auto rowsMoved = [this] {
@@ -401,15 +401,14 @@ void TMemoFilter::rebuildRowIds()
 {
     // A row is tied to its memo by its name, as everywhere in the list.
     QHash<QString, int> pathOfName;
-    pathOfName.reserve(m_dm.FileNames.size());
-    for (int i = int(m_dm.FileNames.size()) - 1; i >= 0; --i)
-        pathOfName.insert(m_dm.FileNames[i], i);
+    pathOfName.reserve(m_dm.Memos.size());
+    for (int i = int(m_dm.Memos.size()) - 1; i >= 0; --i)
+        pathOfName.insert(m_dm.Memos[i].name, i);
     const int n = m_form.ListModel()->rowCount();
     m_rowIds.assign(size_t(n), -1);
     for (int r = 0; r < n; ++r) {
         const int i = pathOfName.value(m_form.ListModel()->row(r).name, -1);
-        if (i >= 0 && i < m_dm.FilePaths.size())
-            m_rowIds[size_t(r)] = index().idOf(m_dm.FilePaths[i]);
+        if (i >= 0) m_rowIds[size_t(r)] = index().idOf(m_dm.Memos[i].path);
     }
     m_rowIdsDirty = false;
 }
@@ -426,7 +425,7 @@ void TMemoFilter::applyRows()
     if (m_syncTimer.isActive()) {
         // Memos the list gained are in the index before their rows are decided.
         m_syncTimer.stop();
-        index().sync(m_dm.FilePaths);
+        index().sync(m_dm.Memos.paths());
     }
     if (m_rowIdsDirty || m_rowIds.size() != size_t(m_form.ListModel()->rowCount())) rebuildRowIds();
     QTableView* view = m_form.ListView1();

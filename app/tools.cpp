@@ -2,7 +2,6 @@
 #include "app/tools.h"
 
 #include "app/mainform.h"
-#include "core/datamodule.h"
 #include "edit/convert.h"
 #include "edit/findreplace.h"
 #include "edit/synedit.h"
@@ -10,6 +9,7 @@
 #include "mail/sendmaildlg.h"
 #include "print/printing.h"
 #include "settings/settingsdlg.h"
+#include "store/datamodule.h"
 #include "web/shellopen.h"
 #include "web/websearch.h"
 

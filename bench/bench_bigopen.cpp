@@ -11,10 +11,11 @@
 #include "benchutil.h"
 
 #include "app/mainform.h"
-#include "core/datamodule.h"
+#include "app/startup.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
+#include "store/datamodule.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
 
     auto form = std::make_unique<qn::TMainForm>();
     auto dm = std::make_unique<qn::TDataModule1>(form.get());
+    qn::StartUp(*dm);
     form->resize(900, 700);
     form->show();
     qn::TSynEdit direct;

@@ -9,10 +9,11 @@
 // wrap on and off.
 
 #include "app/mainform.h"
+#include "app/startup.h"
 #include "benchutil.h"
-#include "core/datamodule.h"
 #include "edit/synedit.h"
 #include "platform/seams.h"
+#include "store/datamodule.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
 
     auto form = std::make_unique<qn::TMainForm>();
     auto dm = std::make_unique<qn::TDataModule1>(form.get());
+    qn::StartUp(*dm);
     form->resize(900, 700);
     form->show();
     form->SynEdit1Focus();

@@ -8,9 +8,10 @@
 
 #include "app/mainform.h"
 #include "app/memofilter.h"
-#include "core/datamodule.h"
+#include "app/startup.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
+#include "store/datamodule.h"
 #include "store/memoindex.h"
 #include "store/textfold.h"
 
@@ -177,6 +178,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral(".config")).toLocal8Bit());
     auto form = std::make_unique<qn::TMainForm>();
     auto dm = std::make_unique<qn::TDataModule1>(form.get());
+    qn::StartUp(*dm);
     form->show();
     dm->MemoIndex->waitUntilRead();
     QApplication::processEvents();

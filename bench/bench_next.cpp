@@ -7,9 +7,10 @@
 #include "benchutil.h"
 
 #include "app/mainform.h"
-#include "core/datamodule.h"
+#include "app/startup.h"
 #include "platform/cp932.h"
 #include "platform/seams.h"
+#include "store/datamodule.h"
 #include "store/filelistmodel.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@ double pressCost(const QString& home, int presses)
     {
         auto form = std::make_unique<qn::TMainForm>();
         auto dm = std::make_unique<qn::TDataModule1>(form.get());
+        qn::StartUp(*dm);
         form->resize(900, 700);
         form->show();
         QAction* next = form->action("actNextEdit");

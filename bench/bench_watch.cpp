@@ -8,6 +8,7 @@
 #include "platform/dirwatch.h"
 #include "store/filelistmodel.h"
 #include "store/foldersync.h"
+#include "store/memolist.h"
 #include "store/scan.h"
 
 #include <QApplication>
@@ -40,13 +41,11 @@ bool writeFile(const QString& path, int size)
 }
 
 // What start-up and a change of folder do: scan, names, every row's texts, one sort.
-void fullScan(const QString& folder, QStringList& paths, QStringList& names,
-              qn::TFileListModel& model)
+void fullScan(const QString& folder, qn::TMemoList& memos, qn::TFileListModel& model)
 {
-    paths.clear();
-    names.clear();
+    QStringList paths;
     qn::ScanUserDir(paths, folder, kExts, 15);
-    qn::MakeNameList(names, paths);
+    memos.assign(paths);
     std::vector<qn::RowTexts> rows;
     rows.reserve(size_t(paths.size()));
     for (const QString& p : std::as_const(paths))
@@ -67,7 +66,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < kFiles; ++i)
         if (!writeFile(QStringLiteral("%1/memo%2.txt").arg(folder).arg(i), i % 3000)) return 1;
 
-    QStringList paths, names;
+    qn::TMemoList memos;
     qn::TFileListModel model;
     qn::DirWatch watch;
     int passes = 0;
@@ -75,17 +74,17 @@ int main(int argc, char** argv)
         &watch, &qn::DirWatch::changed, [&](const std::set<QByteArray>& changed, bool rescan) {
             ++passes;
             qn::FolderPass pass =
-                qn::syncFolderLists(paths, names, folder, changed, rescan, kExts, 15, QString());
+                qn::syncFolderLists(memos, folder, changed, rescan, kExts, 15, QString());
             model.applyChanges(pass.removed, pass.added, pass.listed, 1);
         });
-    fullScan(folder, paths, names, model);
+    fullScan(folder, memos, model);
     watch.watch(folder);
 
     std::vector<double> scanMs, passMs;
     int next = kFiles;
     for (int round = 0; round < kRounds; ++round) {
         auto t0 = Clock::now();
-        fullScan(folder, paths, names, model);
+        fullScan(folder, memos, model);
         scanMs.push_back(msSince(t0));
 
         // The burst: rewrite 250 listed memos (new sizes), add 125, delete 125.
@@ -110,7 +109,7 @@ int main(int argc, char** argv)
     // The lists must be exactly what a new scan finds.
     QStringList check;
     qn::ScanUserDir(check, folder, kExts, 15);
-    QStringList sortedPaths = paths;
+    QStringList sortedPaths = memos.paths();
     std::sort(check.begin(), check.end());
     std::sort(sortedPaths.begin(), sortedPaths.end());
     if (check != sortedPaths || model.rowCount() != check.size()) {

@@ -80,27 +80,4 @@ bool hasOnlyCrLfBreaks(QByteArrayView bytes)
     return true;
 }
 
-void TMemoLines::setText(QByteArrayView bytes)
-{
-    m_text = normalizeLineBreaks(bytes, &m_count);
-}
-
-void TMemoLines::setBytes(const QByteArray& bytes)
-{
-    m_text = bytes;
-    m_count = 0;
-}
-
-void TMemoLines::clear()
-{
-    m_text.clear();
-    m_count = 0;
-}
-
-void TMemoLines::appendEmptyLine()
-{
-    m_text.append("\r\n", 2);
-    ++m_count;
-}
-
 } // namespace qn

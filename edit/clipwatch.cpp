@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edit/clipwatch.h"
 
-#include "core/datamodule.h"
+#include "core/appdata.h"
 #include "edit/synedit.h"
 
 #include <QAction>
@@ -43,7 +43,7 @@ void appendLines(TSynEdit& editor, const QByteArrayList& lines)
     editor.appendEditorText(chunk);
 }
 
-TClipWatch::TClipWatch(TSynEdit& editor, QAction& insert, QAction& append, TDataModule1& dm,
+TClipWatch::TClipWatch(TSynEdit& editor, QAction& insert, QAction& append, TAppData& dm,
                        QObject* parent)
     : QObject(parent), m_editor(editor), m_dm(dm), m_insert(&insert), m_append(&append)
 {

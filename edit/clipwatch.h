@@ -16,7 +16,7 @@ class QAction;
 namespace qn
 {
 
-class TDataModule1;
+class TAppData;
 class TSynEdit;
 
 // The lines of a text as clipboard watching appends them: CR LF, a lone CR and a lone LF each
@@ -35,7 +35,7 @@ public:
 
     // Takes the actions actWatchClipBrd (insert) and actWatchAddClipBrd (append), makes them
     // check items and connects them. Watching starts off.
-    TClipWatch(TSynEdit& editor, QAction& insert, QAction& append, TDataModule1& dm,
+    TClipWatch(TSynEdit& editor, QAction& insert, QAction& append, TAppData& dm,
                QObject* parent = nullptr);
 
     void actWatchClipBrdExecute();
@@ -53,7 +53,7 @@ private:
     void takeWaitingTexts();
 
     TSynEdit& m_editor;
-    TDataModule1& m_dm;
+    TAppData& m_dm;
     QAction* m_insert;
     QAction* m_append;
     bool m_monitor = false;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edit/drops.h"
 
-#include "core/datamodule.h"
+#include "core/appdata.h"
 #include "core/mainhost.h"
 #include "core/memolines.h"
 #include "edit/synedit.h"
@@ -84,7 +84,7 @@ bool joinFilesToEnd(TSynEdit& editor, const QStringList& paths)
     return true;
 }
 
-TDropHandler::TDropHandler(MainHost& host, TDataModule1& dm, QObject* parent)
+TDropHandler::TDropHandler(MainHost& host, TAppData& dm, QObject* parent)
     : QObject(parent), m_host(host), m_dm(dm)
 {
     setObjectName(QStringLiteral("DropHandler"));

@@ -14,7 +14,7 @@ class QMimeData;
 namespace qn
 {
 
-class TDataModule1;
+class TAppData;
 class MainHost;
 class TSynEdit;
 
@@ -39,7 +39,7 @@ class TDropHandler : public QObject
 public:
     // Builds PopupMenu3 from the window's popup3 actions and watches the window, the editor
     // and the editor's viewport for dragged files.
-    TDropHandler(MainHost& host, TDataModule1& dm, QObject* parent = nullptr);
+    TDropHandler(MainHost& host, TAppData& dm, QObject* parent = nullptr);
 
     QMenu* PopupMenu3 = nullptr;
 
@@ -56,7 +56,7 @@ private:
     void showDropMenu(const QStringList& paths, const QPoint& globalPos);
 
     MainHost& m_host;
-    TDataModule1& m_dm;
+    TAppData& m_dm;
 };
 
 } // namespace qn

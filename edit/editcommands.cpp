@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edit/editcommands.h"
 
-#include "core/datamodule.h"
+#include "core/appdata.h"
 #include "core/mainhost.h"
 #include "core/settings.h"
 #include "edit/clipwatch.h"
@@ -97,7 +97,7 @@ void actTurnBackExecute(TSynEdit& editor, QAction& turnBack, Settings& s)
     s.WordWrap = wrap;
 }
 
-bool installEditingTools(MainHost& host, TDataModule1& dm)
+bool installEditingTools(MainHost& host, TAppData& dm)
 {
     TSynEdit& ed = host.editor();
     QMainWindow& window = host.mainWindow();

@@ -8,7 +8,7 @@ class QAction;
 namespace qn
 {
 
-class TDataModule1;
+class TAppData;
 class MainHost;
 class TSynEdit;
 struct Settings;
@@ -35,7 +35,7 @@ void actTurnBackExecute(TSynEdit& editor, QAction& turnBack, Settings& s);
 // popup to the window (once per window), then loads the completion list. Returns false when
 // Complist.dat could neither be read nor written; the failure has then been shown in a box and
 // everything else is connected.
-bool installEditingTools(MainHost& host, TDataModule1& dm);
+bool installEditingTools(MainHost& host, TAppData& dm);
 
 // The update handlers of the editing tools; to be run whenever the program falls idle.
 void editingToolsUpdate(MainHost& host);

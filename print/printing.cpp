@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "print/printing.h"
 
-#include "core/datamodule.h"
 #include "core/mainhost.h"
 #include "datetime/datetimeformat.h"
 #include "edit/fontcolor.h"
@@ -12,6 +11,7 @@
 #include "platform/seams.h"
 #include "print/pagesettingsdlg.h"
 #include "settings/apply.h"
+#include "store/datamodule.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>

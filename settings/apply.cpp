@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/apply.h"
 
-#include "core/datamodule.h"
 #include "core/mainhost.h"
 #include "core/pzconv.h"
 #include "datetime/datetimeformat.h"
 #include "edit/fontcolor.h"
 #include "edit/synedit.h"
+#include "store/datamodule.h"
 #include "store/filelistmodel.h"
 
 #include <QAction>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/settingsdlg.h"
 
-#include "core/datamodule.h"
 #include "core/mainhost.h"
 #include "datetime/datetimeformat.h"
 #include "edit/fontcolor.h"
@@ -11,6 +10,7 @@
 #include "settings/colorbox.h"
 #include "settings/fontdialog.h"
 #include "settings/startuppage.h"
+#include "store/datamodule.h"
 #include "web/searchengines.h"
 
 #include <QAction>

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The data module's settings operations: reading the settings file at start-up and writing it.
+#include "settings/settingsio.h"
 
-#include "core/datamodule.h"
 #include "core/inifile.h"
-#include "core/memohost.h"
 #include "edit/editcommands.h"
 #include "platform/filename.h"
 #include "platform/files.h"
@@ -12,6 +10,8 @@
 #include "platform/seams.h"
 #include "platform/secret.h"
 #include "settings/apply.h"
+#include "store/datamodule.h"
+#include "store/memohost.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,12 +19,15 @@
 namespace qn
 {
 
-bool TDataModule1::InitSettings()
+bool InitSettings(TDataModule1& dm)
 {
+    Settings& S = dm.S;
+    QString& SettingsPath = dm.SettingsPath;
+    MemoHost* host = dm.host();
     SettingsPath = Home().settingsFile();
-    LoadSettings();
-    if (!QFileInfo::exists(SettingsPath)) SaveSettings();
-    ApplySettings(*m_host, *this);
+    LoadSettings(dm);
+    if (!QFileInfo::exists(SettingsPath)) SaveSettings(dm);
+    ApplySettings(*host, dm);
     if (!fs::isDirectory(S.CurDir)) {
         MessageBox(QStringLiteral("以下のパスにユーザディレクトリを作成します\n") +
                        displayFileName(S.CurDir),
@@ -35,21 +38,23 @@ bool TDataModule1::InitSettings()
             MessageBox(QStringLiteral("ユーザディレクトリを作成できません。\n") +
                            displayFileName(S.CurDir) + QLatin1Char('\n') + *why,
                        kCaptionError);
-            Terminate(1);
+            dm.Terminate(1);
             return false;
         }
     }
     if (!fs::exists(S.CurFile)) MemoFile::createEmpty(S.CurFile);
     // The word list is read once, here; with it come the clipboard monitor, drops and the
     // editor commands.
-    installEditingTools(*m_host, *this);
-    m_host->addIdleHandler([host = m_host] { editingToolsUpdate(*host); });
-    IgnoreNextClipChange = false;
+    installEditingTools(*host, dm);
+    host->addIdleHandler([host] { editingToolsUpdate(*host); });
+    dm.IgnoreNextClipChange = false;
     return true;
 }
 
-bool TDataModule1::LoadSettings()
+bool LoadSettings(TAppData& dm)
 {
+    Settings& S = dm.S;
+    QString& SettingsPath = dm.SettingsPath;
     if (SettingsPath.isEmpty()) SettingsPath = Home().settingsFile();
     S = defaultSettings(Home());
     QByteArray bytes;
@@ -57,7 +62,7 @@ bool TDataModule1::LoadSettings()
         const auto read = fs::readFile(SettingsPath);
         if (!read) {
             // Writing the defaults over a file we could not read would lose the user's settings.
-            m_settingsUnreadable = true;
+            dm.SettingsUnreadable = true;
             MessageBox(QStringLiteral("設定ファイルを読み込めません。既定の設定で起動します。\n") +
                            SettingsPath,
                        kCaptionError);
@@ -68,25 +73,28 @@ bool TDataModule1::LoadSettings()
     // An installed program starts in whatever folder the desktop chose, so there relative
     // paths are read against the settings file's folder, the base they were written against.
     const QString base = Home().kind == HomeKind::Xdg ? Home().configDir : QDir::currentPath();
-    loadSettings(S, IniFile::parse(bytes), Home(), base, m_secrets.get());
-    if (m_secrets->keyRefused())
+    loadSettings(S, IniFile::parse(bytes), Home(), base, dm.secrets());
+    if (dm.secrets()->keyRefused())
         MessageBox(QStringLiteral("鍵ファイルが自分の所有でないか、他のユーザーが読み書きできるため"
                                   "使いません。保存されたパスワードは読み出せません。"
                                   "鍵ファイルの所有者と権限（600）を確かめて下さい。\n") +
-                       m_secrets->keyFilePath(),
+                       dm.secrets()->keyFilePath(),
                    kCaptionError);
     return true;
 }
 
-bool TDataModule1::SaveSettings()
+bool SaveSettings(TDataModule1& dm)
 {
+    Settings& S = dm.S;
+    QString& SettingsPath = dm.SettingsPath;
+    MemoHost* host = dm.host();
     if (SettingsPath.isEmpty()) SettingsPath = Home().settingsFile();
-    if (m_settingsUnreadable) return true;
+    if (dm.SettingsUnreadable) return true;
     const QByteArray existing = fs::readFile(SettingsPath).value_or(QByteArray());
-    S.ListViewColumn1 = m_host->listColumnWidth(0);
-    S.ListViewColumn2 = m_host->listColumnWidth(1);
-    S.ListViewColumn3 = m_host->listColumnWidth(2);
-    const QByteArray bytes = saveSettings(S, existing, Home(), m_secrets.get());
+    S.ListViewColumn1 = host->listColumnWidth(0);
+    S.ListViewColumn2 = host->listColumnWidth(1);
+    S.ListViewColumn3 = host->listColumnWidth(2);
+    const QByteArray bytes = saveSettings(S, existing, Home(), dm.secrets());
 
     if (!fs::replaceFile(SettingsPath, bytes)) {
         MessageBox(QStringLiteral("設定ファイルに出力できません。\n") + SettingsPath,

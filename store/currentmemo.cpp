@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The data module's operations on the current memo: opening, saving and creating it.
+#include "store/datamodule.h"
 
-#include "core/datamodule.h"
-#include "core/memohost.h"
 #include "edit/busycursor.h"
 #include "edit/progress.h"
 #include "edit/synedit.h"
 #include "platform/filename.h"
 #include "platform/files.h"
 #include "platform/seams.h"
+#include "store/memohost.h"
 #include "store/memoindex.h"
 #include "store/recovery.h"
 
@@ -35,29 +35,10 @@ bool TDataModule1::LoadCurFile(bool tell)
 {
     MakeCurDirIfMissing();
     // The memo open so far stays open until the next one is: a memo that cannot be opened
-    // leaves the program on the one that could. A missing file is not made here, so a row
-    // whose file has gone never brings back an empty file in its place.
-    MemoFile next;
-    bool opened = next.open(S.CurFile);
-    if (!opened && MemoStream.isOpen()) {
-        // The memo open so far, or a link to it, is kept out by our own lock.
-        const QString held = MemoStream.path();
-        MemoStream.close();
-        opened = next.open(S.CurFile);
-        if (!opened) MemoStream.open(held);
-    }
-    std::optional<QByteArray> bytes;
-    if (opened) bytes = next.readAll();
-    if (!bytes) {
-        if (tell) MessageBox(openFailedText(S.CurFile), kCaptionError);
-        return false;
-    }
-    MemoStream = std::move(next);
-    CurIdentity = identityOfFd(MemoStream.handle());
-    CurFileGone = false;
-    DivertSave = false;
-    MemoLines.setBytes(*bytes);
-    return true;
+    // leaves the program on the one that could.
+    if (Memo.open(S.CurFile)) return true;
+    if (tell) MessageBox(openFailedText(S.CurFile), kCaptionError);
+    return false;
 }
 
 namespace
@@ -100,10 +81,9 @@ bool TDataModule1::SaveEditorMemo(TSynEdit& editor)
             }
         }
     }
-    MemoLines.setBytes(editor.memoFileBytes());
-    MemoLinesEncoding = editor.memoEncoding();
-    if (!SaveCurFile()) return false;
-    editor.markSaved(MemoLines.text());
+    const QByteArray bytes = editor.memoFileBytes();
+    if (!SaveCurFile(bytes, editor.memoEncoding())) return false;
+    editor.markSaved(bytes);
     return true;
 }
 
@@ -152,28 +132,19 @@ OpenResult TDataModule1::OpenMemo(TSynEdit& editor, const QString& path, const O
     bool same = false;
     if (options.reload) {
         const FileIdentity onDisk = identityOfPath(path);
-        const FileIdentity open = identityOfFd(MemoStream.handle());
-        same = MemoStream.isOpen() && MemoStream.path() == path && onDisk.dev == open.dev &&
+        const FileIdentity open = identityOfFd(Memo.file.handle());
+        same = Memo.file.isOpen() && Memo.file.path() == path && onDisk.dev == open.dev &&
                onDisk.ino == open.ino;
         if (!same && !next.open(path)) return fail();
     } else {
         MakeCurDirIfMissing();
-        // A missing file is not made here, so a row whose file has gone never brings back an
-        // empty file in its place.
-        bool opened = next.open(path);
-        if (!opened && MemoStream.isOpen()) {
-            held = MemoStream.path();
-            MemoStream.close();
-            opened = next.open(path);
-            if (!opened) MemoStream.open(std::exchange(held, QString()));
-        }
-        if (!opened) return fail();
+        if (!Memo.openNext(next, path, &held)) return fail();
     }
     const auto giveBack = [&] {
         next.close();
-        if (!held.isEmpty()) MemoStream.open(held);
+        Memo.giveBack(held);
     };
-    const MemoFile& source = same ? MemoStream : next;
+    const MemoFile& source = same ? Memo.file : next;
     std::optional<QByteArray> bytes;
     std::unique_ptr<TSynEdit::MemoDocument> document;
     const qint64 size = source.size();
@@ -214,12 +185,11 @@ OpenResult TDataModule1::OpenMemo(TSynEdit& editor, const QString& path, const O
             return fail();
         }
     }
-    if (!same) MemoStream = std::move(next);
+    if (same)
+        Memo.reread(*bytes);
+    else
+        Memo.take(std::move(next), *bytes);
     S.CurFile = path;
-    CurIdentity = identityOfFd(MemoStream.handle());
-    CurFileGone = false;
-    DivertSave = false;
-    MemoLines.setBytes(*bytes);
     const BusyCursor busy(bytes->size());
     // Read again, the other program's text goes in as one step that undo takes back, so what
     // was typed here is not lost with it; its recovery copy stays until the memo is saved.
@@ -228,11 +198,6 @@ OpenResult TDataModule1::OpenMemo(TSynEdit& editor, const QString& path, const O
     else if (!options.reload || options.as || !editor.reloadMemoFile(*bytes))
         editor.loadMemoFile(*bytes, options.as);
     return OpenResult::Opened;
-}
-
-bool TDataModule1::CurFileChangedOnDisk() const
-{
-    return CurIdentity.exists() && identityOfPath(S.CurFile) != CurIdentity;
 }
 
 namespace
@@ -257,27 +222,18 @@ QString freeSiblingName(const QString& path)
 
 } // namespace
 
-bool TDataModule1::SaveDiverted()
+bool TDataModule1::SaveDiverted(const QByteArray& bytes)
 {
     const QString changed = S.CurFile;
     const QString target = freeSiblingName(changed);
-    MemoFile file;
-    QString why;
-    if (target.isEmpty() || !MemoFile::createEmpty(target) || !file.open(target) ||
-        !file.save(MemoLines.text(), &why)) {
+    const bool wasGone = Memo.gone;
+    if (!Memo.saveAsNew(target, bytes)) {
         MessageBox(saveFailedText(target.isEmpty() ? changed : target), kCaptionError);
         return false;
     }
-    MemoStream = std::move(file);
-    CurIdentity = identityOfFd(MemoStream.handle());
     S.CurFile = target;
-    DivertSave = false;
-    const bool wasGone = std::exchange(CurFileGone, false);
     removeRecoveryCopy(changed);
-    if (indexOfName(FilePaths, target) < 0) {
-        FilePaths << target;
-        FileNames << target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
-    }
+    if (Memos.indexOfPath(target) < 0) Memos.append(target);
     MessageBox((wasGone ? QStringLiteral("次のメモは別のプログラムによって削除されていたため、"
                                          "編集内容を新しいメモに保存しました。\n")
                         : QStringLiteral("次のメモは別のプログラムによって変更されていたため、"
@@ -288,21 +244,15 @@ bool TDataModule1::SaveDiverted()
     return true;
 }
 
-bool TDataModule1::SaveCurFile()
+bool TDataModule1::SaveCurFile(const QByteArray& bytes, MemoEncoding encoding)
 {
     // A change the watcher did not report (a network file system, a sleeping machine) is
     // caught here: what another program wrote is never written over unseen.
-    if (!DivertSave && CurFileChangedOnDisk() && identityOfPath(S.CurFile).exists())
-        DivertSave = true;
-    if (DivertSave) return SaveDiverted();
-    QString why;
-    // A rename or delete that failed half-way may have left the memo closed: open it again.
-    if (!MemoStream.isOpen() || MemoStream.path() != S.CurFile) MemoStream.open(S.CurFile);
-    if (MemoStream.isOpen() && MemoStream.save(MemoLines.text(), &why)) {
-        if (MemoIndex)
-            MemoIndex->updateMemo(S.CurFile, MemoLines.text(), foldKindOf(MemoLinesEncoding));
-        CurIdentity = identityOfFd(MemoStream.handle());
-        CurFileGone = false;
+    if (!Memo.divert && CurFileChangedOnDisk() && identityOfPath(S.CurFile).exists())
+        Memo.divert = true;
+    if (Memo.divert) return SaveDiverted(bytes);
+    if (Memo.save(S.CurFile, bytes)) {
+        if (MemoIndex) MemoIndex->updateMemo(S.CurFile, bytes, foldKindOf(encoding));
         removeRecoveryCopy(S.CurFile);
         return true;
     }
@@ -329,8 +279,7 @@ bool TDataModule1::CreateNewMemo()
         S.CurFile = previous;
         return false;
     }
-    FilePaths << S.CurFile;
-    FileNames << S.CurFile.mid(S.CurFile.lastIndexOf(QLatin1Char('/')) + 1);
+    Memos.append(S.CurFile);
     return true;
 }
 

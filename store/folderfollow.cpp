@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/folderfollow.h"
 
-#include "core/datamodule.h"
 #include "edit/synedit.h"
 #include "platform/fileidentity.h"
 #include "platform/memofile.h"
 #include "platform/seams.h"
 #include "store/changebar.h"
+#include "store/datamodule.h"
 #include "store/filelistmodel.h"
 #include "store/foldersync.h"
 #include "store/memoindex.h"
@@ -83,7 +83,7 @@ void TFolderFollow::applyChanges(const std::set<QByteArray>& names, bool rescan)
         return;
     }
     const QString current = nameOf(m_dm.S.CurFile);
-    FolderPass pass = syncFolderLists(m_dm.FilePaths, m_dm.FileNames, m_dm.S.CurDir, names, rescan,
+    FolderPass pass = syncFolderLists(m_dm.Memos, m_dm.S.CurDir, names, rescan,
                                       m_dm.S.PermitFileExt, quint32(m_dm.S.NoPermitAttr), current);
     if (pass.touchedCurrent && !m_dm.CurFileChangedOnDisk() &&
         m_model.findCaption(current, Qt::CaseSensitive) >= 0) {
@@ -114,7 +114,7 @@ void TFolderFollow::applyChanges(const std::set<QByteArray>& names, bool rescan)
         if (changed) Q_EMIT passDone();
     }
     // A vanished memo may turn up under a new name in any later pass.
-    const bool awaited = !pass.added.empty() && (m_dm.CurFileGone || m_missingFor.isValid());
+    const bool awaited = !pass.added.empty() && (m_dm.Memo.gone || m_missingFor.isValid());
     if (pass.touchedCurrent || rescan || awaited) checkCurrent();
 }
 
@@ -126,12 +126,12 @@ void TFolderFollow::checkCurrent()
         QTimer::singleShot(kRecheckMs, this, &TFolderFollow::checkCurrent);
         return;
     }
-    if (!m_dm.MemoStream.isOpen() && !m_dm.CurFileGone && !m_dm.CurIdentity.exists())
+    if (!m_dm.Memo.file.isOpen() && !m_dm.Memo.gone && !m_dm.Memo.identity.exists())
         return; // nothing loaded yet
     if (!m_dm.CurFileChangedOnDisk()) {
         m_missingFor.invalidate();
-        if (std::exchange(m_dm.CurFileGone, false)) { // moved away and back again
-            m_dm.DivertSave = false;
+        if (std::exchange(m_dm.Memo.gone, false)) { // moved away and back again
+            m_dm.Memo.divert = false;
             if (m_host.bar) m_host.bar->dismiss(kTopicMissing);
             m_host.updateHeader();
         }
@@ -141,7 +141,7 @@ void TFolderFollow::checkCurrent()
     if (now.kind != FileIdentity::Regular) {
         // Also after the memo was taken for deleted: a sync tool may deliver the new name late.
         if (followRename()) return;
-        if (m_dm.CurFileGone || m_dm.DivertSave) return; // told already
+        if (m_dm.Memo.gone || m_dm.Memo.divert) return; // told already
         // A sync tool may bring the renamed file a moment after the old one went.
         if (now.kind == FileIdentity::Missing) {
             if (!m_missingFor.isValid()) m_missingFor.start();
@@ -156,8 +156,8 @@ void TFolderFollow::checkCurrent()
         return;
     }
     m_missingFor.invalidate();
-    if (m_dm.DivertSave) return; // the edits go beside it; nothing more to ask
-    if (now.size == qint64(m_dm.MemoLines.text().size()) && adopt(m_dm.S.CurFile, false)) {
+    if (m_dm.Memo.divert) return; // the edits go beside it; nothing more to ask
+    if (now.size == qint64(m_dm.Memo.bytes().size()) && adopt(m_dm.S.CurFile, false)) {
         // Written again with what it held (a sync tool, another copy of this program closing
         // without an edit): nothing to read, nothing to ask, and a question about a moment
         // in between (a file emptied and filled again) is over.
@@ -192,7 +192,7 @@ void TFolderFollow::askAboutChange()
     if (!m_host.bar || m_host.bar->topic() == kTopicChanged) return;
     const QString asked = m_askedAbout = m_dm.S.CurFile;
     const auto stillAsked = [this, asked] {
-        return m_dm.S.CurFile == asked && m_dm.CurFileChangedOnDisk() && !m_dm.DivertSave;
+        return m_dm.S.CurFile == asked && m_dm.CurFileChangedOnDisk() && !m_dm.Memo.divert;
     };
     std::vector<TChangeBar::Choice> choices;
     choices.push_back(
@@ -210,7 +210,7 @@ void TFolderFollow::askAboutChange()
     choices.push_back(
         {QStringLiteral("編集を残す"), QKeySequence(Qt::ALT | Qt::Key_K), [this, stillAsked] {
              if (!stillAsked()) return;
-             m_dm.DivertSave = true;
+             m_dm.Memo.divert = true;
              m_host.showStatus(QStringLiteral("編集内容は次の保存で新しいメモに保存されます"));
          }});
     m_host.bar->ask(kTopicChanged,
@@ -227,16 +227,16 @@ void TFolderFollow::askAboutMissing()
     std::vector<TChangeBar::Choice> choices;
     choices.push_back(
         {QStringLiteral("元の名前で保存"), QKeySequence(Qt::ALT | Qt::Key_S), [this, asked] {
-             if (m_dm.S.CurFile != asked || !m_dm.CurFileGone) return;
+             if (m_dm.S.CurFile != asked || !m_dm.Memo.gone) return;
              if (identityOfPath(asked).exists()) {
                  // Something else has the name by now: the edits go beside it.
                  m_host.showStatus(
                      QStringLiteral("同じ名前のファイルがあるため、新しいメモに保存します"));
                  return;
              }
-             m_dm.DivertSave = false;
+             m_dm.Memo.divert = false;
              if (!m_dm.SaveEditorMemo(m_editor)) {
-                 m_dm.DivertSave = m_dm.CurFileGone;
+                 m_dm.Memo.divert = m_dm.Memo.gone;
                  return;
              }
              m_host.updateHeader();
@@ -254,25 +254,25 @@ void TFolderFollow::askAboutMissing()
 
 bool TFolderFollow::followRename()
 {
-    if (!m_dm.CurIdentity.exists()) return false;
+    if (!m_dm.Memo.identity.exists()) return false;
     const QString current = nameOf(m_dm.S.CurFile);
     const qint64 now = m_clock.elapsed();
     while (!m_arrivals.empty() && now - m_arrivals.front().at > kArrivalsKeptMs)
         m_arrivals.pop_front();
     const QString prefix = m_dm.S.CurDir + u'/';
     for (auto it = m_arrivals.rbegin(); it != m_arrivals.rend(); ++it) {
-        if (it->name == current || indexOfName(m_dm.FileNames, it->name) < 0) continue;
+        if (it->name == current || m_dm.Memos.indexOfName(it->name) < 0) continue;
         const QString path = prefix + it->name;
         const FileIdentity id = identityOfPath(path);
         if (id.kind != FileIdentity::Regular) continue;
-        if (id.dev == m_dm.CurIdentity.dev && id.ino == m_dm.CurIdentity.ino) {
+        if (id.dev == m_dm.Memo.identity.dev && id.ino == m_dm.Memo.identity.ino) {
             if (adopt(path, true)) return true;
             continue;
         }
         // A sync tool renames by making the new file and removing the old one: the same bytes
         // under the new name. An empty memo tells nothing by its bytes.
-        if (m_dm.CurIdentity.size > 0 && id.size == m_dm.CurIdentity.size &&
-            id.size == qint64(m_dm.MemoLines.text().size()) && adopt(path, false))
+        if (m_dm.Memo.identity.size > 0 && id.size == m_dm.Memo.identity.size &&
+            id.size == qint64(m_dm.Memo.bytes().size()) && adopt(path, false))
             return true;
     }
     return false;
@@ -281,41 +281,41 @@ bool TFolderFollow::followRename()
 bool TFolderFollow::adopt(const QString& path, bool sameFile)
 {
     if (sameFile) {
-        const FileIdentity open = identityOfFd(m_dm.MemoStream.handle());
+        const FileIdentity open = identityOfFd(m_dm.Memo.file.handle());
         const FileIdentity there = identityOfPath(path);
-        if (!m_dm.MemoStream.isOpen() || open.dev != there.dev || open.ino != there.ino)
+        if (!m_dm.Memo.file.isOpen() || open.dev != there.dev || open.ino != there.ino)
             return false;
-        m_dm.MemoStream.renamedTo(path);
+        m_dm.Memo.file.renamedTo(path);
     } else {
         // The file open so far keeps others out; it goes first when it is this very one.
         MemoFile next;
         const auto bytes = next.open(path) ? next.readAll() : std::nullopt;
-        if (!bytes && m_dm.MemoStream.isOpen() && m_dm.MemoStream.path() == path) {
-            m_dm.MemoStream.close();
+        if (!bytes && m_dm.Memo.file.isOpen() && m_dm.Memo.file.path() == path) {
+            m_dm.Memo.file.close();
             if (next.open(path)) {
                 const auto again = next.readAll();
-                if (again && *again == m_dm.MemoLines.text()) {
-                    m_dm.MemoStream = std::move(next);
-                    m_dm.CurIdentity = identityOfFd(m_dm.MemoStream.handle());
+                if (again && *again == m_dm.Memo.bytes()) {
+                    m_dm.Memo.file = std::move(next);
+                    m_dm.Memo.identity = identityOfFd(m_dm.Memo.file.handle());
                     return true;
                 }
             }
             next.close();
-            m_dm.MemoStream.open(path);
+            m_dm.Memo.file.open(path);
             return false;
         }
-        if (!bytes || *bytes != m_dm.MemoLines.text()) return false;
-        m_dm.MemoStream = std::move(next);
+        if (!bytes || *bytes != m_dm.Memo.bytes()) return false;
+        m_dm.Memo.file = std::move(next);
     }
     const QString from = m_dm.S.CurFile;
     // The file there holds what this memo's file held (or is that very file, which is looked
     // at again below): edits kept for a memo taken for deleted may go into it.
-    if (!sameFile || m_dm.CurFileGone) m_dm.DivertSave = false;
+    if (!sameFile || m_dm.Memo.gone) m_dm.Memo.divert = false;
     m_dm.S.CurFile = path;
-    m_dm.CurFileGone = false;
+    m_dm.Memo.gone = false;
     m_missingFor.invalidate();
     m_recheck.stop();
-    if (!sameFile) m_dm.CurIdentity = identityOfFd(m_dm.MemoStream.handle());
+    if (!sameFile) m_dm.Memo.identity = identityOfFd(m_dm.Memo.file.handle());
     if (from == path) return true;
     if (m_host.bar) m_host.bar->dismiss(kTopicMissing);
     m_host.selectQuietly(nameOf(path));
@@ -338,7 +338,7 @@ void TFolderFollow::memoGone()
     // Nothing here that is not in the file that went: the memo goes from here too, and the
     // next one of the list opens. Nothing is written back.
     const QString name = nameOf(m_dm.S.CurFile);
-    m_dm.CurFileGone = true;
+    m_dm.Memo.gone = true;
     if (m_host.bar) m_host.bar->dismiss(kTopicChanged);
     m_host.openRow(m_currentRow);
     m_host.showStatus(QStringLiteral("メモ「") + name +
@@ -359,7 +359,7 @@ void TFolderFollow::reload()
         return;
     case OpenResult::Cancelled:
         // The text shown stays; a save must not put it over the other program's change.
-        m_dm.DivertSave = true;
+        m_dm.Memo.divert = true;
         m_host.showStatus(QStringLiteral("変更されたメモの読み込みを中止しました。"
                                          "編集内容は次の保存で新しいメモに保存されます"));
         return;
@@ -373,10 +373,10 @@ void TFolderFollow::reload()
 
 void TFolderFollow::orphan()
 {
-    if (m_dm.CurFileGone) return;
-    m_dm.CurFileGone = true;
+    if (m_dm.Memo.gone) return;
+    m_dm.Memo.gone = true;
     // Never silently under the old name: the name was given up elsewhere.
-    m_dm.DivertSave = true;
+    m_dm.Memo.divert = true;
     m_editor.markModified();
     m_host.updateHeader();
     m_host.showStatus(
@@ -387,17 +387,16 @@ void TFolderFollow::orphan()
 void TFolderFollow::folderGone()
 {
     m_goneDir = m_dm.S.CurDir;
-    QStringList names = m_dm.FileNames;
-    m_dm.FilePaths.clear();
-    m_dm.FileNames.clear();
+    QStringList names = m_dm.Memos.names();
+    m_dm.Memos.clear();
     m_host.setQuietSelection(true);
     m_model.applyChanges(names, {}, {}, m_host.sortColumn());
     m_host.setQuietSelection(false);
-    if (m_dm.MemoIndex) m_dm.MemoIndex->sync(m_dm.FilePaths);
+    if (m_dm.MemoIndex) m_dm.MemoIndex->sync(m_dm.Memos.paths());
     Q_EMIT passDone();
     m_comeBack.start();
-    if (m_dm.MemoStream.isOpen() || m_dm.CurIdentity.exists()) {
-        m_dm.CurFileGone = true;
+    if (m_dm.Memo.file.isOpen() || m_dm.Memo.identity.exists()) {
+        m_dm.Memo.gone = true;
         m_editor.markModified();
         m_host.updateHeader();
         Q_EMIT orphaned();

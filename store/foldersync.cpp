@@ -17,21 +17,6 @@ QString nameOf(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-// Drops the entries at the marked indexes from both lists in one pass.
-void removeMarked(QStringList& paths, QStringList& names, const std::vector<bool>& drop)
-{
-    QStringList keptPaths, keptNames;
-    keptPaths.reserve(paths.size());
-    keptNames.reserve(names.size());
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (drop[size_t(i)]) continue;
-        keptPaths.append(std::move(paths[i]));
-        if (i < names.size()) keptNames.append(std::move(names[i]));
-    }
-    paths.swap(keptPaths);
-    names.swap(keptNames);
-}
-
 } // namespace
 
 bool hasListedExtension(const QString& name, const QStringList& exts)
@@ -52,16 +37,16 @@ bool isListedMemo(const QString& path, const QStringList& permitFileExt, quint32
     return (attr & noPermitAttr) == 0;
 }
 
-FolderPass syncFolderLists(QStringList& paths, QStringList& names, const QString& folder,
+FolderPass syncFolderLists(TMemoList& memos, const QString& folder,
                            const std::set<QByteArray>& changed, bool rescan,
                            const QStringList& permitFileExt, quint32 noPermitAttr,
                            const QString& currentName)
 {
     FolderPass pass;
     QHash<QString, qsizetype> at;
-    at.reserve(names.size());
-    for (qsizetype i = 0; i < names.size(); ++i)
-        at.insert(names[i], i);
+    at.reserve(memos.size());
+    for (qsizetype i = 0; i < memos.size(); ++i)
+        at.insert(memos[i].name, i);
 
     // The names to look at again, decoded as the scan decodes them.
     QStringList candidates;
@@ -73,21 +58,21 @@ FolderPass syncFolderLists(QStringList& paths, QStringList& names, const QString
             candidates << nameOf(p);
             present.insert(candidates.last());
         }
-        for (const QString& n : std::as_const(names))
-            if (!present.contains(n)) candidates << n;
+        for (const MemoEntry& e : memos)
+            if (!present.contains(e.name)) candidates << e.name;
     } else {
         for (const QByteArray& n : changed)
             candidates << fileNameFromBytes(n);
     }
 
-    std::vector<bool> drop(size_t(paths.size()), false);
+    std::vector<bool> drop(size_t(memos.size()), false);
     bool anyDrop = false;
     const QString prefix = folder + u'/';
     for (const QString& name : std::as_const(candidates)) {
         if (name.isEmpty() || name.contains(u'/')) continue;
         const QString path = prefix + name;
         const auto found = at.constFind(name);
-        const bool wasListed = found != at.cend() && found.value() < paths.size();
+        const bool wasListed = found != at.cend() && found.value() < memos.size();
         const bool isMemo = isListedMemo(path, permitFileExt, noPermitAttr);
         if (name == currentName) pass.touchedCurrent = true;
         if (wasListed && !isMemo) {
@@ -109,14 +94,13 @@ FolderPass syncFolderLists(QStringList& paths, QStringList& names, const QString
         if (wasListed) {
             pass.listed.push_back(std::move(*row));
         } else {
-            paths << path;
-            names << name;
-            at.insert(name, names.size() - 1);
+            memos.append(path);
+            at.insert(name, memos.size() - 1);
             drop.push_back(false);
             pass.added.push_back(std::move(*row));
         }
     }
-    if (anyDrop) removeMarked(paths, names, drop);
+    if (anyDrop) memos.removeMarked(drop);
     return pass;
 }
 

@@ -4,6 +4,7 @@
 // programs changed it. Only the names that changed are read again, so a burst of changes in a
 // big folder costs a look at those files, not a new scan.
 
+#include "store/memolist.h"
 #include "store/scan.h"
 
 #include <QByteArray>
@@ -29,10 +30,10 @@ struct FolderPass {
 bool hasListedExtension(const QString& name, const QStringList& exts);
 bool isListedMemo(const QString& path, const QStringList& permitFileExt, quint32 noPermitAttr);
 
-// Updates paths and names (kept parallel, scan order kept, new memos appended) for the entries
+// Updates the list (scan order kept, new memos appended) for the entries
 // named in `changed`, or for the whole folder when `rescan` is set. `currentName` is the file
 // name of the open memo.
-FolderPass syncFolderLists(QStringList& paths, QStringList& names, const QString& folder,
+FolderPass syncFolderLists(TMemoList& memos, const QString& folder,
                            const std::set<QByteArray>& changed, bool rescan,
                            const QStringList& permitFileExt, quint32 noPermitAttr,
                            const QString& currentName);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/memocommands.h"
 
-#include "core/datamodule.h"
-#include "core/memohost.h"
 #include "core/memolines.h"
 #include "edit/synedit.h"
 #include "platform/cp932.h"
@@ -10,8 +8,10 @@
 #include "platform/files.h"
 #include "platform/home.h"
 #include "platform/seams.h"
+#include "store/datamodule.h"
 #include "store/filelistmodel.h"
 #include "store/foldersync.h"
+#include "store/memohost.h"
 #include "store/memoindex.h"
 #include "store/recovery.h"
 #include "store/scan.h"
@@ -89,7 +89,7 @@ QString replaceUnsafeFileNameChars(const QString& name)
 
 QString TDataModule1::MakeUniqueName(const QString& name) const
 {
-    const auto taken = [this](const QString& n) { return indexOfName(FileNames, n) >= 0; };
+    const auto taken = [this](const QString& n) { return Memos.indexOfName(n) >= 0; };
     const auto [stem, ext] = stemAndExt(name);
     QString candidate = name;
     for (int n = 1; taken(candidate); ++n)
@@ -99,7 +99,7 @@ QString TDataModule1::MakeUniqueName(const QString& name) const
 
 bool TDataModule1::RenameCurFile(const QString& newName)
 {
-    MemoStream.close();
+    Memo.file.close();
     const QString oldPath = S.CurFile;
     bool renamed = false;
     // A name with a separator would move the memo out of the list's reach.
@@ -110,24 +110,17 @@ bool TDataModule1::RenameCurFile(const QString& newName)
         if (renamed) S.CurFile = target;
     }
     if (!renamed) MessageBox(kRenameFailed + QStringLiteral("(1)"), kCaptionError);
-    if (!MemoStream.open(S.CurFile)) {
+    if (!Memo.file.open(S.CurFile)) {
         MessageBox(kRenameFailed + QStringLiteral("(2)"), kCaptionError);
         return false;
     }
     if (!renamed) return false;
-    const int i = indexOfName(FilePaths, oldPath);
+    const qsizetype i = Memos.indexOfPath(oldPath);
     if (i < 0) {
         MessageBox(QStringLiteral("ファイルリストの更新に失敗"), kCaptionError);
         return false;
     }
-    FilePaths[i] = S.CurFile;
-    const QString oldName = fileNamePart(oldPath);
-    const int j = indexOfName(FileNames, oldName);
-    if (j < 0) {
-        MessageBox(QStringLiteral("ファイル名リストの更新に失敗"), kCaptionError);
-        return false;
-    }
-    FileNames[j] = newName;
+    Memos.setPath(i, S.CurFile);
     return true;
 }
 
@@ -154,7 +147,7 @@ void TMemoCommands::createAndShowNewMemo()
     if (m_dm.terminated()) return;
     m_host.FillFileList();
     m_host.SelectCurFileRow();
-    m_host.editor().loadMemoFile(m_dm.MemoLines.text());
+    m_host.editor().loadMemoFile(m_dm.Memo.bytes());
     m_host.editor().setCaretOffset(0);
     m_host.UpdateHeader();
     m_host.mainWindow().raise();
@@ -223,18 +216,14 @@ void TMemoCommands::actDelFileExecute()
     // The current memo's own row, which need not be the selected one: a click below the rows
     // leaves none selected.
     const int row = m_list.findCaption(fileNamePart(m_dm.S.CurFile), Qt::CaseSensitive);
-    m_dm.MemoStream.close();
+    m_dm.Memo.file.close();
     if (!fs::removeFile(m_dm.S.CurFile)) {
         MessageBox(QStringLiteral("ファイルを削除できませんでした。"), kCaptionError);
         // The memo stays current, so it must be writable again.
-        m_dm.MemoStream.open(m_dm.S.CurFile);
+        m_dm.Memo.file.open(m_dm.S.CurFile);
         return;
     }
-    const int i = indexOfName(m_dm.FilePaths, m_dm.S.CurFile);
-    if (i >= 0) {
-        m_dm.FilePaths.removeAt(i);
-        m_dm.FileNames.removeAt(i);
-    }
+    if (const qsizetype i = m_dm.Memos.indexOfPath(m_dm.S.CurFile); i >= 0) m_dm.Memos.removeAt(i);
     // The deleted memo's unsaved edits go with it: the switch must not write the file again.
     m_host.editor().clearModified();
     removeRecoveryCopy(m_dm.S.CurFile);
@@ -276,8 +265,7 @@ void TMemoCommands::actAddFileExecute()
             MessageBox(saveFailedText(target), kCaptionError);
             continue;
         }
-        m_dm.FilePaths << target;
-        m_dm.FileNames << name;
+        m_dm.Memos.append(target);
     }
     m_host.FillFileList();
     m_host.SelectCurFileRow();
@@ -307,7 +295,7 @@ void TMemoCommands::actChangeUsrDirExecute()
     m_dm.ScanCurDir(rows);
     m_host.clearRows();
     m_host.setSortColumn(1);
-    if (m_dm.S.AutoFileMake || m_dm.FilePaths.isEmpty()) {
+    if (m_dm.S.AutoFileMake || m_dm.Memos.isEmpty()) {
         createAndShowNewMemo();
     } else {
         m_host.FillFileList(std::move(rows));
@@ -367,7 +355,7 @@ void TMemoCommands::reopenAs(MemoEncoding encoding)
         return;
     // The filter matches the memo as the editor now reads it.
     if (m_dm.MemoIndex)
-        m_dm.MemoIndex->updateMemo(m_dm.S.CurFile, m_dm.MemoLines.text(),
+        m_dm.MemoIndex->updateMemo(m_dm.S.CurFile, m_dm.Memo.bytes(),
                                    foldKindOf(ed.memoEncoding()));
     ed.setCursorPosition(std::min(line, std::max(0, ed.lines() - 1)), 0);
     m_host.UpdateHeader();

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The data module's memo lists: the memo folder read into FilePaths and FileNames and shown in
-// the window's list, and the memo index over the listed memos.
+// The data module's memo list: the memo folder read into Memos and shown in the window's list,
+// and the memo index over the listed memos.
 
-#include "core/datamodule.h"
-#include "core/memohost.h"
 #include "platform/filename.h"
 #include "platform/seams.h"
+#include "store/datamodule.h"
+#include "store/memohost.h"
 #include "store/memoindex.h"
 #include "store/scan.h"
 
@@ -17,10 +17,9 @@ namespace qn
 
 void TDataModule1::ScanCurDir(std::vector<RowTexts>& rows)
 {
-    FilePaths.clear();
-    FileNames.clear();
-    ScanUserDirRows(FilePaths, rows, S.CurDir, S.PermitFileExt, quint32(S.NoPermitAttr));
-    MakeNameList(FileNames, FilePaths);
+    QStringList paths;
+    ScanUserDirRows(paths, rows, S.CurDir, S.PermitFileExt, quint32(S.NoPermitAttr));
+    Memos.assign(paths);
 }
 
 void TDataModule1::CreateMemoIndex()
@@ -37,7 +36,7 @@ bool TDataModule1::ListMemosAtStartUp()
     std::vector<RowTexts> scannedRows;
     ScanCurDir(scannedRows);
 
-    if (indexOfName(FilePaths, S.CurFile) < 0) {
+    if (Memos.indexOfPath(S.CurFile) < 0) {
         MessageBox(QStringLiteral("次のファイルを読み込むことができません。\n\n ") +
                        displayFileName(S.CurFile) + QStringLiteral("\n\n") +
                        QStringLiteral("原因として以下のことが考えられます。\n\n"
@@ -51,14 +50,14 @@ bool TDataModule1::ListMemosAtStartUp()
             return false;
         }
     }
-    if (m_terminated) return false;
+    if (terminated()) return false;
 
     m_host->windowParts().header->setText(QLatin1Char(' ') + displayFileName(S.CurFile) +
                                           QLatin1Char('\n'));
     m_host->FillFileList(std::move(scannedRows));
     // The memos' text is read for the filter once the window is up and idle for a moment, or
     // at the filter's first use if that comes sooner.
-    MemoIndex->holdReads([this] { return FilePaths; });
+    MemoIndex->holdReads([this] { return Memos.paths(); });
     QTimer::singleShot(kIndexReadDelayMs, MemoIndex,
                        [index = MemoIndex] { index->releaseReads(); });
     return true;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/recovery.h"
 
-#include "core/datamodule.h"
 #include "edit/synedit.h"
 #include "platform/fileidentity.h"
 #include "platform/filename.h"
@@ -9,6 +8,7 @@
 #include "platform/safefile.h"
 #include "platform/seams.h"
 #include "platform/secret.h"
+#include "store/datamodule.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -349,7 +349,7 @@ void TRecovery::offerAtStartUp()
         }
     }
     for (const RecoveryCopy& copy : pendingRecoveryCopies()) {
-        const bool listed = !copy.damaged && indexOfName(m_dm.FilePaths, copy.memoPath) >= 0;
+        const bool listed = !copy.damaged && m_dm.Memos.indexOfPath(copy.memoPath) >= 0;
         QString text;
         if (listed) {
             text = QStringLiteral(

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/scan.h"
 
+#include "store/memolist.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -27,7 +29,7 @@ bool MakeNameList(QStringList& names, const QStringList& paths)
 {
     names.reserve(names.size() + paths.size());
     for (const QString& p : paths)
-        names.append(p.mid(p.lastIndexOf(u'/') + 1));
+        names.append(memoNameOf(p));
     return true;
 }
 

@@ -4,9 +4,10 @@
 // boxes are recorded and answered, and the per-user key lives inside the folder too.
 
 #include "app/mainform.h"
-#include "core/datamodule.h"
+#include "app/startup.h"
 #include "edit/synedit.h"
 #include "platform/seams.h"
+#include "store/datamodule.h"
 #include "store/filelistmodel.h"
 #include "testsupport.h"
 
@@ -42,6 +43,7 @@ public:
     {
         form = std::make_unique<TMainForm>();
         dm = std::make_unique<TDataModule1>(form.get());
+        StartUp(*dm);
     }
     // Closes the window the way the user does; true when it really closed.
     bool close()

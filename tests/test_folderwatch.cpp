@@ -3,6 +3,7 @@
 // folder, changed by separate processes, and every wait is on the list itself.
 
 #include "apphelpers.h"
+#include "core/memolines.h"
 
 #include "platform/filename.h"
 #include "platform/secret.h"
@@ -104,10 +105,11 @@ TEST(FolderWatch, ListFollowsCreateDeleteRenameAndRewriteByAnotherProcess)
         EXPECT_TRUE(w.waitRows([&](const QStringList& r) { return r == s.rows; }))
             << s.name << ": " << w.p.rowNames().join(',').toStdString();
         // The lists behind the rows follow too, and the open memo stays selected.
-        QStringList names = w.p.dm->FileNames;
+        QStringList names = w.p.dm->Memos.names();
         names.sort();
         EXPECT_EQ(names, s.rows) << s.name;
-        EXPECT_EQ(w.p.dm->FilePaths.size(), w.p.dm->FileNames.size());
+        for (const MemoEntry& e : w.p.dm->Memos)
+            EXPECT_EQ(e.path, w.p.usr() + "/" + e.name) << s.name;
         EXPECT_EQ(w.p.selectedName(), "b.txt") << s.name;
         EXPECT_EQ(w.p.dm->S.CurFile, w.p.usr() + "/b.txt");
     }
@@ -127,10 +129,10 @@ TEST(FolderWatch, NameStartingWithAByteOrderMarkIsAnotherMemo)
     EXPECT_TRUE(w.waitRows([&](const QStringList& r) { return r.contains(bomName); }))
         << w.p.rowNames().join(',').toStdString();
     EXPECT_EQ(w.p.rowNames().count("b.txt"), 1);
-    const qsizetype at = w.p.dm->FileNames.indexOf(bomName);
+    const qsizetype at = w.p.dm->Memos.names().indexOf(bomName);
     ASSERT_GE(at, 0);
-    EXPECT_EQ(fileNameBytes(w.p.dm->FilePaths[at]), fileNameBytes(w.p.usr()) + "/\xEF\xBB\xBF"
-                                                                               "b.txt");
+    EXPECT_EQ(fileNameBytes(w.p.dm->Memos.paths()[at]), fileNameBytes(w.p.usr()) + "/\xEF\xBB\xBF"
+                                                                                   "b.txt");
 }
 
 TEST(FolderWatch, SortOrderAndSelectionKeptWhenRowsComeAndGo)
@@ -161,7 +163,7 @@ TEST(FolderWatch, TemporaryAndHiddenFilesNeverAppear)
              w.p.usr());
     EXPECT_TRUE(w.waitRows([](const QStringList& r) { return r.contains("last.txt"); }));
     EXPECT_EQ(w.p.rowNames(), (QStringList{"a.txt", "b.txt", "last.txt"}));
-    EXPECT_EQ(w.p.dm->FilePaths.size(), 3);
+    EXPECT_EQ(w.p.dm->Memos.size(), 3);
 }
 
 TEST(FolderWatch, OwnSaveAndRenameCauseNoSecondRefresh)
@@ -171,8 +173,7 @@ TEST(FolderWatch, OwnSaveAndRenameCauseNoSecondRefresh)
     ASSERT_EQ(sizeBefore, "1KB");
     // Our own save makes the memo 3KB; if the watcher took it for an outside change, the row
     // would show that at once instead of at the next switch.
-    w.p.dm->MemoLines.setText(QByteArray(3000, 'y'));
-    ASSERT_TRUE(w.p.dm->SaveCurFile());
+    ASSERT_TRUE(w.p.dm->SaveCurFile(QByteArray(3000, 'y') + "\r\n", MemoEncoding::Cp932));
     runOther("printf x > sentinel1.txt", w.p.usr());
     EXPECT_TRUE(w.waitRows([](const QStringList& r) { return r.contains("sentinel1.txt"); }));
     EXPECT_EQ(w.rowText("b.txt", 3), sizeBefore);
@@ -199,7 +200,7 @@ TEST(FolderWatch, FiveHundredFilesChangedAtOnceRefreshInOnePass)
              w.p.usr());
     EXPECT_TRUE(w.waitRows([](const QStringList& r) { return r.size() == 502; }));
     EXPECT_EQ(w.passes, 1);
-    EXPECT_EQ(w.p.dm->FilePaths.size(), 502);
+    EXPECT_EQ(w.p.dm->Memos.size(), 502);
     EXPECT_EQ(w.p.selectedName(), "b.txt");
 }
 
@@ -209,7 +210,7 @@ TEST(FolderWatch, WholeFolderDeletedEmptiesListAndKeepsText)
     w.p.editor().setMemoText("typed but not saved");
     runOther("rm -rf usr", w.p.dir);
     EXPECT_TRUE(w.waitRows([](const QStringList& r) { return r.isEmpty(); }));
-    EXPECT_TRUE(w.p.dm->FilePaths.isEmpty());
+    EXPECT_TRUE(w.p.dm->Memos.isEmpty());
     // Told in the bar, not in a box that would take the keys.
     EXPECT_TRUE(w.p.boxes.empty());
     ASSERT_TRUE(w.waitBar());
@@ -363,7 +364,7 @@ TEST(OpenMemoChanged, KeptEditsGoToANewMemoBesideTheChangedOne)
     EXPECT_EQ(m.p.boxes[0].caption, kCaptionInfo);
     EXPECT_TRUE(m.p.boxes[0].text.contains(m.p.usr() + "/b(2).txt"));
     EXPECT_TRUE(m.waitRows([](const QStringList& r) { return r.contains("b(2).txt"); }));
-    EXPECT_EQ(m.p.dm->FilePaths.size(), m.p.dm->FileNames.size());
+    EXPECT_GE(m.p.dm->Memos.indexOfPath(m.p.usr() + "/b(2).txt"), 0);
     // The memo left was the new one; going back opens it with the kept text.
     m.p.form->selectRow(m.p.rowOf("b(2).txt"));
     EXPECT_EQ(m.p.editor().memoText(), kOurs + "\r\nmine\r\n");
@@ -552,7 +553,7 @@ TEST(OpenMemoGone, RenamedElsewhereIsFollowed)
             QTest::qWait(c.laterAfterMs);
             if (c.laterAfterMs > TFolderFollow::kRenameWaitMs) {
                 EXPECT_FALSE(m.bar().topic().isEmpty());
-                EXPECT_TRUE(m.p.dm->CurFileGone);
+                EXPECT_TRUE(m.p.dm->Memo.gone);
             }
             runOther(QString::fromUtf8(c.later), m.p.usr());
         }
@@ -647,7 +648,7 @@ TEST(OpenMemoGone, ReplacedByFolderOrLinkIsNeverWrittenThrough)
         m.type("mine");
         const QByteArray a = readBytes(m.p.usr() + "/a.txt");
         runOther(QString::fromUtf8(c.script), m.p.usr());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m.p.dm->CurFileGone; }, 5000)) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m.p.dm->Memo.gone; }, 5000)) << c.name;
         EXPECT_TRUE(m.p.editor().memoModified());
         ASSERT_TRUE(m.p.close()) << c.name;
         EXPECT_EQ(readBytes(m.p.usr() + "/a.txt"), a) << c.name;

@@ -255,7 +255,7 @@ TEST(MemoCommands, RenameRefusedByTheFileSystemPutsTheCaptionBack)
                                         QStringLiteral("ファイル名の変更に失敗しました")}));
     EXPECT_EQ(p.selectedName(), "a.txt");
     EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/a.txt");
-    EXPECT_TRUE(p.dm->MemoStream.isOpen());
+    EXPECT_TRUE(p.dm->Memo.file.isOpen());
 }
 
 TEST(MemoCommands, DeleteRules)
@@ -302,7 +302,7 @@ TEST(MemoCommands, DeleteRules)
         const bool deleted = c.answer == MsgResult::Yes;
         // A deleted memo is never written again, even with edits pending.
         EXPECT_EQ(QFileInfo::exists(p.usr() + "/" + c.current), !deleted);
-        EXPECT_EQ(p.dm->FilePaths.size(), deleted ? 2 : 3);
+        EXPECT_EQ(p.dm->Memos.size(), deleted ? 2 : 3);
         EXPECT_EQ(p.rowNames().contains(c.current), !deleted);
     }
 }
@@ -348,8 +348,8 @@ TEST(MemoCommands, DeletingWithNoRowSelectedStillRemovesTheRow)
     p.form->action("actDelFile")->trigger();
     EXPECT_FALSE(QFileInfo::exists(p.usr() + "/b.txt"));
     EXPECT_EQ(p.rowNames(), (QStringList{"a.txt", "c.txt"}));
-    EXPECT_EQ(p.dm->FileNames.size(), 2);
-    EXPECT_FALSE(p.dm->FileNames.contains("b.txt"));
+    EXPECT_EQ(p.dm->Memos.size(), 2);
+    EXPECT_FALSE(p.dm->Memos.names().contains("b.txt"));
     EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/a.txt");
     // Every row leads to its own memo.
     for (const char* n : {"c.txt", "a.txt"}) {
@@ -379,8 +379,8 @@ TEST(MemoCommands, NamesThatDifferInLetterCaseAreDifferentMemos)
             EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/" + other);
             EXPECT_EQ(p.editor().memoText(), other.toUtf8() + "\r\n");
             EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{other.toUtf8(), "b.txt"}));
-            EXPECT_EQ(p.dm->FileNames.indexOf(other),
-                      p.dm->FilePaths.indexOf(p.usr() + "/" + other));
+            EXPECT_EQ(p.dm->Memos.names().indexOf(other),
+                      p.dm->Memos.paths().indexOf(p.usr() + "/" + other));
         }
         {
             SCOPED_TRACE(std::string("rename ") + target);
@@ -391,10 +391,10 @@ TEST(MemoCommands, NamesThatDifferInLetterCaseAreDifferentMemos)
             editName(p, "c.txt");
             EXPECT_TRUE(p.boxes.empty());
             EXPECT_EQ(namesIn(p.usr()), (std::set<QByteArray>{other.toUtf8(), "b.txt", "c.txt"}));
-            EXPECT_EQ(p.dm->FileNames.indexOf("c.txt"),
-                      p.dm->FilePaths.indexOf(p.usr() + "/c.txt"));
-            EXPECT_EQ(p.dm->FileNames.indexOf(other),
-                      p.dm->FilePaths.indexOf(p.usr() + "/" + other));
+            EXPECT_EQ(p.dm->Memos.names().indexOf("c.txt"),
+                      p.dm->Memos.paths().indexOf(p.usr() + "/c.txt"));
+            EXPECT_EQ(p.dm->Memos.names().indexOf(other),
+                      p.dm->Memos.paths().indexOf(p.usr() + "/" + other));
             p.form->selectRow(p.rowOf(other));
             EXPECT_EQ(p.editor().memoText(), other.toUtf8() + "\r\n");
         }

@@ -62,7 +62,7 @@ TEST(MemoStore, FirstStartInEmptyFolderCreatesSettingsFolderAndMemo)
     EXPECT_EQ(p.rowNames(), QStringList{"memo.txt"});
     EXPECT_EQ(p.selectedName(), "memo.txt");
     EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/memo.txt");
-    EXPECT_TRUE(p.dm->MemoStream.isOpen());
+    EXPECT_TRUE(p.dm->Memo.file.isOpen());
 
     const QByteArray ini = readBytes(p.ini());
     EXPECT_TRUE(ini.startsWith("[Quellnote2]\r\nVersion=2.09\r\n"));
@@ -299,8 +299,8 @@ TEST(MemoStore, AMemoThatCannotBeOpenedLeavesTheOpenOneCurrent)
     EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/a.txt");
     EXPECT_EQ(p.selectedName(), "a.txt");
     EXPECT_EQ(p.editor().memoText(), "a!\r\n");
-    EXPECT_TRUE(p.dm->MemoStream.isOpen());
-    EXPECT_EQ(p.dm->MemoStream.path(), p.usr() + "/a.txt");
+    EXPECT_TRUE(p.dm->Memo.file.isOpen());
+    EXPECT_EQ(p.dm->Memo.file.path(), p.usr() + "/a.txt");
     EXPECT_TRUE(p.form->Label1()->text().startsWith(" " + p.usr() + "/a.txt"));
     // The program goes on as usual: other memos open and closing writes everything.
     p.form->selectRow(p.rowOf("c.txt"));
@@ -325,7 +325,7 @@ TEST(MemoStore, AtStartUpAMemoThatCannotBeOpenedGivesWayToOneThatCan)
     EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/b.txt");
     EXPECT_EQ(p.selectedName(), "b.txt");
     EXPECT_EQ(p.editor().memoText(), "b\r\n");
-    EXPECT_EQ(p.dm->MemoStream.path(), p.usr() + "/b.txt");
+    EXPECT_EQ(p.dm->Memo.file.path(), p.usr() + "/b.txt");
     EXPECT_EQ(QDir(p.usr()).entryList(QDir::Files).size(), 3);
 }
 

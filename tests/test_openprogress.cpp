@@ -4,6 +4,7 @@
 // program stays where it was and nothing is written.
 
 #include "apphelpers.h"
+#include "core/memolines.h"
 
 #include "edit/progress.h"
 #include "edit/urihighlighter.h"
@@ -249,7 +250,7 @@ TEST(OpenProgress, BigMemoOpensUnderProgressAndCancelStaysOnTheMemoBefore)
             EXPECT_TRUE(p.editor().memoFileBytes() == bigBytes);
             EXPECT_EQ(p.editor().memoLine(2), "http://example.jp/page?id=42 " + sj("を見る"));
             EXPECT_FALSE(p.editor().memoModified());
-            EXPECT_EQ(p.dm->MemoStream.path(), p.usr() + "/big.txt");
+            EXPECT_EQ(p.dm->Memo.file.path(), p.usr() + "/big.txt");
             EXPECT_TRUE(p.form->Label1()->text().startsWith(" " + p.usr() + "/big.txt"));
         } else {
             if (answer == Answer::CancelWhileWorking) {
@@ -259,7 +260,7 @@ TEST(OpenProgress, BigMemoOpensUnderProgressAndCancelStaysOnTheMemoBefore)
             EXPECT_EQ(p.selectedName(), "a.txt");
             EXPECT_EQ(p.editor().memoText(), "alpha!\r\n");
             EXPECT_FALSE(p.editor().memoModified());
-            EXPECT_EQ(p.dm->MemoStream.path(), p.usr() + "/a.txt");
+            EXPECT_EQ(p.dm->Memo.file.path(), p.usr() + "/a.txt");
             EXPECT_TRUE(p.form->Label1()->text().startsWith(" " + p.usr() + "/a.txt"));
         }
         EXPECT_TRUE(p.boxes.empty());
@@ -311,7 +312,7 @@ TEST(OpenProgress, CancelledAtStartUpOpensTheFirstOtherMemo)
                 if (r != "big.txt" && expected.isEmpty()) expected = r;
         EXPECT_EQ(p.selectedName(), expected);
         EXPECT_EQ(p.dm->S.CurFile, p.usr() + "/" + expected);
-        EXPECT_EQ(p.dm->MemoStream.path(), p.usr() + "/" + expected);
+        EXPECT_EQ(p.dm->Memo.file.path(), p.usr() + "/" + expected);
         if (!c.opened) {
             EXPECT_EQ(p.editor().memoText(), expected.toUtf8() + "\r\n");
         }
@@ -352,7 +353,7 @@ TEST(OpenProgress, CancelledReopenAndReloadKeepTheTextShown)
     EXPECT_EQ(p.editor().memoEncoding(), MemoEncoding::Cp932);
     EXPECT_TRUE(p.editor().memoText().startsWith("edit "));
     EXPECT_TRUE(p.editor().memoModified());
-    EXPECT_EQ(p.dm->MemoStream.path(), p.usr() + "/big.txt");
+    EXPECT_EQ(p.dm->Memo.file.path(), p.usr() + "/big.txt");
     // Its lock is held again: another holder cannot take the file.
     MemoFile other;
     EXPECT_FALSE(other.open(p.usr() + "/big.txt"));
@@ -365,7 +366,7 @@ TEST(OpenProgress, CancelledReopenAndReloadKeepTheTextShown)
     p.form->folderFollow()->checkCurrent();
     EXPECT_EQ(cancel.dialogs, 2);
     EXPECT_TRUE(p.editor().memoFileBytes() == first);
-    EXPECT_TRUE(p.dm->DivertSave);
+    EXPECT_TRUE(p.dm->Memo.divert);
     p.editor().setCaretOffset(0);
     p.editor().replaceSelectedMemoText("mine ");
     ASSERT_TRUE(p.close());

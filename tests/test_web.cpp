@@ -4,7 +4,7 @@
 #include "web/websearch.h"
 
 #include "app/mainform.h"
-#include "core/datamodule.h"
+#include "app/startup.h"
 #include "core/pzconv.h"
 #include "edit/synedit.h"
 #include "edit/urihighlighter.h"
@@ -12,6 +12,7 @@
 #include "platform/seams.h"
 #include "platform/shell.h"
 #include "settings/apply.h"
+#include "store/datamodule.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -492,6 +493,7 @@ protected:
         rec = std::make_unique<Recorder>();
         form = std::make_unique<TMainForm>();
         dm = std::make_unique<TDataModule1>(form.get());
+        StartUp(*dm);
         rec->boxes.clear(); // whatever the first start-up had to say
     }
     void TearDown() override

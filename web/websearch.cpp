@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/websearch.h"
 
-#include "core/datamodule.h"
+#include "core/appdata.h"
 #include "core/mainhost.h"
 #include "core/pzconv.h"
 #include "edit/synedit.h"
@@ -42,7 +42,7 @@ void WebSearch(TSynEdit& editor, int row, const TPzConv& conv)
     ShellOpenUrl(url); // only a missing browser is reported, by the opener
 }
 
-void WebSearch(TSynEdit& editor, TDataModule1& dm, int index)
+void WebSearch(TSynEdit& editor, TAppData& dm, int index)
 {
     if (index == -1) index = dm.S.SelSearch;
     WebSearch(editor, index, dm.PzConv1);
@@ -76,16 +76,16 @@ QMenu* addEngineSubmenu(QMenu& menu, const QList<QAction*>& engineActions)
     return sub;
 }
 
-void installWebSearch(MainHost& host, TDataModule1& dm)
+void installWebSearch(MainHost& host, TAppData& dm)
 {
-    TDataModule1* module = &dm;
+    TAppData* module = &dm;
     TSynEdit* editor = &host.editor();
     if (QAction* f7 = host.action("actWebSearch"))
         QObject::connect(f7, &QAction::triggered, module,
                          [editor, module] { WebSearch(*editor, *module, -1); });
     // The actions belong to the window, which may outlive the data module; the editor is the
     // window's.
-    const QPointer<TDataModule1> guarded(module);
+    const QPointer<TAppData> guarded(module);
     QMainWindow& window = host.mainWindow();
     const QList<QAction*> engines = createEngineActions(&window, [editor, guarded](int row) {
         if (guarded) WebSearch(*editor, *guarded, row);

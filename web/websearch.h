@@ -14,7 +14,7 @@ class QObject;
 namespace qn
 {
 
-class TDataModule1;
+class TAppData;
 class MainHost;
 class TPzConv;
 class TSynEdit;
@@ -27,7 +27,7 @@ inline const QString kEngineActionCategory = QStringLiteral("検索エンジン�
 void WebSearch(TSynEdit& editor, int row, const TPzConv& conv);
 // The same with the program's state: index -1 stands for the engine of SelSearch, and the
 // converter's kana mode follows KanaConvType.
-void WebSearch(TSynEdit& editor, TDataModule1& dm, int index);
+void WebSearch(TSynEdit& editor, TAppData& dm, int index);
 
 // The engine actions actWebSearch1 to actWebSearch41 (there is no actWebSearch8) in number
 // order, children of parent. Triggering one calls run with its row of the table.
@@ -38,6 +38,6 @@ QMenu* addEngineSubmenu(QMenu& menu, const QList<QAction*>& engineActions);
 
 // Connects actWebSearch (F7) and adds the engine actions to the window and their submenu to
 // the end of its editor popup menu.
-void installWebSearch(MainHost& host, TDataModule1& dm);
+void installWebSearch(MainHost& host, TAppData& dm);
 
 } // namespace qn

@@ -55,7 +55,7 @@ core edit/synedit.h refused
 core store/scan.h refused
 core platform/files.h ok
 edit store/scan.h refused
-edit core/datamodule.h ok
+edit core/appdata.h ok
 store settings/apply.h refused
 store edit/synedit.h ok
 mail web/searchengines.h refused
