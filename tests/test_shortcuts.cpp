@@ -6,7 +6,7 @@
 #include "platform/seams.h"
 #include "platform/shortcuts.h"
 #include "settings/hotkeyedit.h"
-#include "settings/startuppage.h"
+#include "settings/pages/startuppage.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
