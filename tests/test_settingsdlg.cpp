@@ -597,10 +597,13 @@ TEST(ColorBox, CustomEntryGoesThroughTheColourDialog)
 {
     const struct {
         const char* name;
+        bool background; // the background box, else the text box
         bool pick;       // OK in the colour dialog with a colour, else Cancel
         qint32 expected; // the box's colour after the selection
-    } rows[] = {{"cancelled before any custom colour is black", false, 0},
-                {"picked colour", true, 0x00336699}};
+    } rows[] = {{"cancelled before any custom colour is black", false, false, 0},
+                {"picked colour", false, true, 0x00336699},
+                {"background cancelled before any custom colour is black", true, false, 0},
+                {"background picked colour", true, true, 0x00336699}};
     for (const auto& r : rows) {
         Seams seams;
         seams.script = [&r](QDialog& d) {
@@ -612,15 +615,19 @@ TEST(ColorBox, CustomEntryGoesThroughTheColourDialog)
         };
         TSettingsDlg dlg;
         Settings s = defaultSettings(kExeDir);
+        // Named colours, so that no item fills the custom entry before the user picks it.
+        s.EditorBackColor = s.URIBackColor = 0xFFFFFF;
         dlg.FillSettingsDlg(s);
         selectItem(dlg, "URI");
-        dlg.fontColor->ColorBox1->setCurrentIndex(TColorBox::kCustomIndex);
-        emit dlg.fontColor->ColorBox1->activated(TColorBox::kCustomIndex);
+        ASSERT_EQ(dlg.fontColor->ColorBox2->customColor(), kCustomColorUnset);
+        TColorBox* box = r.background ? dlg.fontColor->ColorBox2 : dlg.fontColor->ColorBox1;
+        box->setCurrentIndex(TColorBox::kCustomIndex);
+        emit box->activated(TColorBox::kCustomIndex);
         EXPECT_EQ(seams.modalRuns, 1) << r.name;
-        EXPECT_EQ(dlg.fontColor->ColorBox1->selected(), r.expected) << r.name;
+        EXPECT_EQ(box->selected(), r.expected) << r.name;
         dlg.OKBtn->click();
         dlg.StoreSettingsDlg(s);
-        EXPECT_EQ(s.URIColor, r.expected) << r.name;
+        EXPECT_EQ(r.background ? s.URIBackColor : s.URIColor, r.expected) << r.name;
     }
 }
 
