@@ -12,6 +12,15 @@
 #include "settings/apply.h"
 #include "settings/colorbox.h"
 #include "settings/fontdialog.h"
+#include "settings/pages/fontcolorpage.h"
+#include "settings/pages/formatpage.h"
+#include "settings/pages/general2page.h"
+#include "settings/pages/generalpage.h"
+#include "settings/pages/mailpage.h"
+#include "settings/pages/startuppage.h"
+#include "settings/pages/statusbarpage.h"
+#include "settings/pages/viewpage.h"
+#include "settings/pages/websearchpage.h"
 #include "settings/settingsdlg.h"
 
 #include <QAction>
@@ -29,6 +38,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 #include <cmath>

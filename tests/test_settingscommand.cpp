@@ -38,8 +38,8 @@ TEST(SettingsCommand, OpacityPreviewAndItsUndoOnCancel)
         int previewed = -1;
         seams.script = [&](QDialog& d) {
             auto& dlg = dynamic_cast<TSettingsDlg&>(d);
-            EXPECT_EQ(dlg.ScrollBar1->value(), r.stored) << r.name;
-            dlg.ScrollBar1->setValue(r.slider);
+            EXPECT_EQ(dlg.view->ScrollBar1->value(), r.stored) << r.name;
+            dlg.view->ScrollBar1->setValue(r.slider);
             previewed = blendOf(*p.form);
             (r.ok ? dlg.OKBtn : dlg.CancelBtn)->click();
             return dlg.result();
@@ -65,7 +65,7 @@ TEST(SettingsCommand, SelectionCaretAndColumnsSurviveOk)
     Seams seams;
     seams.script = [](QDialog& d) {
         auto& dlg = dynamic_cast<TSettingsDlg&>(d);
-        dlg.UpDown4->setValue(8);
+        dlg.view->UpDown4->setValue(8);
         dlg.OKBtn->click();
         return dlg.result();
     };
@@ -81,7 +81,7 @@ TEST(SettingsCommand, SelectionCaretAndColumnsSurviveOk)
     EXPECT_EQ(p.dm->S.ListViewColumn3, 77);
     EXPECT_EQ(p.form->ListView1()->columnWidth(0), 123);
     EXPECT_EQ(p.dm->S.WindowWidth, p.form->width());
-    EXPECT_EQ(settingsDialog(*p.form).ListBox1->count(), 0);
+    EXPECT_EQ(settingsDialog(*p.form).fontColor->ListBox1->count(), 0);
 }
 
 TEST(SettingsCommand, CancelChangesNothing)
@@ -92,8 +92,8 @@ TEST(SettingsCommand, CancelChangesNothing)
     Seams seams;
     seams.script = [](QDialog& d) {
         auto& dlg = dynamic_cast<TSettingsDlg&>(d);
-        dlg.CheckBox6->setChecked(!dlg.CheckBox6->isChecked());
-        dlg.LabeledEdit1->setText(QStringLiteral("changed"));
+        dlg.general->CheckBox6->setChecked(!dlg.general->CheckBox6->isChecked());
+        dlg.mail->LabeledEdit1->setText(QStringLiteral("changed"));
         dlg.CancelBtn->click();
         return dlg.result();
     };
@@ -112,9 +112,9 @@ TEST(SettingsCommand, WebSearchSettingsOpenOnTheirPage)
     seams.script = [](QDialog& d) {
         auto& dlg = dynamic_cast<TSettingsDlg&>(d);
         EXPECT_EQ(dlg.Panel1->text(), QStringLiteral("Web検索"));
-        EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.TabSheet[6]);
-        EXPECT_EQ(dlg.ComboBox2->currentIndex(), 0);
-        dlg.ComboBox2->setCurrentIndex(3);
+        EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.webSearch);
+        EXPECT_EQ(dlg.webSearch->ComboBox2->currentIndex(), 0);
+        dlg.webSearch->ComboBox2->setCurrentIndex(3);
         dlg.OKBtn->click();
         return dlg.result();
     };

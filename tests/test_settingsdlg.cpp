@@ -186,33 +186,34 @@ TEST(SettingsDialog, ControlsShowTheRecord)
 {
     TSettingsDlg dlg;
     dlg.FillSettingsDlg(everythingChanged());
-    EXPECT_EQ(dlg.ComboBox1->currentText(), QStringLiteral("濁点を含まず別々に全角文字に変換する"));
-    EXPECT_EQ(dlg.ComboBox1->count(), 3);
-    EXPECT_TRUE(dlg.RadioButton2->isChecked());
-    EXPECT_EQ(dlg.ComboBox2->currentText(), QStringLiteral("はてなダイアリー"));
-    EXPECT_EQ(dlg.LabeledEdit8->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(dlg.LabeledEdit10->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(dlg.ComboBox3->currentText(), QStringLiteral("SSL/TLS"));
-    EXPECT_EQ(dlg.ComboBox4->currentText(), QStringLiteral("POP3S"));
-    EXPECT_EQ(dlg.ComboBox5->currentText(), QStringLiteral("UTF-8"));
-    EXPECT_EQ(dlg.CheckBox34->text(), QStringLiteral("SMTP認証を使う"));
+    EXPECT_EQ(dlg.mail->ComboBox1->currentText(),
+              QStringLiteral("濁点を含まず別々に全角文字に変換する"));
+    EXPECT_EQ(dlg.mail->ComboBox1->count(), 3);
+    EXPECT_TRUE(dlg.mail->RadioButton2->isChecked());
+    EXPECT_EQ(dlg.webSearch->ComboBox2->currentText(), QStringLiteral("はてなダイアリー"));
+    EXPECT_EQ(dlg.mail->LabeledEdit8->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dlg.mail->LabeledEdit10->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dlg.mail->ComboBox3->currentText(), QStringLiteral("SSL/TLS"));
+    EXPECT_EQ(dlg.mail->ComboBox4->currentText(), QStringLiteral("POP3S"));
+    EXPECT_EQ(dlg.mail->ComboBox5->currentText(), QStringLiteral("UTF-8"));
+    EXPECT_EQ(dlg.mail->CheckBox34->text(), QStringLiteral("SMTP認証を使う"));
     const auto items = [](const QComboBox* box) {
         QStringList list;
         for (int i = 0; i < box->count(); ++i)
             list << box->itemText(i);
         return list;
     };
-    EXPECT_EQ(items(dlg.ComboBox3), QStringList({"なし", "STARTTLS", "SSL/TLS"}));
-    EXPECT_EQ(items(dlg.ComboBox4), QStringList({"なし", "STLS", "POP3S"}));
-    EXPECT_EQ(items(dlg.ComboBox5), QStringList({"ISO-2022-JP", "UTF-8"}));
-    EXPECT_FALSE(dlg.GroupBox1->isVisibleTo(&dlg));
-    EXPECT_FALSE(dlg.UpDown1->isEnabled());
-    EXPECT_FALSE(dlg.CheckBox2->isEnabled());
+    EXPECT_EQ(items(dlg.mail->ComboBox3), QStringList({"なし", "STARTTLS", "SSL/TLS"}));
+    EXPECT_EQ(items(dlg.mail->ComboBox4), QStringList({"なし", "STLS", "POP3S"}));
+    EXPECT_EQ(items(dlg.mail->ComboBox5), QStringList({"ISO-2022-JP", "UTF-8"}));
+    EXPECT_FALSE(dlg.general2->GroupBox1->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.general2->UpDown1->isEnabled());
+    EXPECT_FALSE(dlg.general2->CheckBox2->isEnabled());
     // An up-down keeps typed values in its range.
-    dlg.UpDown5->setValue(40000);
-    EXPECT_EQ(dlg.UpDown5->value(), 32767);
-    dlg.UpDown6->setValue(-3);
-    EXPECT_EQ(dlg.UpDown6->value(), 0);
+    dlg.general->UpDown5->setValue(40000);
+    EXPECT_EQ(dlg.general->UpDown5->value(), 32767);
+    dlg.view->UpDown6->setValue(-3);
+    EXPECT_EQ(dlg.view->UpDown6->value(), 0);
 }
 
 TEST(SettingsDialog, AuthenticationChoiceIsStored)
@@ -226,7 +227,7 @@ TEST(SettingsDialog, AuthenticationChoiceIsStored)
         Settings s = defaultSettings(kExeDir);
         s.APOP = !r.apopChosen;
         dlg.FillSettingsDlg(s);
-        (r.apopChosen ? dlg.RadioButton2 : dlg.RadioButton1)->setChecked(true);
+        (r.apopChosen ? dlg.mail->RadioButton2 : dlg.mail->RadioButton1)->setChecked(true);
         dlg.StoreSettingsDlg(s);
         EXPECT_EQ(s.APOP, r.apopChosen) << r.name;
     }
@@ -235,25 +236,25 @@ TEST(SettingsDialog, AuthenticationChoiceIsStored)
 TEST(SettingsDialog, FixedListsHoldTheEnginesAndTheCatalogueSamples)
 {
     TSettingsDlg dlg;
-    ASSERT_EQ(dlg.ComboBox2->count(), 39);
-    EXPECT_EQ(dlg.ComboBox2->itemText(0), QStringLiteral("Google 日本語"));
-    EXPECT_EQ(dlg.ComboBox2->itemText(38), QStringLiteral("はてなダイアリー"));
-    EXPECT_EQ(dlg.ComboBox2->maxVisibleItems(), 36);
+    ASSERT_EQ(dlg.webSearch->ComboBox2->count(), 39);
+    EXPECT_EQ(dlg.webSearch->ComboBox2->itemText(0), QStringLiteral("Google 日本語"));
+    EXPECT_EQ(dlg.webSearch->ComboBox2->itemText(38), QStringLiteral("はてなダイアリー"));
+    EXPECT_EQ(dlg.webSearch->ComboBox2->maxVisibleItems(), 36);
     const struct {
         const char* name;
         QListWidget* list;
         QStringList samples;
     } rows[] = {
         {"status clock",
-         dlg.ListBox3,
+         dlg.statusBar->ListBox3,
          {"2005/10/10(月) 13:30:10", "2005/10/10(月) 1:30:10 PM", "2005年10月10日(月) 13時30分10秒",
           "2005年10月10日(月) 午後1時30分10秒", "平成17年10月10日(月) 13時30分10秒",
           "平成17年10月10日(月) 午後1時30分10秒"}},
         {"inserted date",
-         dlg.ListBox4,
+         dlg.format->ListBox4,
          {"2005/10/10(月)", "2005年10月10日(月)", "平成17年10月10日(月)"}},
         {"inserted time",
-         dlg.ListBox5,
+         dlg.format->ListBox5,
          {"13:30:10", "1:30:10 PM", "13時30分10秒", "午後1時30分10秒"}},
     };
     for (const auto& r : rows) {
@@ -267,20 +268,31 @@ TEST(SettingsDialog, FixedListsHoldTheEnginesAndTheCatalogueSamples)
 TEST(SettingsDialog, TreeNodesShowTheirPagesAndNames)
 {
     TSettingsDlg dlg;
+    // In tree order, top to bottom.
     const struct {
         const char* node;
-        int index, page;
-    } rows[] = {{"一般", 0, 1},       {"一般2", 1, 7},           {"表示", 2, 2},
-                {"書式", 3, 9},       {"フォント/カラー", 4, 3}, {"ステータスバー", 5, 8},
-                {"メール送信", 6, 4}, {"起動設定", 7, 5},        {"Web検索", 8, 6}};
+        QWidget* page;
+    } rows[] = {{"一般", dlg.general},
+                {"一般2", dlg.general2},
+                {"表示", dlg.view},
+                {"書式", dlg.format},
+                {"フォント/カラー", dlg.fontColor},
+                {"ステータスバー", dlg.statusBar},
+                {"メール送信", dlg.mail},
+                {"起動設定", dlg.startup},
+                {"Web検索", dlg.webSearch}};
     dlg.FillSettingsDlg(defaultSettings(kExeDir));
-    for (const auto& r : rows) {
-        QTreeWidgetItem* item = dlg.nodeAt(r.index);
-        ASSERT_NE(item, nullptr) << r.node;
+    std::vector<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(dlg.TreeView1); *it; ++it)
+        nodes.push_back(*it);
+    ASSERT_EQ(nodes.size(), std::size(rows));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const auto& r = rows[i];
+        QTreeWidgetItem* item = nodes[i];
         EXPECT_EQ(item->text(0), QString::fromUtf8(r.node));
         dlg.TreeView1->setCurrentItem(item); // as a click does
         EXPECT_EQ(dlg.Panel1->text(), QString::fromUtf8(r.node));
-        EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.TabSheet[r.page]) << r.node;
+        EXPECT_EQ(dlg.PageControl1->currentWidget(), r.page) << r.node;
     }
 }
 
@@ -288,15 +300,15 @@ TEST(SettingsDialog, OpeningShowsTheFirstPageWithBothBranchesOpen)
 {
     TSettingsDlg dlg;
     dlg.FillSettingsDlg(defaultSettings(kExeDir));
-    dlg.TreeView1->setCurrentItem(dlg.nodeAt(kNodeWebSearch));
-    dlg.nodeAt(0)->setExpanded(false);
-    dlg.nodeAt(2)->setExpanded(false);
+    dlg.TreeView1->setCurrentItem(dlg.node(SettingsPage::WebSearch));
+    dlg.node(SettingsPage::General)->setExpanded(false);
+    dlg.node(SettingsPage::View)->setExpanded(false);
     dlg.FillSettingsDlg(defaultSettings(kExeDir));
-    EXPECT_EQ(dlg.TreeView1->currentItem(), dlg.nodeAt(kNodeGeneral));
-    EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.TabSheet[1]);
+    EXPECT_EQ(dlg.TreeView1->currentItem(), dlg.node(SettingsPage::General));
+    EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.general);
     EXPECT_EQ(dlg.Panel1->text(), QStringLiteral("一般"));
-    EXPECT_TRUE(dlg.nodeAt(0)->isExpanded());
-    EXPECT_TRUE(dlg.nodeAt(2)->isExpanded());
+    EXPECT_TRUE(dlg.node(SettingsPage::General)->isExpanded());
+    EXPECT_TRUE(dlg.node(SettingsPage::View)->isExpanded());
 }
 
 TEST(SettingsDialog, HeaderIsTheDarkBarWithWhiteBoldText)
@@ -320,22 +332,24 @@ TEST(SettingsDialog, SwitchRulesEnableTheirControls)
     s.GutterVisible = true;
     s.POPbeforeSMTP = false;
     dlg.FillSettingsDlg(s);
-    EXPECT_TRUE(dlg.CheckBox5->isEnabled());
-    EXPECT_TRUE(dlg.UpDown2->isEnabled());
+    EXPECT_TRUE(dlg.view->CheckBox5->isEnabled());
+    EXPECT_TRUE(dlg.view->UpDown2->isEnabled());
     for (QWidget* w : std::initializer_list<QWidget*>{
-             dlg.LabeledEdit5, dlg.UpDown8, dlg.ComboBox4, dlg.LabeledEdit7, dlg.LabeledEdit8,
-             dlg.RadioButton1, dlg.RadioButton2, dlg.AuthLabel})
+             dlg.mail->LabeledEdit5, dlg.mail->UpDown8, dlg.mail->ComboBox4, dlg.mail->LabeledEdit7,
+             dlg.mail->LabeledEdit8, dlg.mail->RadioButton1, dlg.mail->RadioButton2,
+             dlg.mail->AuthLabel})
         EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
-    EXPECT_TRUE(dlg.LabeledEdit3->isEnabled());
-    EXPECT_TRUE(dlg.UpDown7->isEnabled());
+    EXPECT_TRUE(dlg.mail->LabeledEdit3->isEnabled());
+    EXPECT_TRUE(dlg.mail->UpDown7->isEnabled());
 
-    dlg.CheckBox3->click();
-    EXPECT_FALSE(dlg.CheckBox5->isEnabled());
-    EXPECT_FALSE(dlg.UpDown2->isEnabled());
-    dlg.CheckBox13->click();
+    dlg.view->CheckBox3->click();
+    EXPECT_FALSE(dlg.view->CheckBox5->isEnabled());
+    EXPECT_FALSE(dlg.view->UpDown2->isEnabled());
+    dlg.mail->CheckBox13->click();
     for (QWidget* w : std::initializer_list<QWidget*>{
-             dlg.LabeledEdit5, dlg.UpDown8, dlg.ComboBox4, dlg.LabeledEdit7, dlg.LabeledEdit8,
-             dlg.RadioButton1, dlg.RadioButton2, dlg.AuthLabel})
+             dlg.mail->LabeledEdit5, dlg.mail->UpDown8, dlg.mail->ComboBox4, dlg.mail->LabeledEdit7,
+             dlg.mail->LabeledEdit8, dlg.mail->RadioButton1, dlg.mail->RadioButton2,
+             dlg.mail->AuthLabel})
         EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
 }
 
@@ -361,21 +375,21 @@ TEST(SettingsDialog, SmtpLogOnSwitchAndItsClearTextNotice)
         s.SMTPAuth = row.auth;
         s.SMTPSecurity = row.security;
         dlg.FillSettingsDlg(s);
-        EXPECT_EQ(dlg.LabeledEdit9->isEnabled(), row.auth);
-        EXPECT_EQ(dlg.LabeledEdit10->isEnabled(), row.auth);
-        EXPECT_EQ(!dlg.ClearTextLabel->isHidden(), row.notice);
-        EXPECT_EQ(dlg.ClearTextLabel->text(), kClearTextLogOnText);
+        EXPECT_EQ(dlg.mail->LabeledEdit9->isEnabled(), row.auth);
+        EXPECT_EQ(dlg.mail->LabeledEdit10->isEnabled(), row.auth);
+        EXPECT_EQ(!dlg.mail->ClearTextLabel->isHidden(), row.notice);
+        EXPECT_EQ(dlg.mail->ClearTextLabel->text(), kClearTextLogOnText);
     }
     // Turning the switch on, then choosing no protection, brings the notice.
     TSettingsDlg dlg;
     Settings s = defaultSettings(kExeDir);
     dlg.FillSettingsDlg(s);
-    dlg.CheckBox34->click();
-    EXPECT_TRUE(dlg.LabeledEdit10->isEnabled());
-    EXPECT_TRUE(dlg.ClearTextLabel->isHidden());
-    dlg.ComboBox3->setCurrentIndex(kSmtpPlain);
-    emit dlg.ComboBox3->activated(kSmtpPlain);
-    EXPECT_FALSE(dlg.ClearTextLabel->isHidden());
+    dlg.mail->CheckBox34->click();
+    EXPECT_TRUE(dlg.mail->LabeledEdit10->isEnabled());
+    EXPECT_TRUE(dlg.mail->ClearTextLabel->isHidden());
+    dlg.mail->ComboBox3->setCurrentIndex(kSmtpPlain);
+    emit dlg.mail->ComboBox3->activated(kSmtpPlain);
+    EXPECT_FALSE(dlg.mail->ClearTextLabel->isHidden());
 }
 
 // Choosing a connection security offers its usual port while the port is still the usual one
@@ -404,8 +418,8 @@ TEST(SettingsDialog, SecurityChoiceOffersItsUsualPort)
         (row.pop ? s.POPPort : s.SMTPPort) = row.port;
         s.POPbeforeSMTP = true;
         dlg.FillSettingsDlg(s);
-        QComboBox* box = row.pop ? dlg.ComboBox4 : dlg.ComboBox3;
-        QSpinBox* port = row.pop ? dlg.UpDown8 : dlg.UpDown7;
+        QComboBox* box = row.pop ? dlg.mail->ComboBox4 : dlg.mail->ComboBox3;
+        QSpinBox* port = row.pop ? dlg.mail->UpDown8 : dlg.mail->UpDown7;
         EXPECT_EQ(port->value(), row.port);
         box->setCurrentIndex(row.choice);
         emit box->activated(row.choice);
@@ -430,7 +444,7 @@ void selectItem(TSettingsDlg& dlg, const char* name)
 {
     const int i = itemIndex(name);
     ASSERT_GE(i, 0) << name;
-    dlg.ListBox1->setCurrentRow(i);
+    dlg.fontColor->ListBox1->setCurrentRow(i);
 }
 
 TEST(SettingsDialog, ColourItemsEnableTheirControls)
@@ -447,23 +461,25 @@ TEST(SettingsDialog, ColourItemsEnableTheirControls)
     Settings s = defaultSettings(kExeDir);
     s.GutterFont.bold = true;
     dlg.FillSettingsDlg(s);
-    ASSERT_EQ(dlg.ListBox1->count(), 9);
+    ASSERT_EQ(dlg.fontColor->ListBox1->count(), 9);
     const QColor greyBack = toQColor(kSystemColorBase + 11);
     const QColor windowBack = toQColor(kSystemColorBase + 5);
     for (const auto& r : rows) {
         selectItem(dlg, r.item);
-        EXPECT_EQ(dlg.ListBox1->currentItem()->text(), QString::fromUtf8(r.item));
-        EXPECT_TRUE(dlg.ColorBox1->isEnabled()) << r.item;
-        EXPECT_EQ(dlg.ColorBox2->isEnabled(), r.back) << r.item;
-        EXPECT_EQ(dlg.ColorBox2->palette().color(QPalette::Button), r.back ? windowBack : greyBack)
+        EXPECT_EQ(dlg.fontColor->ListBox1->currentItem()->text(), QString::fromUtf8(r.item));
+        EXPECT_TRUE(dlg.fontColor->ColorBox1->isEnabled()) << r.item;
+        EXPECT_EQ(dlg.fontColor->ColorBox2->isEnabled(), r.back) << r.item;
+        EXPECT_EQ(dlg.fontColor->ColorBox2->palette().color(QPalette::Button),
+                  r.back ? windowBack : greyBack)
             << r.item;
-        EXPECT_EQ(dlg.ColorBox2->palette().color(QPalette::ButtonText),
+        EXPECT_EQ(dlg.fontColor->ColorBox2->palette().color(QPalette::ButtonText),
                   r.back ? toQColor(kColorWindowText) : QColor(0x80, 0x80, 0x80))
             << r.item;
         if (!r.back) {
-            EXPECT_EQ(dlg.ColorBox2->selected(), kColorNone) << r.item;
+            EXPECT_EQ(dlg.fontColor->ColorBox2->selected(), kColorNone) << r.item;
         }
-        for (QCheckBox* c : {dlg.CheckBox8, dlg.CheckBox9, dlg.CheckBox10}) {
+        for (QCheckBox* c :
+             {dlg.fontColor->CheckBox8, dlg.fontColor->CheckBox9, dlg.fontColor->CheckBox10}) {
             EXPECT_EQ(c->isEnabled(), r.styles) << r.item;
             if (!r.styles) {
                 EXPECT_FALSE(c->isChecked()) << r.item;
@@ -478,12 +494,12 @@ TEST(SettingsDialog, AStyleIsKeptWhenTheSelectionMoves)
     Settings s = defaultSettings(kExeDir);
     dlg.FillSettingsDlg(s);
     selectItem(dlg, "URI");
-    EXPECT_FALSE(dlg.CheckBox8->isChecked());
-    dlg.CheckBox8->setChecked(true);
+    EXPECT_FALSE(dlg.fontColor->CheckBox8->isChecked());
+    dlg.fontColor->CheckBox8->setChecked(true);
     selectItem(dlg, "テキスト");
-    EXPECT_FALSE(dlg.CheckBox8->isChecked());
+    EXPECT_FALSE(dlg.fontColor->CheckBox8->isChecked());
     selectItem(dlg, "URI");
-    EXPECT_TRUE(dlg.CheckBox8->isChecked());
+    EXPECT_TRUE(dlg.fontColor->CheckBox8->isChecked());
     dlg.StoreSettingsDlg(s);
     EXPECT_TRUE(s.URIFont.bold);
     EXPECT_FALSE(s.URIVisitedFont.bold);
@@ -509,8 +525,8 @@ TEST(SettingsDialog, AColourSetJustBeforeOkIsKept)
         Settings s = defaultSettings(kExeDir);
         dlg.FillSettingsDlg(s);
         selectItem(dlg, r.item);
-        dlg.ColorBox1->setSelected(r.text);
-        if (r.backField) dlg.ColorBox2->setSelected(r.back);
+        dlg.fontColor->ColorBox1->setSelected(r.text);
+        if (r.backField) dlg.fontColor->ColorBox2->setSelected(r.back);
         dlg.OKBtn->click();
         EXPECT_EQ(dlg.result(), int(QDialog::Accepted)) << r.item;
         dlg.StoreSettingsDlg(s);
@@ -537,9 +553,9 @@ TEST(SettingsDialog, FontButtonChangesTheTextFontWhateverItemIsSelected)
     s.URIFont.bold = true;
     dlg.FillSettingsDlg(s);
     selectItem(dlg, "URI");
-    dlg.Button1->click();
+    dlg.fontColor->Button1->click();
     EXPECT_EQ(seams.modalRuns, 1);
-    EXPECT_TRUE(dlg.CheckBox8->isChecked());
+    EXPECT_TRUE(dlg.fontColor->CheckBox8->isChecked());
     dlg.StoreSettingsDlg(s);
     EXPECT_EQ(s.EditorFont.size, 20);
     EXPECT_EQ(s.EditorFont.name, defaultSettings(kExeDir).EditorFont.name);
@@ -581,10 +597,13 @@ TEST(ColorBox, CustomEntryGoesThroughTheColourDialog)
 {
     const struct {
         const char* name;
+        bool background; // the background box, else the text box
         bool pick;       // OK in the colour dialog with a colour, else Cancel
         qint32 expected; // the box's colour after the selection
-    } rows[] = {{"cancelled before any custom colour is black", false, 0},
-                {"picked colour", true, 0x00336699}};
+    } rows[] = {{"cancelled before any custom colour is black", false, false, 0},
+                {"picked colour", false, true, 0x00336699},
+                {"background cancelled before any custom colour is black", true, false, 0},
+                {"background picked colour", true, true, 0x00336699}};
     for (const auto& r : rows) {
         Seams seams;
         seams.script = [&r](QDialog& d) {
@@ -596,15 +615,19 @@ TEST(ColorBox, CustomEntryGoesThroughTheColourDialog)
         };
         TSettingsDlg dlg;
         Settings s = defaultSettings(kExeDir);
+        // Named colours, so that no item fills the custom entry before the user picks it.
+        s.EditorBackColor = s.URIBackColor = 0xFFFFFF;
         dlg.FillSettingsDlg(s);
         selectItem(dlg, "URI");
-        dlg.ColorBox1->setCurrentIndex(TColorBox::kCustomIndex);
-        emit dlg.ColorBox1->activated(TColorBox::kCustomIndex);
+        ASSERT_EQ(dlg.fontColor->ColorBox2->customColor(), kCustomColorUnset);
+        TColorBox* box = r.background ? dlg.fontColor->ColorBox2 : dlg.fontColor->ColorBox1;
+        box->setCurrentIndex(TColorBox::kCustomIndex);
+        emit box->activated(TColorBox::kCustomIndex);
         EXPECT_EQ(seams.modalRuns, 1) << r.name;
-        EXPECT_EQ(dlg.ColorBox1->selected(), r.expected) << r.name;
+        EXPECT_EQ(box->selected(), r.expected) << r.name;
         dlg.OKBtn->click();
         dlg.StoreSettingsDlg(s);
-        EXPECT_EQ(s.URIColor, r.expected) << r.name;
+        EXPECT_EQ(r.background ? s.URIBackColor : s.URIColor, r.expected) << r.name;
     }
 }
 
@@ -676,13 +699,14 @@ TEST(SettingsDialog, ExtensionListRules)
         Settings s = defaultSettings(kExeDir);
         s.PermitFileExt = r.start;
         dlg.FillSettingsDlg(s);
-        if (r.select >= 0) dlg.ListBox2->setCurrentRow(r.select);
-        dlg.Edit7->setText(QString::fromUtf8(r.typed));
-        QPushButton* button[] = {dlg.Button3, dlg.Button4, dlg.Button5};
+        if (r.select >= 0) dlg.general2->ListBox2->setCurrentRow(r.select);
+        dlg.general2->Edit7->setText(QString::fromUtf8(r.typed));
+        QPushButton* button[] = {dlg.general2->Button3, dlg.general2->Button4,
+                                 dlg.general2->Button5};
         button[r.op]->click();
         dlg.StoreSettingsDlg(s);
         EXPECT_EQ(s.PermitFileExt, r.after) << r.name;
-        EXPECT_EQ(dlg.Edit7->text(), QString::fromUtf8(r.editAfter)) << r.name;
+        EXPECT_EQ(dlg.general2->Edit7->text(), QString::fromUtf8(r.editAfter)) << r.name;
         if (r.box) {
             ASSERT_EQ(seams.boxes.size(), 1u) << r.name;
             EXPECT_EQ(seams.boxes[0].text, *r.box) << r.name;
@@ -698,10 +722,10 @@ TEST(SettingsDialog, DeletedEntryCanBeTypedInAgain)
     TSettingsDlg dlg;
     Settings s = defaultSettings(kExeDir);
     dlg.FillSettingsDlg(s);
-    dlg.ListBox2->setCurrentRow(1);
-    dlg.Button4->click();
-    dlg.Edit7->setText(QStringLiteral(".dat"));
-    dlg.Button3->click();
+    dlg.general2->ListBox2->setCurrentRow(1);
+    dlg.general2->Button4->click();
+    dlg.general2->Edit7->setText(QStringLiteral(".dat"));
+    dlg.general2->Button3->click();
     dlg.StoreSettingsDlg(s);
     EXPECT_EQ(s.PermitFileExt, (QStringList{".txt", ".dat"}));
 }
@@ -744,10 +768,10 @@ TEST(SettingsDialog, OkRefusesWithoutADateOrTimeField)
         TSettingsDlg dlg;
         dlg.FillSettingsDlg(defaultSettings(kExeDir));
         for (int i = 0; i < 4; ++i)
-            dlg.DateChecks[i]->setChecked(r.date[i]);
+            dlg.format->DateChecks[i]->setChecked(r.date[i]);
         for (int i = 0; i < 3; ++i)
-            dlg.TimeChecks[i]->setChecked(r.time[i]);
-        for (QCheckBox* c : dlg.StatusChecks)
+            dlg.format->TimeChecks[i]->setChecked(r.time[i]);
+        for (QCheckBox* c : dlg.statusBar->StatusChecks)
             c->setChecked(r.statusOn);
         dlg.setResult(QDialog::Rejected);
         dlg.OKBtn->click();

@@ -6,7 +6,8 @@
 #include "platform/seams.h"
 #include "platform/shortcuts.h"
 #include "settings/hotkeyedit.h"
-#include "settings/startuppage.h"
+#include "settings/pages/startuppage.h"
+#include "settings/settingsdlg.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -610,6 +611,15 @@ TEST(StartupPage, ShowingSelectsWhatExists)
         page.show();
         EXPECT_EQ(page.RadioGroup1->itemIndex(), r.desktop ? 0 : 1) << r.name;
         EXPECT_EQ(page.RadioGroup2->itemIndex(), r.menu ? 0 : 1) << r.name;
+
+        // Opened on the page before the dialog is on screen, the page still reads them.
+        TSettingsDlg dlg;
+        dlg.startup->RadioGroup1->setItemIndex(-1);
+        dlg.startup->RadioGroup2->setItemIndex(-1);
+        dlg.showPage(SettingsPage::Startup);
+        ASSERT_FALSE(dlg.startup->isVisible());
+        EXPECT_EQ(dlg.startup->RadioGroup1->itemIndex(), r.desktop ? 0 : 1) << r.name;
+        EXPECT_EQ(dlg.startup->RadioGroup2->itemIndex(), r.menu ? 0 : 1) << r.name;
     }
 }
 

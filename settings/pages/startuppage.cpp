@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/startuppage.h"
+#include "settings/pages/startuppage.h"
 
 #include "platform/seams.h"
 #include "platform/shortcuts.h"
@@ -79,7 +79,8 @@ QRadioButton* TStartupPage::TRadioGroup::item(int index) const
     return static_cast<QRadioButton*>(m_group->button(index));
 }
 
-TStartupPage::TStartupPage(QWidget* parent) : QWidget(parent)
+TStartupPage::TStartupPage(QWidget* parent)
+    : TSettingsPage(SettingsPage::Startup, QStringLiteral("起動設定"), parent)
 {
     const QStringList items{QStringLiteral("ショートカットを作成する"),
                             QStringLiteral("ショートカットを削除する")};
@@ -136,6 +137,12 @@ void TStartupPage::Button2Click()
     const auto failed = [](int r) { return r != 0 && r != kCreateOk; };
     if (failed(desktop) || failed(menu))
         MessageBox(QStringLiteral("ショートカットの作成に失敗しました"), kCaptionError);
+}
+
+void TStartupPage::selected()
+{
+    // A page shown on screen runs its show handler itself.
+    if (!isVisible()) TabSheet5Show();
 }
 
 void TStartupPage::showEvent(QShowEvent* e)

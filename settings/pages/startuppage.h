@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The settings dialog's page "起動設定": launchers on the desktop and in the applications
-// menu with a hot key. It acts on the launcher files at once and stores nothing in the
+// The settings page "起動設定": launchers on the desktop and in the applications menu with a
+// hot key. It acts on the launcher files at once and has no rows: it stores nothing in the
 // settings record.
 
+#include "settings/pages/settingspage.h"
+
 #include <QGroupBox>
-#include <QWidget>
 
 class QButtonGroup;
 class QLabel;
@@ -17,7 +18,7 @@ namespace qn
 
 class THotKeyEdit;
 
-class TStartupPage : public QWidget
+class TStartupPage : public TSettingsPage
 {
     Q_OBJECT
 public:
@@ -38,7 +39,7 @@ public:
 
     explicit TStartupPage(QWidget* parent = nullptr);
 
-    // Called when the settings dialog opens: the hot key box goes back to no key.
+    // The hot key box goes back to no key; done at every opening of the dialog.
     void clearHotKey();
     // The page became visible: each group shows whether its launcher exists (create when it
     // does, delete when not). Also run from showEvent.
@@ -52,7 +53,11 @@ public:
     THotKeyEdit* HotKey1;
     QPushButton* Button2;
 
+    // Selected while the dialog is not on screen yet, the page still looks the launchers up.
+    void selected() override;
+
 protected:
+    void reloaded() override { clearHotKey(); }
     void showEvent(QShowEvent* e) override;
 };
 
