@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a 10 MB memo (read the file, decode code page 932 or take UTF-8, into the editor)
 // against the editor component's own setText of the same text already in UTF-8, for a code
-// page 932 memo and a UTF-8 memo, undo collection off on both sides. The memos are made of
+// page 932 memo and a UTF-8 memo, undo collection off on both sides, both editors shown with
+// word wrap on and timed until the memo is painted. The memos are made of
 // varied lines (lengths, words, blank lines, long lines), as real text is, not one line
-// repeated. Prints both medians and their ratio; the bar is 1.5x. Also prints, for scale, how
-// long jumping to the end of the freshly opened memo takes with word wrap on and off.
+// repeated. Prints both medians and their ratio; the bar is 1.5x.
 
 #include "benchutil.h"
 #include "edit/synedit.h"
@@ -106,9 +106,12 @@ Result measure(const QString& path, const QByteArray& memo, const QByteArray& sh
 {
     qn::TSynEdit editor;
     editor.resize(800, 600);
+    editor.show();
     QsciScintilla bare;
     bare.setUtf8(true);
+    bare.setWrapMode(QsciScintilla::WrapCharacter);
     bare.resize(800, 600);
+    bare.show();
     // The editor loads a memo with its undo collection off; so does the baseline.
     bare.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
 
@@ -118,9 +121,12 @@ Result measure(const QString& path, const QByteArray& memo, const QByteArray& sh
         const auto bytes = file.readAll();
         if (!bytes) std::abort();
         editor.loadMemoFile(*bytes);
+        // Shown: the first paint, which lays out the lines in view.
+        editor.viewport()->repaint();
     };
     const auto baseline = [&] {
         bare.SendScintilla(QsciScintilla::SCI_SETTEXT, shownUtf8.constData());
+        bare.viewport()->repaint();
     };
 
     // Two rounds untimed first: the first opens of a big memo in a process touch memory the
@@ -187,10 +193,10 @@ int main(int argc, char** argv)
             std::printf("%s: the opened memo differs from the file\n", m.name);
             return 2;
         }
-        std::printf("%s memo: %lld bytes\nopen (read, decode, into the editor): %.1f ms\n"
-                    "editor's own setText of the UTF-8 text: %.1f ms\nratio: %.2fx (bar: 1.5x)\n",
-                    m.name, static_cast<long long>(m.bytes.size()), r.ours, r.theirs,
-                    r.ours / r.theirs);
+        std::printf(
+            "%s memo: %lld bytes\nopen (read, decode, into the editor, painted): %.1f ms\n"
+            "editor's own setText of the UTF-8 text, painted: %.1f ms\nratio: %.2fx (bar: 1.5x)\n",
+            m.name, static_cast<long long>(m.bytes.size()), r.ours, r.theirs, r.ours / r.theirs);
         ok = ok && r.ours / r.theirs <= 1.5;
     }
     return ok ? 0 : 1;

@@ -398,7 +398,9 @@ TEST(Editor, MovesInABigWrappedMemoShowTheViewOfAFullLayout)
     const QByteArray words[] = {"\x93\xfa\x96\x7b\x8c\xea", "abc ", "\x82\xa0\x82\xa2\x82\xa4",
                                 "http://example.jp/x ", "\xb6\xc0\xb6\xc5"};
     quint32 seed = 7;
-    while (memo.size() < int(TSynEdit::kLazyLayoutBytes) / 2 * 3) {
+    // Big enough that the editor's idle wrapping, several pieces at a time, cannot wrap it all
+    // between showing it and the key.
+    while (memo.size() < int(TSynEdit::kLazyLayoutBytes) * 8) {
         seed = seed * 1103515245u + 12345u;
         const int count = 1 + int(seed >> 16) % 40; // some lines wrap several times
         for (int k = 0; k < count; ++k)
@@ -881,4 +883,38 @@ TEST(Editor, BigWrappedMemoKeepsTextCaretAndUndo)
     EXPECT_TRUE(off.texts[3] == memo + "\r\na");
     EXPECT_EQ(on.carets, off.carets);
     EXPECT_TRUE(on.texts == off.texts);
+}
+
+// The editor wraps a big memo's lines while the program is idle, several pieces at a time:
+// the wrapping reaches the end of the memo, and the text, the caret and undo are as they were.
+TEST(Editor, IdleWrappingOfABigMemoRunsToTheEndAndLeavesTextCaretAndUndo)
+{
+    QByteArray memo;
+    for (int i = 0; memo.size() < 4 * TSynEdit::kLazyLayoutBytes; ++i)
+        memo += "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x81\x83\x82 " + QByteArray(40 + i % 50, 'w') +
+                "\r\n";
+    TSynEdit ed;
+    ed.setWordWrap(true);
+    ed.resize(300, 200);
+    ed.show();
+    ed.setMemoText(memo);
+    ed.setCaretOffset(1000);
+    ed.replaceSelectedMemoText("typed");
+    const QByteArray text = ed.memoText();
+    const int caret = ed.caretOffset();
+    const long lastLine = ed.SendScintilla(QsciScintilla::SCI_GETLINECOUNT) - 1;
+    const auto displayOfLast = [&] {
+        return ed.SendScintilla(QsciScintilla::SCI_VISIBLEFROMDOCLINE, lastLine);
+    };
+    // Every line is wider than the window: once all are wrapped, the last line is shown at
+    // twice its number at least.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return displayOfLast() >= 2 * lastLine; }, 60000))
+        << displayOfLast() << " of " << lastLine;
+    EXPECT_TRUE(ed.memoText() == text);
+    EXPECT_EQ(ed.caretOffset(), caret);
+    ed.undo();
+    EXPECT_TRUE(ed.memoText() == memo.chopped(2));
+    EXPECT_FALSE(ed.isUndoAvailable());
+    ed.redo();
+    EXPECT_TRUE(ed.memoText() == text);
 }
