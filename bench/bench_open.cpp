@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a 10 MB memo (read the file, decode code page 932 or take UTF-8, into the editor)
 // against the editor component's own setText of the same text already in UTF-8, for a code
-// page 932 memo and a UTF-8 memo, undo collection off on both sides, both editors shown with
-// word wrap on and timed until the memo is painted. The memos are made of
+// page 932 memo and a UTF-8 memo, undo collection off on every side, every editor shown and
+// timed until the memo is painted: ours with word wrap on (the program's default), the bare
+// component with word wrap off (the floor: putting the text in and painting it, the bar 1.5x)
+// and on (what a plain wrapped component window costs, for scale). The memos are made of
 // varied lines (lengths, words, blank lines, long lines), as real text is, not one line
 // repeated. Prints both medians and their ratio; the bar is 1.5x.
 
@@ -95,7 +97,7 @@ const std::vector<QString>& utf8Words()
 }
 
 struct Result {
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, wrapped = 0;
     bool same = false;
 };
 
@@ -107,13 +109,15 @@ Result measure(const QString& path, const QByteArray& memo, const QByteArray& sh
     qn::TSynEdit editor;
     editor.resize(800, 600);
     editor.show();
-    QsciScintilla bare;
-    bare.setUtf8(true);
-    bare.setWrapMode(QsciScintilla::WrapCharacter);
-    bare.resize(800, 600);
-    bare.show();
-    // The editor loads a memo with its undo collection off; so does the baseline.
-    bare.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
+    QsciScintilla bare, bareWrapped;
+    for (QsciScintilla* b : {&bare, &bareWrapped}) {
+        b->setUtf8(true);
+        b->resize(800, 600);
+        b->show();
+        // The editor loads a memo with its undo collection off; so do the baselines.
+        b->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
+    }
+    bareWrapped.setWrapMode(QsciScintilla::WrapCharacter);
 
     const auto open = [&] {
         qn::MemoFile file;
@@ -124,10 +128,11 @@ Result measure(const QString& path, const QByteArray& memo, const QByteArray& sh
         // Shown: the first paint, which lays out the lines in view.
         editor.viewport()->repaint();
     };
-    const auto baseline = [&] {
-        bare.SendScintilla(QsciScintilla::SCI_SETTEXT, shownUtf8.constData());
-        bare.viewport()->repaint();
+    const auto put = [&](QsciScintilla& b) {
+        b.SendScintilla(QsciScintilla::SCI_SETTEXT, shownUtf8.constData());
+        b.viewport()->repaint();
     };
+    const auto baseline = [&] { put(bare); };
 
     // Two rounds untimed first: the first opens of a big memo in a process touch memory the
     // system has never handed out before, which on a virtual machine costs more than the open
@@ -138,7 +143,7 @@ Result measure(const QString& path, const QByteArray& memo, const QByteArray& sh
         QApplication::processEvents();
     }
     // Interleaved so drift in the machine's load hits both alike.
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, wrapped;
     const int rounds = qEnvironmentVariableIntValue("QN_BENCH_ROUNDS") > 0
                            ? qEnvironmentVariableIntValue("QN_BENCH_ROUNDS")
                            : 7;
@@ -151,11 +156,18 @@ Result measure(const QString& path, const QByteArray& memo, const QByteArray& sh
         t0 = Clock::now();
         baseline();
         theirs.push_back(millis(t0));
+        // Slow (it wraps the whole memo at once): a third of the rounds.
+        if (round % 3 == 0) {
+            t0 = Clock::now();
+            put(bareWrapped);
+            wrapped.push_back(millis(t0));
+        }
         QApplication::processEvents();
     }
     Result r;
     r.ours = median(ours);
     r.theirs = median(theirs);
+    r.wrapped = median(wrapped);
     r.same = editor.memoText() == memoText && editor.memoFileBytes() == memo &&
              bare.SendScintilla(QsciScintilla::SCI_GETLENGTH) == shownUtf8.size();
 
@@ -195,8 +207,10 @@ int main(int argc, char** argv)
         }
         std::printf(
             "%s memo: %lld bytes\nopen (read, decode, into the editor, painted): %.1f ms\n"
-            "editor's own setText of the UTF-8 text, painted: %.1f ms\nratio: %.2fx (bar: 1.5x)\n",
-            m.name, static_cast<long long>(m.bytes.size()), r.ours, r.theirs, r.ours / r.theirs);
+            "editor's own setText of the UTF-8 text, painted: %.1f ms with word wrap off, %.1f ms "
+            "with word wrap on\nratio against wrap off: %.2fx (bar: 1.5x)\n",
+            m.name, static_cast<long long>(m.bytes.size()), r.ours, r.theirs, r.wrapped,
+            r.ours / r.theirs);
         ok = ok && r.ours / r.theirs <= 1.5;
     }
     return ok ? 0 : 1;
