@@ -182,6 +182,20 @@ void TSynEdit::showRecordedDocument()
     SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(eol));
 }
 
+qsizetype TSynEdit::editorBytesFor(QByteArrayView head, qsizetype fileBytes)
+{
+    if (head.isEmpty() || head.startsWith(kUtf8Bom)) return fileBytes;
+    bool multi = false;
+    // Cut before the last character, which the head may have cut short.
+    if (isValidUtf8(head.first(utf8::boundaryAtOrBefore(head, head.size() - 1)), &multi) && multi)
+        return fileBytes;
+    // Whole lines, which convert as they would in the whole memo.
+    const qsizetype lf = head.lastIndexOf('\n');
+    const QByteArrayView lines = lf > 0 ? head.first(lf + 1) : head;
+    const double rate = double(cp932EditorText(lines, false).size()) / double(lines.size());
+    return qsizetype(double(fileBytes) * std::max(rate, 1.0) * 1.125) + 65536;
+}
+
 std::unique_ptr<TSynEdit::MemoDocument> TSynEdit::beginMemoDocument(qsizetype bytes)
 {
     auto* loader = reinterpret_cast<ScintillaLoader*>(

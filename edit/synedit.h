@@ -69,6 +69,11 @@ public:
     // of its own (0.6 to 0.9 s for 60 MB here, fresh memory being slow to touch the first
     // time on a virtual machine).
     std::unique_ptr<MemoDocument> beginMemoDocument(qsizetype bytes);
+    // The editor's bytes (UTF-8) a memo file of fileBytes will take, from its beginning: a
+    // code page 932 memo grows (kana and kanji take three bytes for two), by the rate its
+    // beginning shows. Room made short makes the document grow in steps, each one copying all
+    // the text before it.
+    static qsizetype editorBytesFor(QByteArrayView head, qsizetype fileBytes);
     // Puts a filled memo in as loadMemoFile puts in the same bytes: the text, the format, no
     // undo history, not modified, the caret at the top.
     void takeMemoDocument(std::unique_ptr<MemoDocument> memo);

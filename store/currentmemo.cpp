@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 
 #include <future>
+#include <unistd.h>
 #include <utility>
 
 namespace qn
@@ -152,6 +153,11 @@ OpenResult TDataModule1::OpenMemo(TSynEdit& editor, const QString& path, const O
         bool filled = false;
         QWidget* owner = QApplication::activeModalWidget();
         if (!owner && m_host) owner = &m_host->mainWindow();
+        // Room for the text the editor will hold, judged from the file's beginning.
+        QByteArray head(qsizetype(64) << 10, Qt::Uninitialized);
+        const ssize_t got = ::pread(source.handle(), head.data(), size_t(head.size()), 0);
+        head.resize(std::max<qsizetype>(got, 0));
+        const qsizetype room = TSynEdit::editorBytesFor(head, size);
         // The editor makes the document on the main thread while the file is read.
         std::promise<void> begun;
         std::future<void> documentMade = begun.get_future();
@@ -160,7 +166,7 @@ OpenResult TDataModule1::OpenMemo(TSynEdit& editor, const QString& path, const O
             displayFileName(path) + QStringLiteral(" を開いています..."),
             [&] {
                 const auto made = qScopeGuard([&] { begun.set_value(); });
-                document = editor.beginMemoDocument(size);
+                document = editor.beginMemoDocument(room);
             },
             [&](const ProgressReport& report) {
                 bytes = source.readAll([&](double f) { return report(kReadShare * f); });

@@ -432,3 +432,34 @@ TEST(OpenProgress, ClipboardTextWatchedWhileAMemoOpensGoesIntoTheMemoShownAfter)
         p.form->action(c.watch)->trigger(); // off again
     }
 }
+
+// The room made for a big memo's document, judged from the file's first 64 KB, holds the text
+// the editor ends up with (a document made short grows in steps, each copying all the text
+// before it), without asking for much more than that.
+TEST(OpenProgress, RoomForTheDocumentHoldsTheEditorsText)
+{
+    const QByteArray kanji = japaneseLines(qsizetype(1) << 20);
+    QByteArray halfWidth;
+    while (halfWidth.size() < (1 << 20))
+        halfWidth += "\xb6\xc0\xb6\xc5 \xca\xdd\xb6\xb8 abc\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"code page 932 kana and kanji", kanji},
+        {"code page 932 half-width kana", halfWidth},
+        {"code page 932 letters only", QByteArray("plain text line\r\n").repeated(1 << 16)},
+        {"UTF-8", cp932::toUtf8(kanji)},
+        {"UTF-8 with its mark", QByteArray(kUtf8Bom) + cp932::toUtf8(kanji)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSynEdit ed;
+        ed.loadMemoFile(c.bytes);
+        const qsizetype held = ed.editorText().size();
+        const qsizetype room =
+            TSynEdit::editorBytesFor(QByteArrayView(c.bytes).first(64 << 10), c.bytes.size());
+        EXPECT_GE(room, held);
+        EXPECT_LE(room, held * 5 / 4 + 65536);
+    }
+}
