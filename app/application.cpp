@@ -10,6 +10,7 @@
 #include "platform/instanceguard.h"
 #include "platform/seams.h"
 #include "store/datamodule.h"
+#include "store/memoindex.h"
 
 #include <QAbstractEventDispatcher>
 #include <QIcon>
@@ -121,11 +122,15 @@ int RunProgram(int argc, char** argv)
         if (!dm->terminated()) {
             form->show();
             form->SynEdit1Focus();
-            // Start-up benchmarks time the program up to the first idle moment of its loop.
+            // Start-up benchmarks time the program up to the first idle moment of its loop,
+            // and until the filter has read the memos, which it does soon after.
             if (qEnvironmentVariableIsSet("QN_EXIT_WHEN_IDLE"))
                 QObject::connect(QAbstractEventDispatcher::instance(),
                                  &QAbstractEventDispatcher::aboutToBlock, &app,
-                                 [] { QCoreApplication::exit(0); });
+                                 [index = dm->MemoIndex] {
+                                     if (index) index->waitUntilRead();
+                                     QCoreApplication::exit(0);
+                                 });
             exitCode = app.exec();
         } else {
             exitCode = dm->exitCode();

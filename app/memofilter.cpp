@@ -460,7 +460,7 @@ const TMemoFilter::Decor& TMemoFilter::decorOf(int id)
         Decor d;
         d.version = e.version;
         d.ranges = matchRanges(e.name, m_query);
-        if (e.readable) d.context = qn::contextLine(e.text, e.folded, m_query, 60, e.kind);
+        d.context = index().contextLine(id, m_query, 60);
         it = m_decor.insert(id, d);
     }
     return *it;

@@ -2,8 +2,8 @@
 // The yardstick for start-up: a bare Qt program that does what a user sees ours do when it
 // starts, written the plain way. It lists the memo folder given as its argument (readdir and
 // stat), sorts the rows by name, shows them in a table above a QScintilla editor (same font)
-// holding the first memo, and with QN_EXIT_WHEN_IDLE set it ends at the first idle moment of
-// its event loop.
+// holding the first memo, and with QN_EXIT_WHEN_IDLE set it reads the text of every memo, as
+// the program's filter does, at the first idle moment of its event loop and ends.
 
 #include "platform/cp932.h"
 
@@ -44,6 +44,7 @@ public:
         const Row& r = m_rows[size_t(i.row())];
         return i.column() == 0 ? r.name : i.column() == 1 ? r.time : r.size;
     }
+    const QString& name(int row) const { return m_rows[size_t(row)].name; }
     QVariant headerData(int s, Qt::Orientation o, int role) const override
     {
         if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
@@ -113,9 +114,19 @@ int main(int argc, char** argv)
     editor->setFocus();
 
     if (qEnvironmentVariableIsSet("QN_EXIT_WHEN_IDLE")) {
-        QObject::connect(QAbstractEventDispatcher::instance(),
-                         &QAbstractEventDispatcher::aboutToBlock, &app,
-                         [] { QCoreApplication::exit(0); });
+        // What the program's filter does soon after start-up: every memo's text read into
+        // memory (here plainly, each file whole).
+        QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
+            [&folder, model] {
+                std::vector<QByteArray> texts;
+                texts.reserve(size_t(model->rowCount()));
+                for (int r = 0; r < model->rowCount(); ++r) {
+                    QFile f(QString::fromUtf8(folder) + QLatin1Char('/') + model->name(r));
+                    if (f.open(QIODevice::ReadOnly)) texts.push_back(f.readAll());
+                }
+                QCoreApplication::exit(texts.size() == size_t(model->rowCount()) ? 0 : 3);
+            });
     }
     return app.exec();
 }

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Code page 932 decode and encode against glibc iconv on the same 16 MB of Japanese memo text.
-// Prints each direction's speed as a multiple of iconv's (medians of several runs).
+// Code page 932 decode and encode against glibc iconv on the same Japanese memo text, at sizes
+// from 8 MiB to 96 MiB of UTF-8 output. Prints each direction's speed as a multiple of iconv's
+// (medians of runs taken in turns), and each direction's lowest ratio over the sizes. Bar:
+// decoding to UTF-8 and to QString at least 3x iconv at every size.
 
 #include "benchutil.h"
 #include "platform/cp932.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -17,7 +21,7 @@ namespace
 using namespace qn::bench;
 
 constexpr int kRuns = 9;
-constexpr qsizetype kTextBytes = 16 << 20;
+constexpr qsizetype kTextBytes = 4 << 20;
 
 // Lines of hiragana, kanji, katakana, punctuation, ASCII words and numbers, some half-width
 // katakana, ended by CR LF, in roughly the shares of a Japanese memo.
@@ -66,55 +70,106 @@ QByteArray makeMemoText()
 void report(const char* what, qsizetype bytes, Timing t)
 {
     const double mb = double(bytes) / (1 << 20);
-    std::printf("%-8s %4.1fx iconv  (ours %6.1f MB/s, iconv %5.1f MB/s)\n", what,
+    std::printf("  %-36s %5.1fx iconv  (ours %6.1f MB/s, iconv %5.1f MB/s)\n", what,
                 t.baseline / t.ours, mb / t.ours, mb / t.baseline);
+}
+
+constexpr int kCases = 6;
+using Ratios = std::array<double, kCases>;
+const char* const kCaseNames[kCases] = {"decode:",
+                                        "decode in two:",
+                                        "encode:",
+                                        "decode to QString:",
+                                        "encode from QString:",
+                                        "byteLengthOfUtf8 (vs iconv encode):"};
+
+// Times every direction on code page 932 text whose UTF-8 form is about utf8Target bytes,
+// against iconv into buffers made ready beforehand; gives each direction's ratio, nothing when
+// the codec and iconv disagree.
+std::optional<Ratios> measure(const QByteArray& sample, qsizetype utf8Target, int runs,
+                              qsizetype& sink)
+{
+    // The sample's UTF-8 form is about 1.5 times its size; whole lines of it, repeated.
+    const QByteArray sampleUtf8 = qn::cp932::toUtf8(sample);
+    const qsizetype want =
+        qsizetype(double(utf8Target) * double(sample.size()) / double(sampleUtf8.size()));
+    QByteArray cp932 = sample.repeated(want / sample.size() + 1);
+    cp932.truncate(cp932.lastIndexOf('\n', want) + 1);
+
+    Iconv toUtf8Iconv("UTF-8", "CP932");
+    Iconv fromUtf8Iconv("CP932", "UTF-8");
+    QByteArray iconvUtf8(cp932.size() * 4, Qt::Uninitialized);
+    const qsizetype utf8Size = toUtf8Iconv.convert(cp932, iconvUtf8);
+    const QByteArray utf8 = qn::cp932::toUtf8(cp932);
+    const QString text = qn::cp932::decode(cp932);
+    if (utf8Size < 0 || utf8 != iconvUtf8.left(utf8Size) || qn::cp932::fromUtf8(utf8) != cp932 ||
+        text != QString::fromUtf8(utf8) || qn::cp932::encode(text) != cp932) {
+        std::fprintf(stderr, "the codec and iconv disagree on the benchmark text\n");
+        return std::nullopt;
+    }
+    std::printf("%.1f MiB of code page 932, %.1f MiB as UTF-8, %.1f MiB as QString; "
+                "medians of %d runs each, in turns, thread CPU time\n",
+                double(cp932.size()) / (1 << 20), double(utf8.size()) / (1 << 20),
+                double(text.size()) * 2 / (1 << 20), runs);
+    // iconv writes into buffers that are already faulted in, as a caller reusing one would.
+    QByteArray iconvCp932(utf8.size(), Qt::Uninitialized);
+    toUtf8Iconv.convert(cp932, iconvUtf8);
+    fromUtf8Iconv.convert(utf8, iconvCp932);
+
+    const std::function<void()> iconvDecode = [&] {
+        sink += toUtf8Iconv.convert(cp932, iconvUtf8);
+    };
+    const std::function<void()> iconvEncode = [&] {
+        sink += fromUtf8Iconv.convert(utf8, iconvCp932);
+    };
+    const std::function<void()> cases[kCases] = {
+        [&] { sink += qn::cp932::toUtf8(cp932).size(); },
+        [&] { sink += qn::cp932::toUtf8InTwo(cp932, cp932.size() / 2).size(); },
+        [&] { sink += qn::cp932::fromUtf8(utf8).size(); },
+        [&] { sink += qn::cp932::decode(cp932).size(); },
+        [&] { sink += qn::cp932::encode(text).size(); },
+        [&] { sink += qn::cp932::byteLengthOfUtf8(utf8); },
+    };
+    const bool decodes[kCases] = {true, true, false, true, false, false};
+    Ratios ratios{};
+    for (int c = 0; c < kCases; ++c) {
+        const Timing t = compare(cases[c], decodes[c] ? iconvDecode : iconvEncode, runs);
+        report(kCaseNames[c], cp932.size(), t);
+        ratios[size_t(c)] = t.baseline / t.ours;
+    }
+    return ratios;
 }
 
 } // namespace
 
 int main()
 {
-    const QByteArray cp932 = makeMemoText();
-    Iconv toUtf8Iconv("UTF-8", "CP932");
-    Iconv fromUtf8Iconv("CP932", "UTF-8");
-    if (!toUtf8Iconv.ok() || !fromUtf8Iconv.ok()) {
+    Iconv probe("UTF-8", "CP932");
+    if (!probe.ok()) {
         std::fprintf(stderr, "iconv has no CP932 converter\n");
         return 1;
     }
-
-    QByteArray iconvUtf8(cp932.size() * 4, Qt::Uninitialized);
-    const qsizetype utf8Size = toUtf8Iconv.convert(cp932, iconvUtf8);
-    const QByteArray utf8 = qn::cp932::toUtf8(cp932);
-    if (utf8Size < 0 || utf8 != iconvUtf8.left(utf8Size) || qn::cp932::fromUtf8(utf8) != cp932) {
-        std::fprintf(stderr, "the codec and iconv disagree on the benchmark text\n");
-        return 1;
-    }
-    std::printf("text: %.1f MB of code page 932, %.1f MB as UTF-8\n",
-                double(cp932.size()) / (1 << 20), double(utf8.size()) / (1 << 20));
-
-    std::printf("medians of %d runs each, in turns, thread CPU time\n", kRuns);
-
+    const int rounds = qEnvironmentVariableIntValue("QN_BENCH_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("QN_BENCH_ROUNDS")
+                           : kRuns;
+    const QByteArray sample = makeMemoText();
     qsizetype sink = 0;
-    QByteArray iconvCp932(utf8.size(), Qt::Uninitialized);
-    const Timing decode = compare([&] { sink += qn::cp932::toUtf8(cp932).size(); },
-                                  [&] { sink += toUtf8Iconv.convert(cp932, iconvUtf8); }, kRuns);
-    const Timing encode = compare([&] { sink += qn::cp932::fromUtf8(utf8).size(); },
-                                  [&] { sink += fromUtf8Iconv.convert(utf8, iconvCp932); }, kRuns);
-    report("decode:", cp932.size(), decode);
-    report("encode:", cp932.size(), encode);
-
-    // The QString forms and the length count, against the same iconv runs.
-    const QString text = qn::cp932::decode(cp932);
-    const Timing decodeQString =
-        compare([&] { sink += qn::cp932::decode(cp932).size(); },
-                [&] { sink += toUtf8Iconv.convert(cp932, iconvUtf8); }, kRuns);
-    const Timing encodeQString =
-        compare([&] { sink += qn::cp932::encode(text).size(); },
-                [&] { sink += fromUtf8Iconv.convert(utf8, iconvCp932); }, kRuns);
-    const Timing length = compare([&] { sink += qn::cp932::byteLengthOfUtf8(utf8); },
-                                  [&] { sink += fromUtf8Iconv.convert(utf8, iconvCp932); }, kRuns);
-    report("decode to QString:", cp932.size(), decodeQString);
-    report("encode from QString:", cp932.size(), encodeQString);
-    report("byteLengthOfUtf8 (vs iconv encode):", cp932.size(), length);
-    return sink == 0 ? 1 : 0;
+    Ratios lowest;
+    lowest.fill(1e9);
+    // glibc hands out blocks over 32 MiB with mmap and gives them back on free: the sizes past
+    // it take fresh memory at every call unless the codec sees to it.
+    for (const qsizetype mib : {8, 24, 48, 96}) {
+        const std::optional<Ratios> r = measure(sample, mib << 20, rounds, sink);
+        if (!r) return 1;
+        for (int c = 0; c < kCases; ++c)
+            lowest[size_t(c)] = std::min(lowest[size_t(c)], (*r)[size_t(c)]);
+    }
+    std::printf("lowest ratio of each direction over the sizes:\n");
+    for (int c = 0; c < kCases; ++c)
+        std::printf("  %-36s %5.1fx iconv\n", kCaseNames[c], lowest[size_t(c)]);
+    // Decoding in two halves uses a second thread, whose time this thread's clock does not see.
+    const double decoding = std::min(lowest[0], lowest[3]);
+    std::printf("decoding (to UTF-8 and to QString) at every size: %.1fx iconv (bar: 3x)\n",
+                decoding);
+    return sink != 0 && decoding >= 3.0 ? 0 : 1;
 }

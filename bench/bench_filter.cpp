@@ -3,8 +3,9 @@
 // characters, with and without Japanese, it times one keystroke: the search over the index
 // against a plain memmem over the same bytes, and the whole keystroke in the real window
 // (search and list rows). It also times reading the memos into the index at start-up against
-// only reading the files, and prints what the index costs in memory. Bars: a keystroke at most
-// 3x memmem and at most 30 ms in the window.
+// only reading the files, and prints what the index costs in memory a MiB of memos: the bytes
+// it holds, counted, and the resident memory the process gains making it (bar: 1 MiB). Bars: a
+// keystroke at most 3x memmem and at most 30 ms in the window.
 
 #include "app/mainform.h"
 #include "app/memofilter.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <random>
 
 namespace
@@ -91,6 +93,17 @@ int indexPass(const qn::TMemoIndex& index, const qn::FoldedQuery& q)
     for (int id = 0; id < index.size(); ++id)
         found += index.matches(id, q);
     return found;
+}
+
+// VmRSS of this process.
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
 }
 
 template <typename F> double medianCpuMs(int runs, F&& work)
@@ -169,8 +182,21 @@ int main(int argc, char** argv)
     std::printf("start-up: reading the files %.1f ms, indexing %.1f ms in the background: "
                 "%.2fx\n",
                 readMs, indexMs, indexMs / readMs);
-    std::printf("index memory: %.1f MB, %.2fx the memos on disk\n",
-                double(index->memoryBytes()) / 1e6, double(index->memoryBytes()) / double(onDisk));
+    // What the index holds, counted, and what the process gained in memory while an index was
+    // made again from nothing (the memory the earlier ones took given back first).
+    index.reset();
+    malloc_trim(0);
+    const qint64 rssBefore = residentBytes();
+    index = std::make_unique<qn::TMemoIndex>();
+    index->sync(paths);
+    index->waitUntilRead();
+    malloc_trim(0);
+    const qint64 rssGained = residentBytes() - rssBefore;
+    const double mib = double(onDisk) / (1 << 20);
+    std::printf("index memory: %.1f MiB counted, %.2f MiB per MiB of memos; resident memory "
+                "gained %.1f MiB, %.2f MiB per MiB of memos\n",
+                double(index->memoryBytes()) / (1 << 20), double(index->memoryBytes()) / onDisk,
+                double(rssGained) / (1 << 20), double(rssGained) / (1 << 20) / mib);
 
     // The real window on the same folder.
     qn::setExeDirOverride(dir);

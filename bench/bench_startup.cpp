@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Start-up of the whole program, from its start to the first idle moment of its event loop,
-// against a bare Qt program (bare_app) that lists the same folder into a table above a
-// QScintilla editor. Both run as processes in turn; each run's CPU time (user + system, the
-// kernel's accounting of the finished child) and wall time are taken. Two folders: 10,000
-// memos with Japanese names and text, and an empty one. The bar is 1.5x the bare program's
-// CPU time with 10,000 memos.
+// Start-up of the whole program, from its start to the first idle moment of its event loop and
+// until the memo filter has read every memo's text (it does so 1.5 s after start-up, or at its
+// first use: here it is asked to at once), against a bare Qt program (bare_app) that lists the
+// same folder into a table above a QScintilla editor and then reads every memo file whole. Both run
+// as processes in turn; each run's CPU time (user + system, the kernel's accounting of the finished
+// child) and wall time are taken. Two folders: 10,000 memos with Japanese names and text, and an
+// empty one. The bar is 1.5x the bare program's CPU time with 10,000 memos.
 
 #include "benchutil.h"
 #include "platform/cp932.h"

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <future>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QList>
 
 #include "platform/cp932_table.inc"
@@ -114,6 +117,34 @@ const StepTable& stepTable()
     static StepTable steps;
     [[maybe_unused]] static const bool filled = (fillStepTable(steps), true);
     return steps;
+}
+
+// Decoding to UTF-16 looks pairs up the same way. An entry holds the UTF-16 unit of the
+// character that starts at the byte, with kIsChar set, and kTakesTwo when the character takes
+// both bytes; 0 takes the slow path.
+constexpr std::uint32_t kIsChar = 1u << 29;
+
+void fillUnitTable(StepTable& units)
+{
+    for (unsigned b0 = 0; b0 < 256; ++b0) {
+        for (unsigned b1 = 0; b1 < 256; ++b1) {
+            std::uint32_t unit = 0;
+            if (kLeadSlot[b0] >= 0) {
+                const int i = pairIndex(b0, b1);
+                if (i >= 0 && isChar(kDouble[i])) unit = kDouble[i] | kIsChar | kTakesTwo;
+            } else if (isChar(kSingle[b0])) {
+                unit = kSingle[b0] | kIsChar;
+            }
+            units[b1 << 8 | b0] = unit;
+        }
+    }
+}
+
+const StepTable& unitTable()
+{
+    static StepTable units;
+    [[maybe_unused]] static const bool filled = (fillUnitTable(units), true);
+    return units;
 }
 
 // Encoded bytes (packedCode) of any code point.
@@ -264,6 +295,58 @@ inline Encoded encodeUtf8At(const unsigned char* p, const unsigned char* end)
     return encodeRareUtf8(p, end);
 }
 
+// Output buffers past glibc's largest mmap threshold (32 MiB) are fresh memory at every call:
+// glibc maps such blocks for each request and unmaps them on free. Faulted in one 4 KiB page at
+// a time, that cost more than the conversion itself (in this virtual machine about 4 ms a MiB).
+// So such a buffer asks for huge pages, which fault in 2 MiB at a time, and is populated a
+// piece ahead of the writer in one call a piece, so what the kernel zeroed is still in the cache
+// when it is written. Smaller blocks come back from glibc's heap already faulted in.
+constexpr qsizetype kFreshFrom = qsizetype(32) << 20;
+constexpr qsizetype kPiece = qsizetype(2) << 20;
+// Input a converter without blocks of its own takes between two looks at its output.
+constexpr qsizetype kFreshStep = 64 << 10;
+
+void* pageDown(const void* p)
+{
+    static const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(p) & ~(page - 1));
+}
+
+// A buffer about to be written from its start to its end, in order.
+class FreshOutput
+{
+public:
+    FreshOutput(void* data, qsizetype bytes) { reset(data, bytes); }
+    // The buffer moved or grew.
+    void reset(void* data, qsizetype bytes)
+    {
+        m_end = static_cast<char*>(data) + bytes;
+        m_ready = static_cast<char*>(data);
+        if (bytes < kFreshFrom) {
+            m_ready = m_end;
+            return;
+        }
+        char* const first = static_cast<char*>(pageDown(data));
+        ::madvise(first, size_t(m_end - first), MADV_HUGEPAGE);
+    }
+    // The writer is at out: the piece after it is made ready.
+    void at(const void* out)
+    {
+        if (m_ready == m_end || static_cast<const char*>(out) + kPiece / 2 < m_ready) return;
+        char* const from = static_cast<char*>(pageDown(m_ready));
+        char* const to = std::min(m_end, m_ready + kPiece);
+        if (::madvise(from, size_t(to - from), MADV_POPULATE_WRITE) != 0) {
+            m_ready = m_end; // an older kernel: the pages fault in as they are written
+            return;
+        }
+        m_ready = to;
+    }
+
+private:
+    char* m_ready;
+    char* m_end;
+};
+
 const unsigned char* bytesOf(QByteArrayView v)
 {
     return reinterpret_cast<const unsigned char*>(v.data());
@@ -282,10 +365,12 @@ qsizetype initialSize(qsizetype inputBytes, int worstPerByte, int typicalPer2)
                                 : inputBytes / 2 * typicalPer2 + worstPerByte * (kBlock + 3);
 }
 
-// Makes room for `room` units after `used` in s.
-template <typename S> void makeRoom(S& s, qsizetype used, qsizetype room)
+// Makes room for `room` units after `used` in s; true when s grew.
+template <typename S> bool makeRoom(S& s, qsizetype used, qsizetype room)
 {
-    if (s.size() - used < room) s.resize(std::max(s.size() * 2, used + room));
+    if (s.size() - used >= room) return false;
+    s.resize(std::max(s.size() * 2, used + room));
+    return true;
 }
 
 // Gives back the slack of a buffer that was sized for more than it got.
@@ -309,12 +394,15 @@ constexpr int kUtf8Worst = 4;
     const unsigned char* p = bytesOf(cp932);
     const unsigned char* const end = p + cp932.size();
     constexpr int worst = kUtf8Worst;
+    FreshOutput fresh(result.data() + used, result.size() - used);
     while (p < end) {
         const qsizetype block = std::min(kBlock, qsizetype(end - p));
         // The loop below may run 3 bytes past the block.
-        makeRoom(result, used, worst * (block + 3));
+        if (makeRoom(result, used, worst * (block + 3)))
+            fresh.reset(result.data() + used, result.size() - used);
         char* const begin = result.data();
         char* out = begin + used;
+        fresh.at(out);
         // Steps copy 4 bytes and then move on by the character's length. The input's last 3
         // bytes are left to the loop after this one, so that here 4 bytes can always be read.
         const unsigned char* const stop = p + std::min(block, qsizetype(end - 3 - p));
@@ -391,7 +479,12 @@ QByteArray toUtf8InTwo(QByteArrayView cp932, qsizetype near)
     const qsizetype used = appendUtf8(result, 0, cp932.first(cut));
     const QByteArray tail = rest.get();
     makeRoom(result, used, tail.size());
-    std::memcpy(result.data() + used, tail.constData(), size_t(tail.size()));
+    FreshOutput fresh(result.data() + used, tail.size());
+    for (qsizetype done = 0; done < tail.size(); done += kPiece) {
+        fresh.at(result.data() + used + done);
+        std::memcpy(result.data() + used + done, tail.constData() + done,
+                    size_t(std::min(kPiece, tail.size() - done)));
+    }
     fit(result, used + tail.size());
     return result;
 }
@@ -400,40 +493,45 @@ QByteArray toUtf8InTwo(QByteArrayView cp932, qsizetype near)
 {
     const unsigned char* p = bytesOf(cp932);
     const unsigned char* const end = p + cp932.size();
+    const StepTable& units = unitTable();
     // A byte gives at most 2 UTF-16 units (a plane 15 code point).
     constexpr int worst = 2;
     QString result(initialSize(cp932.size(), worst, 2), Qt::Uninitialized);
     qsizetype used = 0;
+    FreshOutput fresh(result.data(), result.size() * 2);
     while (p < end) {
         const qsizetype block = std::min(kBlock, qsizetype(end - p));
-        makeRoom(result, used, worst * (block + 1));
+        if (makeRoom(result, used, worst * (block + 1)))
+            fresh.reset(result.data() + used, (result.size() - used) * 2);
         char16_t* const begin = reinterpret_cast<char16_t*>(result.data());
         char16_t* out = begin + used;
-        const unsigned char* const stop = p + block;
+        fresh.at(out);
+        // As in appendUtf8: pairs are looked up in one load, and the input's last byte is left
+        // to the loop after this one, so that here 2 bytes can always be read.
+        const unsigned char* const stop = p + std::min(block, qsizetype(end - 1 - p));
         while (p < stop) {
-            const unsigned b = *p;
-            if (b < 0x80) {
-                *out++ = static_cast<char16_t>(b);
+            std::uint16_t two;
+            std::memcpy(&two, p, 2);
+            std::uint32_t step = units[two];
+            if (step & kTakesTwo) {
+                *out++ = static_cast<char16_t>(step);
+                p += 2;
+            } else if (step) {
+                *out++ = static_cast<char16_t>(step);
                 ++p;
-                continue;
+            } else {
+                int taken;
+                out = putUtf16(out, reservedAt(p, end, taken));
+                p += taken;
             }
-            if (kLeadSlot[b] >= 0) {
-                if (end - p >= 2) {
-                    const int i = pairIndex(b, p[1]);
-                    if (i >= 0 && isChar(kDouble[i])) {
-                        *out++ = kDouble[i];
-                        p += 2;
-                        continue;
-                    }
-                }
-            } else if (kSingle[b] != kNotChar) {
-                *out++ = kSingle[b];
-                ++p;
-                continue;
-            }
-            int taken;
-            out = putUtf16(out, reservedAt(p, end, taken));
-            p += taken;
+        }
+        if (end - p == 1) {
+            const std::uint32_t step = units[*p];
+            if (step)
+                *out++ = static_cast<char16_t>(step);
+            else
+                out = putUtf16(out, kInvalidByteBase + *p);
+            ++p;
         }
         used = out - begin;
     }
@@ -450,14 +548,19 @@ QByteArray toUtf8InTwo(QByteArrayView cp932, qsizetype near)
     QByteArray result(utf8.size() + 1, Qt::Uninitialized);
     char* const begin = result.data();
     char* out = begin;
+    FreshOutput fresh(begin, result.size());
     while (p < end) {
-        if (*p < 0x80) {
-            copyAscii(p, end, out);
-            continue;
+        fresh.at(out);
+        const unsigned char* const stop = p + std::min(kFreshStep, qsizetype(end - p));
+        while (p < stop) {
+            if (*p < 0x80) {
+                copyAscii(p, end, out);
+                continue;
+            }
+            const Encoded e = encodeUtf8At(p, end);
+            out = putEncoded(out, e.bytes);
+            p += e.taken;
         }
-        const Encoded e = encodeUtf8At(p, end);
-        out = putEncoded(out, e.bytes);
-        p += e.taken;
     }
     fit(result, out - begin);
     return result;
@@ -470,12 +573,17 @@ QByteArray toUtf8InTwo(QByteArrayView cp932, qsizetype near)
     QByteArray result(text.size() * 2 + 1, Qt::Uninitialized);
     char* const begin = result.data();
     char* out = begin;
+    FreshOutput fresh(begin, result.size());
     while (p < end) {
-        char32_t c = *p++;
-        if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
-        // An unpaired surrogate is left as it is: the table has '?' for it.
-        out = putEncoded(out, encodedOf(c));
+        fresh.at(out);
+        const char16_t* const stop = p + std::min(kFreshStep, qsizetype(end - p));
+        while (p < stop) {
+            char32_t c = *p++;
+            if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000)
+                c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+            // An unpaired surrogate is left as it is: the table has '?' for it.
+            out = putEncoded(out, encodedOf(c));
+        }
     }
     fit(result, out - begin);
     return result;

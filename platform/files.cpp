@@ -3,6 +3,8 @@
 
 #include "platform/filename.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -78,6 +80,15 @@ bool makeDirectory(const QString& path)
 {
     const auto p = nativePath(path);
     return p && ::mkdir(p->constData(), 0777) == 0;
+}
+
+bool makePrivateDirectory(const QString& path)
+{
+    const auto p = nativePath(path);
+    if (!p || !QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    // The mode is set again after mkdir, which the umask may have loosened or tightened.
+    if (::mkdir(p->constData(), 0700) == 0) return ::chmod(p->constData(), 0700) == 0;
+    return errno == EEXIST;
 }
 
 bool removeFile(const QString& path)

@@ -21,6 +21,10 @@ bool exists(const QString& path);
 bool isDirectory(const QString& path);
 // Makes that one folder; its parent must exist.
 bool makeDirectory(const QString& path);
+// Makes the folder, and its parents where missing, readable by this user alone (mode 0700
+// whatever the umask). True when it was made or something already has its name: the caller
+// checks what that is.
+bool makePrivateDirectory(const QString& path);
 // Removes a file (a link itself, not its target); never a folder.
 bool removeFile(const QString& path);
 // Moves a file without ever replacing another one.

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/secret.h"
 
+#include "platform/files.h"
 #include "platform/home.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -86,13 +86,7 @@ QByteArray readKeyFile(const QByteArray& path, bool* refused)
 
 bool makeFolder(const QString& folder)
 {
-    QFileInfo info(folder);
-    if (info.isDir()) return true;
-    if (!QDir().mkpath(info.absolutePath())) return false;
-    const QByteArray path = QFile::encodeName(folder);
-    // The mode is set again after mkdir, which the umask may have loosened or tightened.
-    if (::mkdir(path.constData(), 0700) == 0) return ::chmod(path.constData(), 0700) == 0;
-    return errno == EEXIST;
+    return QFileInfo(folder).isDir() || fs::makePrivateDirectory(folder);
 }
 
 // A new key is written under a temporary name and linked into place, so a second process

@@ -24,14 +24,25 @@ void dropSpareRoom(QByteArray& b)
 }
 } // namespace
 
-QByteArray foldedForIndex(const QByteArray& text, std::array<std::uint64_t, 256>* counts,
-                          FoldKind kind)
+IndexedText indexedText(const QByteArray& text, std::array<std::uint64_t, 256>* counts,
+                        FoldKind kind)
 {
+    IndexedText t;
     // Only code page 932 text feeds the counts: they pick the bytes to look for in it.
-    QByteArray folded = kind == FoldKind::Cp932 ? foldCp932(text, counts) : foldText(text, kind);
-    if (folded == text) return text;
-    dropSpareRoom(folded);
-    return folded;
+    if (kind == FoldKind::Cp932) {
+        t.fold = foldCp932Compact(text, counts);
+        // Sharing the text's buffer when folding changed nothing.
+        if (t.fold.same) t.fold.folded = text;
+    } else {
+        t.fold.folded = foldText(text, kind);
+        t.fold.same = t.fold.folded == text;
+        if (t.fold.same)
+            t.fold.folded = text;
+        else
+            t.utf8Text = text;
+    }
+    dropSpareRoom(t.fold.folded);
+    return t;
 }
 
 namespace
@@ -48,7 +59,7 @@ struct ReadResult {
     std::uint32_t seq = 0;
     FoldKind kind = FoldKind::Cp932;
     bool readable = false;
-    QByteArray text, folded;
+    IndexedText indexed;
 };
 
 } // namespace
@@ -98,9 +109,10 @@ void TMemoIndex::setText(Entry& e, const QByteArray& bytes, bool readable, FoldK
     e.readable = readable;
     e.loaded = true;
     e.kind = kind;
-    e.text = readable ? bytes : QByteArray();
-    dropSpareRoom(e.text);
-    e.folded = readable ? foldedForIndex(e.text, &m_counts, kind) : QByteArray();
+    IndexedText t;
+    if (readable) t = indexedText(bytes, &m_counts, kind);
+    e.fold = std::move(t.fold);
+    e.utf8Text = std::move(t.utf8Text);
     ++e.version;
 }
 
@@ -124,8 +136,8 @@ void TMemoIndex::sync(const QStringList& paths)
         }
         Entry& e = m_entries[size_t(it.value())];
         e.live = false;
-        e.text.clear();
-        e.folded.clear();
+        e.fold = {};
+        e.utf8Text.clear();
         ++e.version;
         changed << it.value();
         it = m_ids.erase(it);
@@ -166,8 +178,8 @@ void TMemoIndex::removeMemo(const QString& path)
     if (id < 0) return;
     Entry& e = m_entries[size_t(id)];
     e.live = false;
-    e.text.clear();
-    e.folded.clear();
+    e.fold = {};
+    e.utf8Text.clear();
     ++e.version;
     m_ids.remove(path);
     Q_EMIT entriesChanged({id});
@@ -213,11 +225,9 @@ void TMemoIndex::startReader()
                 // Only regular files: opening a fifo would wait for a writer. Read by the
                 // name's real bytes, which QFile loses for a name that is not UTF-8.
                 if (std::optional<QByteArray> bytes = fs::readFile(job.path, kMaxTextBytes)) {
-                    r.text = std::move(*bytes);
-                    dropSpareRoom(r.text);
                     r.readable = true;
-                    r.kind = kindOf ? kindOf(r.text) : FoldKind::Cp932;
-                    r.folded = foldedForIndex(r.text, &counts, r.kind);
+                    r.kind = kindOf ? kindOf(*bytes) : FoldKind::Cp932;
+                    r.indexed = indexedText(*bytes, &counts, r.kind);
                 }
                 bool post = false;
                 {
@@ -284,8 +294,8 @@ void TMemoIndex::takeResults()
         e.loaded = true;
         e.readable = r.readable;
         e.kind = r.kind;
-        e.text = std::move(r.text);
-        e.folded = std::move(r.folded);
+        e.fold = std::move(r.indexed.fold);
+        e.utf8Text = std::move(r.indexed.utf8Text);
         ++e.version;
         changed << r.id;
     }
@@ -308,8 +318,8 @@ qsizetype TMemoIndex::memoryBytes() const
 {
     qsizetype total = qsizetype(m_entries.capacity() * sizeof(Entry));
     for (const Entry& e : m_entries) {
-        total += e.text.capacity();
-        if (e.folded.constData() != e.text.constData()) total += e.folded.capacity();
+        total += e.fold.folded.capacity() + e.fold.choices.capacity() + e.utf8Text.capacity() +
+                 qsizetype(e.fold.marks.capacity() * sizeof(qsizetype));
         total += (e.path.capacity() + e.name.capacity()) * qsizetype(sizeof(QChar)) +
                  e.nameFolded.capacity();
     }
@@ -324,10 +334,31 @@ bool TMemoIndex::matches(int id, const FoldedQuery& q) const
     if (!e.live) return false;
     for (const FoldedWord& w : q.words) {
         if (findFolded(e.nameFolded, w, FoldKind::Utf8) >= 0) continue;
-        if (e.readable && findFolded(e.folded, w, e.kind) >= 0) continue;
+        if (e.readable && findFolded(e.fold.folded, w, e.kind) >= 0) continue;
         return false;
     }
     return true;
+}
+
+QByteArray TMemoIndex::text(int id) const
+{
+    const Entry& e = m_entries[size_t(id)];
+    if (e.kind == FoldKind::Utf8) return e.fold.same ? e.fold.folded : e.utf8Text;
+    return unfoldCp932(e.fold, 0, e.fold.folded.size());
+}
+
+QString TMemoIndex::contextLine(int id, const FoldedQuery& q, int maxChars) const
+{
+    const Entry& e = m_entries[size_t(id)];
+    if (!e.readable) return {};
+    if (e.kind == FoldKind::Utf8)
+        return qn::contextLine(text(id), e.fold.folded, q, maxChars, e.kind);
+    // Only the line of the match is given back: a memo may be hundreds of megabytes.
+    const auto [start, end] = firstMatchLine(e.fold.folded, q, e.kind);
+    if (start < 0) return {};
+    return qn::contextLine(unfoldCp932(e.fold, start, end),
+                           QByteArrayView(e.fold.folded).sliced(start, end - start), q, maxChars,
+                           e.kind);
 }
 
 } // namespace qn

@@ -32,8 +32,10 @@ public:
         QString path;
         QString name;
         QByteArray nameFolded; // UTF-8 folding of the name
-        QByteArray text;       // the memo's bytes, for the context line of the list
-        QByteArray folded;     // the same buffer as text when folding changed nothing
+        // The memo's text folded (fold.folded, what matching searches), and for a code page
+        // 932 memo what gives its bytes back (text()).
+        CompactCp932 fold;
+        QByteArray utf8Text; // a UTF-8 memo's bytes, when folding changed them
         FoldKind kind = FoldKind::Cp932;
         bool loaded = false;       // read (or found unreadable)
         bool readable = false;     // false: only the name can match
@@ -69,6 +71,10 @@ public:
 
     // Whether every word of the query is in the memo's name or (once read) its text.
     bool matches(int id, const FoldedQuery& q) const;
+    // The memo's bytes as read (empty when not read or unreadable).
+    QByteArray text(int id) const;
+    // contextLine() of the memo's text.
+    QString contextLine(int id, const FoldedQuery& q, int maxChars = 60) const;
 
     // Memos larger than this are matched by name only.
     static constexpr qsizetype kMaxTextBytes = qsizetype(256) << 20;
@@ -114,8 +120,12 @@ inline FoldKind foldKindOf(MemoEncoding encoding)
     return encoding == MemoEncoding::Utf8 ? FoldKind::Utf8 : FoldKind::Cp932;
 }
 
-// The memo's bytes folded for matching, sharing text's buffer when folding changed nothing.
-QByteArray foldedForIndex(const QByteArray& text, std::array<std::uint64_t, 256>* counts,
-                          FoldKind kind = FoldKind::Cp932);
+// What the index keeps of a memo's bytes: folded for matching, and what gives them back.
+struct IndexedText {
+    CompactCp932 fold;
+    QByteArray utf8Text;
+};
+IndexedText indexedText(const QByteArray& text, std::array<std::uint64_t, 256>* counts,
+                        FoldKind kind = FoldKind::Cp932);
 
 } // namespace qn

@@ -14,10 +14,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -119,30 +126,10 @@ std::optional<QByteArray> readOwnFile(const QString& path)
     return out;
 }
 
-// Creates the folder (mode 0700) when it is missing, then checks that it is ours alone.
-bool prepareRecoveryDir(QString* why)
+bool dirTrusted(const QString& dir, QString* why)
 {
-    const QString dir = recoveryDir();
+    struct stat st = {};
     const QByteArray path = QFile::encodeName(dir);
-    struct stat st = {};
-    if (::lstat(path.constData(), &st) != 0) {
-        if (errno != ENOENT || !QDir().mkpath(QFileInfo(dir).absolutePath()) ||
-            (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)) {
-            if (why) *why = QStringLiteral("cannot create %1").arg(dir);
-            return false;
-        }
-        ::chmod(path.constData(), 0700); // whatever the umask made of it
-        if (::lstat(path.constData(), &st) != 0) return false;
-    }
-    return recoveryDirTrusted(why);
-}
-
-} // namespace
-
-bool recoveryDirTrusted(QString* why)
-{
-    struct stat st = {};
-    const QByteArray path = QFile::encodeName(recoveryDir());
     QString reason;
     if (::lstat(path.constData(), &st) != 0)
         reason = QStringLiteral("フォルダがありません");
@@ -156,6 +143,181 @@ bool recoveryDirTrusted(QString* why)
         reason = QStringLiteral("他のユーザーが書き込めます");
     if (why) *why = reason;
     return reason.isEmpty();
+}
+
+// Creates the folder (mode 0700) when it is missing, then checks that it is ours alone.
+bool prepareRecoveryDir(const QString& dir, QString* why)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0 &&
+        (errno != ENOENT || !fs::makePrivateDirectory(dir))) {
+        if (why) *why = QStringLiteral("cannot create %1").arg(dir);
+        return false;
+    }
+    return dirTrusted(dir, why);
+}
+
+// One copy to write: everything taken from the window's thread when it was made.
+struct CopyJob {
+    QString memo;
+    QString file;    // recoveryCopyPath(memo)
+    QString dir;     // recoveryDir()
+    QString keyPath; // SecretBox::defaultKeyPath()
+    QByteArray text;
+    // Called on the writing thread with the outcome, before the job counts as done.
+    std::function<void(bool ok)> report;
+    std::shared_ptr<struct CopyOutcome> outcome;
+};
+
+struct CopyOutcome {
+    std::optional<bool> written; // set when written or dropped
+    QString why;
+};
+
+std::function<void()>& writeHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Writes the copies on a thread of its own: authenticating the whole text and waiting for
+// fsync takes longer than a keystroke with a big memo. A copy waits for the writer in a queue
+// holding at most one per memo, a newer copy replacing the waiting one; one thread writes them
+// in turn, so the copies of a memo reach the disk in the order they were made.
+class CopyWriter
+{
+public:
+    static CopyWriter& instance()
+    {
+        static CopyWriter writer;
+        return writer;
+    }
+
+    ~CopyWriter()
+    {
+        {
+            std::lock_guard lock(m_mu);
+            m_stop = true;
+        }
+        m_work.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    void submit(CopyJob job)
+    {
+        {
+            std::lock_guard lock(m_mu);
+            dropWaiting(job.memo);
+            m_queue.push_back(std::move(job));
+            if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        }
+        m_work.notify_one();
+    }
+
+    // Waits until the job that outcome belongs to is written or dropped.
+    void waitFor(const std::shared_ptr<CopyOutcome>& outcome)
+    {
+        std::unique_lock lock(m_mu);
+        m_done.wait(lock, [&] { return outcome->written.has_value(); });
+    }
+
+    // Waits until nothing is left to write.
+    void flush()
+    {
+        std::unique_lock lock(m_mu);
+        m_done.wait(lock, [&] { return m_queue.empty() && m_writing.isEmpty(); });
+    }
+
+    // The memo's waiting copy is dropped and one being written finished before the file goes,
+    // so no write that was under way brings it back.
+    void remove(const QString& memo, const QString& file)
+    {
+        std::unique_lock lock(m_mu);
+        dropWaiting(memo);
+        m_done.wait(lock, [&] { return m_writing != memo; });
+        QFile::remove(file);
+    }
+
+private:
+    CopyWriter() = default;
+
+    void dropWaiting(const QString& memo) // with the lock held
+    {
+        for (auto it = m_queue.begin(); it != m_queue.end();) {
+            if (it->memo != memo) {
+                ++it;
+                continue;
+            }
+            if (it->outcome) it->outcome->written = false;
+            it = m_queue.erase(it);
+        }
+        m_done.notify_all();
+    }
+
+    void run()
+    {
+        for (;;) {
+            CopyJob job;
+            {
+                std::unique_lock lock(m_mu);
+                m_work.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+                if (m_queue.empty()) return; // stopping, with nothing left to write
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_writing = job.memo;
+            }
+            if (const auto& hook = writeHook()) hook();
+            QString why;
+            const bool ok = write(job, why);
+            if (job.report) job.report(ok);
+            {
+                std::lock_guard lock(m_mu);
+                m_writing.clear();
+                if (job.outcome) {
+                    job.outcome->why = why;
+                    job.outcome->written = ok;
+                }
+            }
+            m_done.notify_all();
+        }
+    }
+
+    bool write(const CopyJob& job, QString& why)
+    {
+        if (!prepareRecoveryDir(job.dir, &why)) return false;
+        // The key is read once and held, not read from its file for every copy.
+        if (!m_box || m_box->keyFilePath() != job.keyPath)
+            m_box = std::make_unique<SecretBox>(job.keyPath);
+        return writeFileSafely(job.file, encodeRecoveryCopy(job.memo, job.text, m_box.get()), 0600,
+                               &why);
+    }
+
+    std::mutex m_mu;
+    std::condition_variable m_work; // a job or the end
+    std::condition_variable m_done; // a job written or dropped
+    std::deque<CopyJob> m_queue;
+    QString m_writing; // the memo whose copy is being written
+    bool m_stop = false;
+    std::unique_ptr<SecretBox> m_box; // the writing thread's alone
+    std::thread m_thread;
+};
+
+CopyJob jobFor(const QString& memoPath, QByteArray text)
+{
+    CopyJob job;
+    job.memo = memoPath;
+    job.file = recoveryCopyPath(memoPath);
+    job.dir = recoveryDir();
+    job.keyPath = SecretBox::defaultKeyPath();
+    job.text = std::move(text);
+    return job;
+}
+
+} // namespace
+
+bool recoveryDirTrusted(QString* why)
+{
+    return dirTrusted(recoveryDir(), why);
 }
 
 QString recoveryDir()
@@ -234,15 +396,26 @@ RecoveryCopy decodeRecoveryCopy(const QString& file, const QByteArray& data, con
 
 bool writeRecoveryCopy(const QString& memoPath, const QByteArray& text, QString* error)
 {
-    if (!prepareRecoveryDir(error)) return false;
-    const SecretBox box(SecretBox::defaultKeyPath());
-    return writeFileSafely(recoveryCopyPath(memoPath), encodeRecoveryCopy(memoPath, text, &box),
-                           0600, error);
+    // Through the writing thread, so it comes after any copy of the memo still on its way.
+    CopyJob job = jobFor(memoPath, text);
+    const auto outcome = std::make_shared<CopyOutcome>();
+    job.outcome = outcome;
+    CopyWriter& writer = CopyWriter::instance();
+    writer.submit(std::move(job));
+    writer.waitFor(outcome);
+    if (error) *error = outcome->why;
+    return outcome->written.value_or(false);
 }
 
 void removeRecoveryCopy(const QString& memoPath)
 {
-    if (!memoPath.isEmpty()) QFile::remove(recoveryCopyPath(memoPath));
+    if (!memoPath.isEmpty()) CopyWriter::instance().remove(memoPath, recoveryCopyPath(memoPath));
+}
+
+void setRecoveryWriteHook(std::function<void()> hook)
+{
+    CopyWriter::instance().flush();
+    writeHook() = std::move(hook);
 }
 
 std::vector<RecoveryCopy> pendingRecoveryCopies()
@@ -290,25 +463,60 @@ TRecovery::TRecovery(TDataModule1& dm, TSynEdit& editor, RecoveryHost host, QObj
     // Started by the first keystroke after a write, not restarted by later ones, so a copy is
     // never more than this old while the user keeps typing.
     m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &TRecovery::writeNow);
+    connect(&m_timer, &QTimer::timeout, this, &TRecovery::writeSoon);
     connect(&m_editor, &QsciScintilla::textChanged, this, [this] {
         if (!m_timer.isActive()) m_timer.start();
     });
 }
 
-void TRecovery::writeNow()
+TRecovery::~TRecovery()
+{
+    // Reports of copies still on their way come to this object: they arrive before it goes.
+    CopyWriter::instance().flush();
+}
+
+bool TRecovery::copyWanted()
 {
     m_timer.stop();
     const QString memo = m_dm.S.CurFile;
-    if (memo.isEmpty() || m_dm.terminated()) return;
+    if (memo.isEmpty() || m_dm.terminated()) return false;
     if (!m_editor.memoModified()) {
         // A save removes a kept copy itself.
-        if (m_kept == memo && QFileInfo::exists(recoveryCopyPath(memo))) return;
+        if (m_kept == memo && QFileInfo::exists(recoveryCopyPath(memo))) return false;
         m_kept.clear();
         removeRecoveryCopy(memo);
-        return;
+        return false;
     }
     if (m_kept != memo || !QFileInfo::exists(recoveryCopyPath(memo))) m_kept.clear();
+    return true;
+}
+
+void TRecovery::writeSoon()
+{
+    if (!copyWanted()) return;
+    // The text is copied here; authenticating and writing it is the writing thread's.
+    const QString memo = m_dm.S.CurFile;
+    CopyJob job = jobFor(memo, m_editor.editorText());
+    // The outcome comes back to this thread; this object outlives the report (its destructor
+    // waits for the writer), and a report not yet delivered goes with it.
+    job.report = [this, file = job.file](bool ok) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, file, ok] {
+                if (ok)
+                    Q_EMIT written(file);
+                else
+                    showFailure(true);
+            },
+            Qt::QueuedConnection);
+    };
+    CopyWriter::instance().submit(std::move(job));
+}
+
+void TRecovery::writeNow()
+{
+    if (!copyWanted()) return;
+    const QString memo = m_dm.S.CurFile;
     QString why;
     if (writeRecoveryCopy(memo, m_editor.editorText(), &why)) {
         Q_EMIT written(recoveryCopyPath(memo));

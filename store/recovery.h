@@ -56,7 +56,11 @@ bool recoveryDirTrusted(QString* why = nullptr);
 
 // Writes the copy (mode 0600, written safely); creates the folder (mode 0700) when needed.
 bool writeRecoveryCopy(const QString& memoPath, const QByteArray& text, QString* error = nullptr);
+// Drops a copy of the memo still waiting to be written and waits for one being written, then
+// removes the file: a removed copy never comes back.
 void removeRecoveryCopy(const QString& memoPath);
+// Tests: runs on the writing thread before each copy is written.
+void setRecoveryWriteHook(std::function<void()> hook);
 // The copies not yet answered that are newer than their memos (or whose memos are gone, or
 // that are damaged), newest first.
 std::vector<RecoveryCopy> pendingRecoveryCopies();
@@ -79,9 +83,13 @@ class TRecovery : public QObject
     Q_OBJECT
 public:
     TRecovery(TDataModule1& dm, TSynEdit& editor, RecoveryHost host, QObject* parent = nullptr);
+    ~TRecovery() override;
 
     // Writes the open memo's copy now when it holds edits, removes it when it does not.
     void writeNow();
+    // As writeNow, but the copy is written on another thread; typing goes on meanwhile. A copy
+    // made later, by either, supersedes it while it waits.
+    void writeSoon();
     // Writes the copy now and keeps it until the memo is saved, even when the editor is about
     // to hold nothing unsaved (the memo is read again over the edits).
     void keepUntilSaved();
@@ -100,6 +108,8 @@ private:
     bool m_failureShown = false;
     // whileTyping: told without a box, which would swallow the keys typed into it.
     void showFailure(bool whileTyping);
+    // Before a copy: false when none is to be written (a copy no longer wanted is removed).
+    bool copyWanted();
     QString m_kept; // the memo whose copy stays until it is saved
 };
 

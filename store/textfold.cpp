@@ -8,6 +8,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -378,6 +379,172 @@ QByteArray foldCp932(QByteArrayView text, std::array<std::uint64_t, 256>* counts
         for (const unsigned char* c = o0; c < o; ++c)
             ++(*counts)[*c];
     return out;
+}
+
+namespace
+{
+
+// The characters (a byte, or lead << 8 | trail) that fold to each folded form: one byte, or
+// two bytes (first << 8 | second). A character's place in the list of a folded place is its
+// place among those folding to its first byte, then those folding to its two bytes.
+struct UnfoldTables {
+    std::vector<std::uint16_t> chars;
+    std::array<std::uint32_t, 257> one{}; // the list of byte b: chars[one[b], one[b + 1])
+    std::vector<std::uint32_t> two;       // the same by two bytes, 0x10001 entries
+    UnfoldTables();
+    int countOne(unsigned b) const { return int(one[b + 1] - one[b]); }
+    int countTwo(unsigned k) const { return int(two[k + 1] - two[k]); }
+};
+
+UnfoldTables::UnfoldTables()
+{
+    const FoldTables& t = foldTables();
+    std::vector<std::vector<std::uint16_t>> byOne(256), byTwo(0x10000);
+    for (unsigned b = 0; b < 256; ++b)
+        byOne[t.single[b]].push_back(std::uint16_t(b));
+    for (unsigned code = 0x8100; code < 0x10000; ++code) {
+        const std::uint32_t f = t.pair[code];
+        if (!f) continue;
+        if (f >> 16 == 1)
+            byOne[f & 0xFF].push_back(std::uint16_t(code));
+        else
+            byTwo[f & 0xFFFF].push_back(std::uint16_t(code));
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+        one[b] = std::uint32_t(chars.size());
+        chars.insert(chars.end(), byOne[b].begin(), byOne[b].end());
+    }
+    one[256] = std::uint32_t(chars.size());
+    two.resize(0x10001);
+    for (unsigned k = 0; k < 0x10000; ++k) {
+        two[k] = std::uint32_t(chars.size());
+        chars.insert(chars.end(), byTwo[k].begin(), byTwo[k].end());
+    }
+    two[0x10000] = std::uint32_t(chars.size());
+}
+
+const UnfoldTables& unfoldTables()
+{
+    static const std::unique_ptr<const UnfoldTables> t = std::make_unique<const UnfoldTables>();
+    return *t;
+}
+
+constexpr qsizetype kMarkEvery = 16 << 10;
+
+// Bits needed for a place among n.
+inline int bitsFor(int n)
+{
+    return n <= 1 ? 0 : 32 - __builtin_clz(unsigned(n - 1));
+}
+
+// The number of characters that fold to the bytes at folded[i], one or two of them.
+inline std::pair<int, int> placesAt(const UnfoldTables& u, const unsigned char* f, qsizetype n,
+                                    qsizetype i)
+{
+    const int ones = u.countOne(f[i]);
+    const int twos = i + 1 < n ? u.countTwo(unsigned(f[i]) << 8 | f[i + 1]) : 0;
+    return {ones, twos};
+}
+
+} // namespace
+
+CompactCp932 foldCp932Compact(QByteArrayView text, std::array<std::uint64_t, 256>* counts)
+{
+    CompactCp932 c;
+    c.folded = foldCp932(text, counts);
+    if (c.folded == text) {
+        c.same = true;
+        return c;
+    }
+    const FoldTables& t = foldTables();
+    const UnfoldTables& u = unfoldTables();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    const auto* f = reinterpret_cast<const unsigned char*>(c.folded.constData());
+    const qsizetype n = c.folded.size();
+    QByteArray bits;
+    bits.reserve(text.size() / 8 + 16);
+    std::uint64_t acc = 0;
+    int held = 0;
+    qsizetype written = 0; // bits so far
+    qsizetype i = 0;
+    qsizetype nextMark = kMarkEvery;
+    unsigned char buf[2];
+    while (p < end) {
+        if (i >= nextMark) {
+            c.marks.push_back(i);
+            c.marks.push_back(written);
+            nextMark = i + kMarkEvery;
+        }
+        int fl = 0;
+        const int len = foldChar(t, p, end, buf, fl);
+        const unsigned ch = len == 2 ? unsigned(p[0]) << 8 | p[1] : p[0];
+        const auto [ones, twos] = placesAt(u, f, n, i);
+        const std::uint16_t* first =
+            fl == 1 ? &u.chars[u.one[f[i]]] : &u.chars[u.two[unsigned(f[i]) << 8 | f[i + 1]]];
+        const int count = fl == 1 ? ones : twos;
+        int place = int(std::find(first, first + count, ch) - first);
+        if (fl == 2) place += ones;
+        const int width = bitsFor(ones + twos);
+        acc |= std::uint64_t(place) << held;
+        held += width;
+        written += width;
+        while (held >= 8) {
+            bits.append(char(acc & 0xFF));
+            acc >>= 8;
+            held -= 8;
+        }
+        p += len;
+        i += fl;
+    }
+    if (held > 0) bits.append(char(acc & 0xFF));
+    bits.squeeze();
+    c.choices = std::move(bits);
+    return c;
+}
+
+QByteArray unfoldCp932(const CompactCp932& c, qsizetype from, qsizetype to)
+{
+    if (c.same) return c.folded.sliced(from, to - from);
+    const UnfoldTables& u = unfoldTables();
+    const auto* f = reinterpret_cast<const unsigned char*>(c.folded.constData());
+    const auto* bits = reinterpret_cast<const unsigned char*>(c.choices.constData());
+    const qsizetype n = c.folded.size();
+    // Start at the last mark at or before from.
+    qsizetype i = 0, bit = 0;
+    for (size_t m = 0; m + 1 < c.marks.size() && c.marks[m] <= from; m += 2) {
+        i = c.marks[m];
+        bit = c.marks[m + 1];
+    }
+    QByteArray out;
+    out.reserve((to - from) * 2);
+    while (i < to) {
+        const auto [ones, twos] = placesAt(u, f, n, i);
+        const int width = bitsFor(ones + twos);
+        unsigned place = 0;
+        for (int k = 0; k < width; ++k, ++bit)
+            place |= unsigned(bits[bit >> 3] >> (bit & 7) & 1) << k;
+        const std::uint16_t ch =
+            int(place) < ones
+                ? u.chars[u.one[f[i]] + place]
+                : u.chars[u.two[unsigned(f[i]) << 8 | f[i + 1]] + place - unsigned(ones)];
+        if (i >= from) {
+            if (ch > 0xFF) out.append(char(ch >> 8));
+            out.append(char(ch & 0xFF));
+        }
+        i += int(place) < ones ? 1 : 2;
+    }
+    return out;
+}
+
+std::pair<qsizetype, qsizetype> firstMatchLine(QByteArrayView folded, const FoldedQuery& q,
+                                               FoldKind kind)
+{
+    const FoldedHit hit = firstHit(folded, q, 0, kind);
+    if (hit.start < 0) return {-1, -1};
+    const qsizetype lf = hit.start > 0 ? folded.first(hit.start).lastIndexOf('\n') : -1;
+    const qsizetype next = folded.indexOf('\n', hit.start);
+    return {lf + 1, next < 0 ? folded.size() : next};
 }
 
 QByteArray foldCp932(QByteArrayView text)

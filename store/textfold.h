@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qn
@@ -81,6 +82,27 @@ struct TextSpan {
 // Folds a memo's bytes, code page 932 or UTF-8 (where a byte that starts no character folds
 // to 0xFF).
 QByteArray foldText(QByteArrayView text, FoldKind kind);
+
+// Code page 932 text kept folded, with what it takes to give the text back: for each character,
+// its place among the characters that fold to the same bytes (か, カ and ｶ fold to ｶ), in as
+// few bits as their number needs, none where a character is alone (most kanji). For Japanese
+// text that is about a tenth of the text's size, so the memo filter keeps this instead of the
+// text beside its folded copy.
+struct CompactCp932 {
+    QByteArray folded;
+    QByteArray choices; // the places, in bits, lowest first
+    // Every 16 KiB of folded text, the folded offset of a character and its first bit.
+    std::vector<qsizetype> marks;
+    bool same = false; // folding changed nothing: folded is the text, and choices is empty
+};
+CompactCp932 foldCp932Compact(QByteArrayView text, std::array<std::uint64_t, 256>* counts);
+// The text behind folded[from, to). Both lie between characters: at the start or the end, or
+// just after a folded LF (an LF folds to itself and only an LF does).
+QByteArray unfoldCp932(const CompactCp932& c, qsizetype from, qsizetype to);
+// The folded offsets of the line holding the first match of any word: [start, end), its LF
+// left out. start < 0 when no word occurs.
+std::pair<qsizetype, qsizetype> firstMatchLine(QByteArrayView folded, const FoldedQuery& q,
+                                               FoldKind kind);
 
 // Searches unfolded text. Forward: the earliest match of any word that starts at or after
 // from. Backward: the last match that starts before from. The span covers whole characters.

@@ -303,6 +303,29 @@ TEST(Cp932, LargeInputsOfWorstCaseBytes)
     }
 }
 
+// Outputs past 32 MiB are fresh memory that the converters make ready a piece ahead of the
+// writer, and grow when the text outgrows the size first guessed: every piece comes out whole.
+TEST(Cp932, OutputsPastThirtyTwoMebibytes)
+{
+    std::mt19937 rng(32);
+    QByteArray block = randomBytes(rng, 1, 1 << 20) + randomBytes(rng, 2, 1 << 20);
+    block += '\n'; // no character spans the joins of the repeated blocks
+    const QByteArray big = block.repeated(17); // 34 MiB of input
+    const QByteArray utf8 = toUtf8(big);
+    ASSERT_GT(utf8.size(), qsizetype(32) << 20);
+    EXPECT_TRUE(utf8 == toUtf8(block).repeated(17));
+    const QString text = decode(big);
+    ASSERT_GT(text.size() * 2, qsizetype(32) << 20);
+    EXPECT_TRUE(text == decode(block).repeated(17));
+    EXPECT_TRUE(fromUtf8(utf8) == big);
+    EXPECT_TRUE(encode(text) == big);
+    EXPECT_TRUE(toUtf8InTwo(big, big.size() / 3) == utf8);
+    // Four bytes of UTF-8 for every byte: more than the typical text the output is sized for.
+    const QByteArray invalid(9 << 20, '\xFF');
+    EXPECT_TRUE(toUtf8(invalid) == QByteArray("\xF3\xB0\x83\xBF").repeated(9 << 20));
+    EXPECT_TRUE(decode(invalid) == QString::fromUtf8("\xF3\xB0\x83\xBF").repeated(9 << 20));
+}
+
 // Decoding in two parts gives the bytes of decoding in one, wherever the cut is asked for:
 // inside a double-byte character, between CR and LF, beside bytes that are no character, with
 // no LF after it, and where a part's worst case outgrows the output sized for typical text.

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace qn::test;
 
 namespace
@@ -217,6 +219,54 @@ TEST(MemoFilterMatch, ContextLineAndNameRanges)
     EXPECT_EQ(matchRanges("ab-ab", foldQuery("ab")), (Ranges{{0, 2}, {3, 2}}));
 }
 
+// The index keeps a code page 932 memo folded, with the places that give its bytes back: every
+// byte string comes back whole, and so does each line of it, also past the marks that let a
+// line of a big memo be given back without the rest.
+TEST(MemoFilterMatch, FoldedCp932GivesTheTextBack)
+{
+    std::mt19937 rng(9320);
+    static const unsigned char pool[] = {0x81, 0x82, 0x83, 0x84, 0x88, 0x9F, 0xE0, 0xED,
+                                         0xEE, 0xFA, 0xFC, 0x40, 0x4A, 0x60, 0x7E, 0x80,
+                                         0x9E, 0xA0, 0xA1, 0xB6, 0xCA, 0xDE, 0xDF, 0xFD,
+                                         0xFF, 0x0D, 0x0A, 0x00, 'A',  'a',  ' '};
+    std::vector<QByteArray> texts = {
+        QByteArray(),
+        "plain ascii, lower case\n",
+        "Upper And lower\r\n",
+        sj("かなカナｶﾅ　がガｶﾞ ぱパﾊﾟ ヴｳﾞ ＡＢＣａｂｃabcABC １２３ 〜～ Αα。、「」ー\r\n"),
+        sj("漢字だけの行\n東京駅"),
+        QByteArray("\x82"),         // a lead byte at the end
+        QByteArray("\x82\x0a\x82"), // lead bytes that make no character
+        QByteArray("\xfd\xfe\xff\xa0\x80"),
+    };
+    for (int i = 0; i < 300; ++i) {
+        QByteArray b;
+        const int length = int(rng() % (i % 10 == 0 ? 40000 : 300));
+        for (int k = 0; k < length; ++k)
+            b.append(char(rng() % 3 ? pool[rng() % std::size(pool)] : rng() & 0xFF));
+        texts.push_back(b);
+    }
+    for (size_t t = 0; t < texts.size(); ++t) {
+        const QByteArray& text = texts[t];
+        const CompactCp932 c = foldCp932Compact(text, nullptr);
+        ASSERT_EQ(c.folded, foldCp932(text)) << "text " << t;
+        ASSERT_EQ(c.same, c.folded == text) << "text " << t;
+        ASSERT_EQ(unfoldCp932(c, 0, c.folded.size()), text) << "text " << t;
+        // Each line, from its place in the folded text to the next LF.
+        qsizetype from = 0, textFrom = 0;
+        while (from < c.folded.size()) {
+            const qsizetype lf = c.folded.indexOf('\n', from);
+            const qsizetype to = lf < 0 ? c.folded.size() : lf + 1;
+            const qsizetype textLf = text.indexOf('\n', textFrom);
+            const qsizetype textTo = textLf < 0 ? text.size() : textLf + 1;
+            ASSERT_EQ(unfoldCp932(c, from, to), text.mid(textFrom, textTo - textFrom))
+                << "text " << t << " at " << from;
+            from = to;
+            textFrom = textTo;
+        }
+    }
+}
+
 TEST(MemoFilterMatch, Utf8Memos)
 {
     const struct {
@@ -396,6 +446,56 @@ TEST_F(MemoIndexTest, CostsAtMostTwiceTheMemos)
     index.waitUntilRead();
     EXPECT_LE(index.memoryBytes(), 2 * onDisk);
     EXPECT_TRUE(index.matches(index.idOf(paths[7]), foldQuery("かれー")));
+    // The folded text with the places that give the text back, not the text beside its
+    // folded copy.
+    EXPECT_LE(index.memoryBytes(), onDisk);
+}
+
+// What the index gives back of a memo is its bytes, and the context line of the list is the
+// one the whole text gives.
+TEST_F(MemoIndexTest, GivesBackTheTextAndItsContextLines)
+{
+    QByteArray big;
+    while (big.size() < 200000)
+        big += sj("今日は東京でカレーライスを食べました。ＡＢＣ123、ﾃｽﾄです。\r\n");
+    big += sj("最後の行にだけ大阪タワーがある\r\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        FoldKind kind;
+    } memos[] = {
+        {"cp.txt", sj("一行目\r\n二行目はカタカナとＡＢＣ\r\n三行目"), FoldKind::Cp932},
+        {"big.txt", big, FoldKind::Cp932},
+        {"ascii.txt", "only lower case ascii here\n", FoldKind::Cp932},
+        {"u.txt", "一行目\nＡＢＣとカタカナの行\n", FoldKind::Utf8},
+    };
+    TMemoIndex index;
+    index.setKindOf([](QByteArrayView b) {
+        return b.startsWith("\xe4\xb8\x80") ? FoldKind::Utf8 : FoldKind::Cp932;
+    });
+    QStringList paths;
+    for (const auto& m : memos) {
+        ASSERT_TRUE(writeBytes(path(m.name), m.bytes));
+        paths << path(m.name);
+    }
+    index.sync(paths);
+    index.waitUntilRead();
+    for (const auto& m : memos) {
+        SCOPED_TRACE(m.name);
+        const int id = index.idOf(path(m.name));
+        ASSERT_EQ(index.entry(id).kind, m.kind);
+        EXPECT_EQ(index.text(id), m.bytes);
+        const QByteArray folded = foldText(m.bytes, m.kind);
+        for (const char* box : {"abc", "かたかな", "おおさかたわー", "here", "二行目", "absent"}) {
+            const FoldedQuery q = foldQuery(QString::fromUtf8(box));
+            EXPECT_EQ(index.contextLine(id, q), contextLine(m.bytes, folded, q, 60, m.kind)) << box;
+        }
+    }
+    EXPECT_EQ(index.contextLine(index.idOf(path("big.txt")), foldQuery("大阪")),
+              QStringLiteral("最後の行にだけ大阪タワーがある"));
+    // The program's own save, as the editor wrote it.
+    index.updateMemo(path("cp.txt"), sj("保存した\r\nカナ"));
+    EXPECT_EQ(index.text(index.idOf(path("cp.txt"))), sj("保存した\r\nカナ"));
 }
 
 } // namespace

@@ -12,9 +12,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utime.h>
 
@@ -124,6 +128,43 @@ TEST(Recovery, TypingWritesAPrivateCopySoonAndASaveRemovesIt)
     f.p.form->selectRow(f.p.rowOf("a.txt"));
     EXPECT_EQ(readBytes(f.memo("b.txt")), "typed bravo\r\n");
     EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(f.p.boxes.empty());
+}
+
+// Copies made while typing are written on another thread. A save right after typing, while one
+// copy is being written and a newer one waits behind it, leaves no copy behind.
+TEST(Recovery, SaveWhileACopyIsBeingWrittenLeavesNoCopy)
+{
+    Fixture f;
+    f.p.start();
+    const QString copy = recoveryCopyPath(f.memo("b.txt"));
+    std::atomic<int> writes{0};
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    setRecoveryWriteHook([&writes, released] {
+        // The first copy is held on its way until the save has begun.
+        if (writes++ == 0) released.wait_for(std::chrono::seconds(10));
+    });
+    QTest::keyClicks(&f.p.editor(), "typed ");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.load() == 1; }, 3000));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    QTest::keyClicks(&f.p.editor(), "more ");
+    ASSERT_TRUE(f.p.form->recovery()->timer().isActive());
+    // Its timer made the newer copy, which waits behind the first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.p.form->recovery()->timer().isActive(); }, 3000));
+    std::thread letGo([&release] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        release.set_value();
+    });
+    // Leaving the memo saves it.
+    f.p.form->selectRow(f.p.rowOf("a.txt"));
+    letGo.join();
+    EXPECT_EQ(readBytes(f.memo("b.txt")), "typed more bravo\r\n");
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    QTest::qWait(300);
+    setRecoveryWriteHook({}); // waits for anything left to write
+    EXPECT_FALSE(QFileInfo::exists(copy)) << "a write under way brought the copy back";
+    EXPECT_EQ(writes.load(), 1) << "the copy waiting behind it was written after the save";
     EXPECT_TRUE(f.p.boxes.empty());
 }
 
