@@ -6,9 +6,10 @@
 // memo's encoding: nothing outside this class converts memo text or deals in QScintilla's own
 // positions, and nothing else sends QScintilla's messages.
 //
-// synedit.cpp holds the widget (keys, mouse, painting) and the translation between the memo's
-// bytes and the editor's; memoload.cpp the memo's file going in and out; looks.cpp the looks
-// taken from the settings; preedit.cpp the drawing of the input method's preedit.
+// synedit.cpp holds the widget (its set-up, painting) and the translation between the memo's
+// bytes and the editor's; input.cpp keys, mouse and input method; memoload.cpp the memo's file
+// going in and out; looks.cpp the looks taken from the settings; preedit.cpp the drawing of
+// the input method's preedit; idlework.cpp the component's idle work taken in batches.
 
 #include "edit/preedit.h"
 #include "platform/memoencoding.h"
