@@ -113,11 +113,13 @@ void TPreedit::apply(QsciScintillaBase& sci, const QInputMethodEvent& e)
         sci.SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, i);
         sci.SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0, length);
     }
+    m_caretInto = 0;
     const QString preedit = e.preeditString();
     if (preedit.isEmpty()) return;
     const QByteArray utf8 = preedit.toUtf8();
     const long start = findStart(sci, e, utf8);
     if (start < 0) return;
+    m_caretInto = long(sci.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)) - start;
     setUp(sci);
     const QColor text = sci.palette().color(QPalette::Text);
     bool anyFormat = false;

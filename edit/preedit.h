@@ -19,11 +19,15 @@ class TPreedit
 public:
     // Redraws the formats of the preedit after QScintilla has put it into the text.
     void apply(QsciScintillaBase& sci, const QInputMethodEvent& e);
+    // How far (QScintilla bytes) the caret stood past the start of the preedit the last time
+    // one was applied; 0 when there is none or it was not found.
+    long caretIntoPreedit() const { return m_caretInto; }
 
 private:
     // Where the preedit stands in the text (QScintilla bytes), -1 when it cannot be found.
     static long findStart(QsciScintillaBase& sci, const QInputMethodEvent& e,
                           const QByteArray& utf8);
+    long m_caretInto = 0;
 };
 
 } // namespace qn

@@ -539,16 +539,28 @@ void TSynEdit::setCaretPlace(CaretPlace place)
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(pos));
 }
 
+long TSynEdit::insertionPos() const
+{
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    // The preedit has no line break, and counting back from the caret keeps it right when
+    // text before it changes meanwhile.
+    if (!m_composing) return caret;
+    const long lineStart =
+        SendScintilla(SCI_POSITIONFROMLINE, SendScintilla(SCI_LINEFROMPOSITION, caret));
+    return std::max(lineStart, caret - m_preedit.caretIntoPreedit());
+}
+
 int TSynEdit::caretLine() const
 {
-    return int(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS)));
+    return int(SendScintilla(SCI_LINEFROMPOSITION, insertionPos()));
 }
 
 int TSynEdit::caretByteColumn() const
 {
-    const int pos = int(SendScintilla(SCI_GETCURRENTPOS));
+    const int pos = int(insertionPos());
     const int lineStart = int(SendScintilla(SCI_POSITIONFROMLINE, caretLine()));
-    const int virt = int(SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0));
+    // The preedit goes in at a real position: blanks past the line end were filled first.
+    const int virt = m_composing ? 0 : int(SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0));
     const int bytes = int(
         memoLengthOf(QByteArrayView(rangePointer(lineStart, pos - lineStart), pos - lineStart)));
     return bytes + virt + 1;

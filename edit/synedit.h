@@ -194,6 +194,9 @@ public:
     CaretPlace caretPlace() const;
     void setCaretPlace(CaretPlace place);
 
+    // While an input method composes, these two tell where its text goes in (the start of the
+    // preedit), not where the caret stands inside the preedit: nothing is typed until it is
+    // committed.
     int caretLine() const;                 // 0-based line of the caret
     int caretByteColumn() const;           // 1-based byte column, counting blanks past the line end
     int memoLineCount() const;             // lines as the memo counts them (an empty text has none)
@@ -301,6 +304,8 @@ private:
     TPreedit m_preedit;
     bool m_composing = false;
     bool m_cleanBeforeComposing = false;
+    // The caret's QScintilla position, or while composing the start of the preedit.
+    long insertionPos() const;
     bool moveWithoutFullLayout(QKeyEvent* e);
     // Runs edit with the editor's notices of insertions and deletions held back and given
     // afterwards, in order, as the editor would have given them (see the constructor).

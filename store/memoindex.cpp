@@ -6,8 +6,10 @@
 #include <QMetaObject>
 #include <QSet>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -207,21 +209,57 @@ void TMemoIndex::startReader()
         TMemoIndex* owner = this;
         s.thread = std::thread([shared, owner] {
             Shared& sh = *shared;
+            // Results go to the window's thread in batches: handed over one by one, each memo
+            // cost a wake-up of both threads and a posted event, as much again as reading it.
+            // A batch goes when the jobs run out, or once it is big or old enough that the
+            // filter should see it.
+            constexpr size_t kBatchMemos = 256;
+            constexpr auto kBatchAge = std::chrono::milliseconds(50);
+            std::vector<ReadResult> batch;
+            std::array<std::uint64_t, 256> counts{};
+            auto batchStart = std::chrono::steady_clock::now();
+            const auto handOver = [&] {
+                bool post = false;
+                {
+                    std::lock_guard lk(sh.mu);
+                    if (sh.stop) return false;
+                    for (size_t b = 0; b < counts.size(); ++b)
+                        sh.counts[b] += counts[b];
+                    std::move(batch.begin(), batch.end(), std::back_inserter(sh.results));
+                    post = !sh.posted;
+                    sh.posted = true;
+                }
+                batch.clear();
+                counts = {};
+                sh.done.notify_all();
+                if (post)
+                    QMetaObject::invokeMethod(
+                        owner, [owner] { owner->takeResults(); }, Qt::QueuedConnection);
+                return true;
+            };
             for (;;) {
                 ReadJob job;
                 std::function<FoldKind(QByteArrayView)> kindOf;
                 {
                     std::unique_lock lk(sh.mu);
+                    const bool more = !sh.stop && !sh.held && !sh.jobs.empty();
+                    if (!batch.empty() &&
+                        (!more || batch.size() >= kBatchMemos ||
+                         std::chrono::steady_clock::now() - batchStart >= kBatchAge)) {
+                        lk.unlock();
+                        if (!handOver()) return;
+                        continue;
+                    }
                     sh.wake.wait(lk, [&] { return sh.stop || (!sh.held && !sh.jobs.empty()); });
                     if (sh.stop) return;
                     job = std::move(sh.jobs.front());
                     sh.jobs.pop_front();
                     kindOf = sh.kindOf;
                 }
+                if (batch.empty()) batchStart = std::chrono::steady_clock::now();
                 ReadResult r;
                 r.id = job.id;
                 r.seq = job.seq;
-                std::array<std::uint64_t, 256> counts{};
                 // Only regular files: opening a fifo would wait for a writer. Read by the
                 // name's real bytes, which QFile loses for a name that is not UTF-8.
                 if (std::optional<QByteArray> bytes = fs::readFile(job.path, kMaxTextBytes)) {
@@ -229,20 +267,7 @@ void TMemoIndex::startReader()
                     r.kind = kindOf ? kindOf(*bytes) : FoldKind::Cp932;
                     r.indexed = indexedText(*bytes, &counts, r.kind);
                 }
-                bool post = false;
-                {
-                    std::lock_guard lk(sh.mu);
-                    if (sh.stop) return;
-                    for (size_t b = 0; b < counts.size(); ++b)
-                        sh.counts[b] += counts[b];
-                    sh.results.push_back(std::move(r));
-                    post = !sh.posted;
-                    sh.posted = true;
-                }
-                sh.done.notify_all();
-                if (post)
-                    QMetaObject::invokeMethod(
-                        owner, [owner] { owner->takeResults(); }, Qt::QueuedConnection);
+                batch.push_back(std::move(r));
             }
         });
     }

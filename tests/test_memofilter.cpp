@@ -9,8 +9,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -362,6 +365,43 @@ TEST_F(MemoIndexTest, ReadsInTheBackgroundAndKeepsCurrent)
     EXPECT_EQ(index.idOf(path("a.txt")), -1);
     EXPECT_FALSE(index.matches(a, foldQuery("名古屋")));
     EXPECT_TRUE(index.matches(b, foldQuery("福岡")));
+}
+
+// With no one waiting, what the reader reads reaches the index through the event loop alone:
+// more memos than one hand-over takes, each reported and matched by its own text.
+TEST_F(MemoIndexTest, ReadsReachTheIndexThroughTheEventLoop)
+{
+    const int memos = 700;
+    QStringList paths;
+    for (int i = 0; i < memos; ++i) {
+        const QByteArray name = "m" + QByteArray::number(i) + ".txt";
+        paths << path(name.constData());
+        ASSERT_TRUE(writeBytes(paths.back(), sj("メモ") + "#" + QByteArray::number(i) + "#"));
+    }
+    TMemoIndex index;
+    QSet<int> seen;
+    QObject::connect(&index, &TMemoIndex::entriesChanged, [&](const QList<int>& ids) {
+        for (const int id : ids)
+            if (index.entry(id).loaded) seen.insert(id);
+    });
+    index.sync(paths);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (index.pending() == 0) loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit); // a guard against hanging, no timing
+    loop.exec();
+    ASSERT_EQ(index.pending(), 0);
+    EXPECT_EQ(seen.size(), memos);
+    for (int i = 0; i < memos; i += 97) {
+        SCOPED_TRACE(i);
+        const int id = index.idOf(paths[i]);
+        ASSERT_GE(id, 0);
+        EXPECT_TRUE(index.matches(id, foldQuery(QStringLiteral("めも#%1#").arg(i))));
+        EXPECT_FALSE(index.matches(id, foldQuery(QStringLiteral("#%1#").arg(i + 1))));
+    }
 }
 
 // Held, the index takes in nothing; let go, it follows the memos of that moment, not those it

@@ -6,12 +6,16 @@
 #include "platform/cp932.h"
 #include "platform/seams.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 using namespace qn;
 
@@ -235,6 +239,102 @@ TEST_F(StatusBarTest, CaretLineAndByteColumn)
         editor.setCaretOffset(c.offset);
         refresh();
         EXPECT_EQ(text(kPanelCaret), QString::fromUtf8(c.text));
+    }
+}
+
+// While an input method composes, its preedit stands in the text at the caret; the caret's
+// place is where the preedit begins until the text is committed, in bytes of the memo's
+// encoding.
+TEST_F(StatusBarTest, CaretPlaceStaysAtTheInsertionPointWhileComposing)
+{
+    struct Step {
+        const char* preedit;
+        int cursor; // the input method's cursor, in characters into the preedit
+        const char* commit;
+        const char* text;
+    };
+    struct Case {
+        const char* name;
+        QByteArray memo;
+        MemoEncoding encoding;
+        int caret;
+        int rightPastTheEnd; // Right pressed this many times then, into the blanks past the end
+        const char* before;  // the caret's place before composing
+        std::vector<Step> steps;
+        int caretAfter;
+        QByteArray lineAfter; // the caret's line once committed
+    };
+    const Case cases[] = {
+        {"code page 932, after a kana on the second line",
+         sjis("abc\r\nあいう\r\nx"),
+         MemoEncoding::Cp932,
+         7,
+         0,
+         "2行　3桁",
+         {{"に", 1, "", "2行　3桁"},
+          {"にほんご", 4, "", "2行　3桁"},
+          {"にほんご", 2, "", "2行　3桁"},
+          {"ご", 1, "日本", "2行　7桁"},
+          {"", 0, "語", "2行　9桁"}},
+         13,
+         sjis("あ日本語いう")},
+        {"UTF-8, after a kana on the second line",
+         "abc\nあいう\nx",
+         MemoEncoding::Utf8,
+         7,
+         0,
+         "2行　4桁",
+         {{"に", 1, "", "2行　4桁"},
+          {"にほんご", 4, "", "2行　4桁"},
+          {"にほんご", 0, "", "2行　4桁"},
+          {"ご", 1, "日本", "2行　10桁"},
+          {"", 0, "語", "2行　13桁"}},
+         16,
+         "あ日本語いう"},
+        {"code page 932, an empty memo",
+         "",
+         MemoEncoding::Cp932,
+         0,
+         0,
+         "1行　1桁",
+         {{"かん", 2, "", "1行　1桁"}, {"", 0, "漢", "1行　3桁"}},
+         2,
+         sjis("漢")},
+        // The blanks past the end are filled when the preedit goes in.
+        {"code page 932, past the end of the line",
+         sjis("aあ\r\nb"),
+         MemoEncoding::Cp932,
+         3,
+         2,
+         "1行　6桁",
+         {{"かん", 2, "", "1行　6桁"}, {"", 0, "漢", "1行　8桁"}},
+         7,
+         sjis("aあ  漢")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.loadMemoFile(c.memo, c.encoding);
+        editor.setCaretOffset(c.caret);
+        for (int i = 0; i < c.rightPastTheEnd; ++i)
+            QTest::keyClick(&editor, Qt::Key_Right);
+        refresh();
+        EXPECT_EQ(text(kPanelCaret), QString::fromUtf8(c.before));
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(s.preedit);
+            const QString preedit = QString::fromUtf8(s.preedit);
+            QList<QInputMethodEvent::Attribute> attrs;
+            if (!preedit.isEmpty())
+                attrs << QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, s.cursor, 1);
+            QInputMethodEvent e(preedit, attrs);
+            e.setCommitString(QString::fromUtf8(s.commit));
+            QCoreApplication::sendEvent(&editor, &e);
+            refresh();
+            EXPECT_EQ(text(kPanelCaret), QString::fromUtf8(s.text));
+            // The preedit is not selected text.
+            EXPECT_EQ(text(kPanelSelection), QString());
+        }
+        EXPECT_EQ(editor.caretOffset(), c.caretAfter);
+        EXPECT_EQ(editor.memoLine(editor.caretLine()), c.lineAfter);
     }
 }
 
