@@ -281,7 +281,7 @@ bool TDataModule1::CreateNewMemo()
     MakeCurDirIfMissing();
     const QString previous = S.CurFile;
     S.CurFile = candidate;
-    if (!MemoFile::createEmpty(candidate) || !LoadCurFile()) {
+    if (!Memo.create(candidate) || !LoadCurFile()) {
         S.CurFile = previous;
         return false;
     }

@@ -99,18 +99,16 @@ QString TDataModule1::MakeUniqueName(const QString& name) const
 
 bool TDataModule1::RenameCurFile(const QString& newName)
 {
-    Memo.file.close();
     const QString oldPath = S.CurFile;
-    bool renamed = false;
     // A name with a separator would move the memo out of the list's reach.
-    if (!newName.contains(QLatin1Char('/')) && !newName.isEmpty() &&
-        newName != QLatin1String(".") && newName != QLatin1String("..")) {
-        const QString target = S.CurDir + QLatin1Char('/') + newName;
-        renamed = fs::renameNoReplace(oldPath, target);
-        if (renamed) S.CurFile = target;
-    }
+    const bool fit = !newName.contains(QLatin1Char('/')) && !newName.isEmpty() &&
+                     newName != QLatin1String(".") && newName != QLatin1String("..");
+    bool renamed = false;
+    const bool reopened =
+        Memo.rename(oldPath, fit ? S.CurDir + QLatin1Char('/') + newName : QString(), &renamed);
+    if (renamed) S.CurFile = S.CurDir + QLatin1Char('/') + newName;
     if (!renamed) MessageBox(kRenameFailed + QStringLiteral("(1)"), kCaptionError);
-    if (!Memo.file.open(S.CurFile)) {
+    if (!reopened) {
         MessageBox(kRenameFailed + QStringLiteral("(2)"), kCaptionError);
         return false;
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/openmemo.h"
 
+#include "platform/files.h"
+
 #include <utility>
 
 namespace qn
@@ -75,6 +77,19 @@ bool TOpenMemo::saveAsNew(const QString& path, const QByteArray& bytes)
     gone = false;
     m_bytes = bytes;
     return true;
+}
+
+bool TOpenMemo::create(const QString& path)
+{
+    return MemoFile::createEmpty(path);
+}
+
+bool TOpenMemo::rename(const QString& from, const QString& to, bool* renamed)
+{
+    // Our own lock is on the open file; it is let go for the rename.
+    file.close();
+    *renamed = !to.isEmpty() && fs::renameNoReplace(from, to);
+    return file.open(*renamed ? to : from);
 }
 
 bool TOpenMemo::changedOnDisk(const QString& path) const

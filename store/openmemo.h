@@ -49,6 +49,13 @@ public:
     // written; the open memo then stays.
     bool saveAsNew(const QString& path, const QByteArray& bytes);
 
+    // Makes an empty memo file at path, never over a file that is there.
+    static bool create(const QString& path);
+    // Renames the memo's file from `from` to `to`, never over a file that is there (an empty
+    // `to` renames nothing), and holds it open again where it now is. *renamed tells whether
+    // the name changed. False when the file could not be opened again.
+    bool rename(const QString& from, const QString& to, bool* renamed);
+
     // The file at path is no longer the one last loaded or saved here (it may also be gone).
     bool changedOnDisk(const QString& path) const;
 
