@@ -213,8 +213,7 @@ void TMainForm::setDataModule(TDataModule1* dm)
     connect(this, &TMainForm::memoSwitched, m_follow, &TFolderFollow::memoChanged);
     RecoveryHost rhost;
     rhost.openMemo = [this](const QString& path) {
-        const int row = m_listModel->findCaption(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1),
-                                                 Qt::CaseSensitive);
+        const int row = m_listModel->findCaption(memoNameOf(path), Qt::CaseSensitive);
         if (row < 0) return false;
         selectRow(row);
         return m_dm->S.CurFile == path && !m_dm->terminated();
@@ -383,7 +382,7 @@ void TMainForm::showSortIndicator()
 void TMainForm::SelectCurFileRow()
 {
     const QString& cur = m_dm->S.CurFile;
-    const QString name = cur.mid(cur.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString name = memoNameOf(cur);
     const int row = m_listModel->findCaption(name, Qt::CaseSensitive);
     if (row < 0) return;
     selectRow(row);
@@ -561,7 +560,7 @@ void TMainForm::SwitchMemo(int row)
     if (!m_dm->maybeSave(*m_synEdit)) {
         // The text typed since the last save stays in the editor; the memo being left stays
         // current and its row selected again.
-        const QString name = previous.mid(previous.lastIndexOf(QLatin1Char('/')) + 1);
+        const QString name = memoNameOf(previous);
         setSelectedRowQuietly(m_listModel->findCaption(name, Qt::CaseSensitive));
         return;
     }
@@ -622,7 +621,7 @@ void TMainForm::stayOnAWorkingMemo(const QString& notOpened, bool cancelled)
     if (m_dm->Memo.file.isOpen()) {
         // The memo being left is still open: it stays current. Its edits were saved above.
         m_dm->S.CurFile = m_dm->Memo.file.path();
-        const QString name = m_dm->S.CurFile.mid(m_dm->S.CurFile.lastIndexOf(QLatin1Char('/')) + 1);
+        const QString name = memoNameOf(m_dm->S.CurFile);
         setSelectedRowQuietly(m_listModel->findCaption(name, Qt::CaseSensitive));
         m_synEdit->clearModified();
         UpdateHeader();

@@ -30,11 +30,6 @@ const QString kTopicChanged = QStringLiteral("changed");
 const QString kTopicMissing = QStringLiteral("missing");
 const QString kTopicFolder = QStringLiteral("folder");
 
-QString nameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 } // namespace
 
 TFolderFollow::TFolderFollow(TDataModule1& dm, TFileListModel& model, TSynEdit& editor,
@@ -82,7 +77,7 @@ void TFolderFollow::applyChanges(const std::set<QByteArray>& names, bool rescan)
         }
         return;
     }
-    const QString current = nameOf(m_dm.S.CurFile);
+    const QString current = memoNameOf(m_dm.S.CurFile);
     FolderPass pass = syncFolderLists(m_dm.Memos, m_dm.S.CurDir, names, rescan,
                                       m_dm.S.PermitFileExt, quint32(m_dm.S.NoPermitAttr), current);
     if (pass.touchedCurrent && !m_dm.CurFileChangedOnDisk() &&
@@ -255,7 +250,7 @@ void TFolderFollow::askAboutMissing()
 bool TFolderFollow::followRename()
 {
     if (!m_dm.Memo.identity.exists()) return false;
-    const QString current = nameOf(m_dm.S.CurFile);
+    const QString current = memoNameOf(m_dm.S.CurFile);
     const qint64 now = m_clock.elapsed();
     while (!m_arrivals.empty() && now - m_arrivals.front().at > kArrivalsKeptMs)
         m_arrivals.pop_front();
@@ -318,10 +313,10 @@ bool TFolderFollow::adopt(const QString& path, bool sameFile)
     if (!sameFile) m_dm.Memo.identity = identityOfFd(m_dm.Memo.file.handle());
     if (from == path) return true;
     if (m_host.bar) m_host.bar->dismiss(kTopicMissing);
-    m_host.selectQuietly(nameOf(path));
+    m_host.selectQuietly(memoNameOf(path));
     m_host.updateHeader();
     m_host.showStatus(QStringLiteral("別のプログラムによる名前の変更に合わせて開き直しました: ") +
-                      nameOf(path));
+                      memoNameOf(path));
     Q_EMIT followed(from, path);
     // Renamed in place, it may have been changed as well.
     if (sameFile) checkCurrent();
@@ -337,7 +332,7 @@ void TFolderFollow::memoGone()
     }
     // Nothing here that is not in the file that went: the memo goes from here too, and the
     // next one of the list opens. Nothing is written back.
-    const QString name = nameOf(m_dm.S.CurFile);
+    const QString name = memoNameOf(m_dm.S.CurFile);
     m_dm.Memo.gone = true;
     if (m_host.bar) m_host.bar->dismiss(kTopicChanged);
     m_host.openRow(m_currentRow);

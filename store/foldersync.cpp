@@ -12,11 +12,6 @@ namespace qn
 namespace
 {
 
-QString nameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 } // namespace
 
 bool hasListedExtension(const QString& name, const QStringList& exts)
@@ -31,7 +26,7 @@ bool hasListedExtension(const QString& name, const QStringList& exts)
 
 bool isListedMemo(const QString& path, const QStringList& permitFileExt, quint32 noPermitAttr)
 {
-    if (!hasListedExtension(nameOf(path), permitFileExt)) return false;
+    if (!hasListedExtension(memoNameOf(path), permitFileExt)) return false;
     const quint32 attr = fileAttributes(path);
     if (attr == kInvalidFileAttributes || (attr & kAttrDirectory)) return false;
     return (attr & noPermitAttr) == 0;
@@ -55,7 +50,7 @@ FolderPass syncFolderLists(TMemoList& memos, const QString& folder,
         ScanUserDir(now, folder, permitFileExt, noPermitAttr);
         QSet<QString> present;
         for (const QString& p : std::as_const(now)) {
-            candidates << nameOf(p);
+            candidates << memoNameOf(p);
             present.insert(candidates.last());
         }
         for (const MemoEntry& e : memos)

@@ -29,11 +29,6 @@ namespace
 const QString kRenameFailed = QStringLiteral("ファイル名の変更に失敗しました");
 const QString kNewMemoFailed = QStringLiteral("新規ファイルの作成に失敗しました");
 
-QString fileNamePart(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 // Splits "a.txt" into "a" and ".txt"; a name without a dot has no extension.
 std::pair<QString, QString> stemAndExt(const QString& name)
 {
@@ -166,7 +161,7 @@ void TMemoCommands::ListView1Edited(int row, const QString& typed)
 
 void TMemoCommands::renameTo(const QString& wanted, bool setCaptionFirst)
 {
-    const QString current = fileNamePart(m_dm.S.CurFile);
+    const QString current = memoNameOf(m_dm.S.CurFile);
     // A name that is not UTF-8 is edited as it is shown; committing that unchanged is no rename.
     if (wanted == current || wanted == displayFileName(current)) return;
     // A name the list would not show would lose the memo from the program.
@@ -213,7 +208,7 @@ void TMemoCommands::actDelFileExecute()
         return;
     // The current memo's own row, which need not be the selected one: a click below the rows
     // leaves none selected.
-    const int row = m_list.findCaption(fileNamePart(m_dm.S.CurFile), Qt::CaseSensitive);
+    const int row = m_list.findCaption(memoNameOf(m_dm.S.CurFile), Qt::CaseSensitive);
     m_dm.Memo.file.close();
     if (!fs::removeFile(m_dm.S.CurFile)) {
         MessageBox(QStringLiteral("ファイルを削除できませんでした。"), kCaptionError);
@@ -235,7 +230,7 @@ void TMemoCommands::actAddFileExecute()
     for (const QString& e : std::as_const(m_dm.S.PermitFileExt))
         permitted << e.toLower();
     for (const QString& dropped : std::as_const(m_dm.DroppedFiles)) {
-        const QString original = fileNamePart(dropped);
+        const QString original = memoNameOf(dropped);
         const auto [stem, ext] = stemAndExt(original);
         if (!permitted.contains(ext.toLower())) {
             MessageBox(

@@ -2,6 +2,7 @@
 #include "store/memoindex.h"
 
 #include "platform/files.h"
+#include "store/memolist.h"
 
 #include <QMetaObject>
 #include <QSet>
@@ -99,7 +100,7 @@ int TMemoIndex::addEntry(const QString& path)
     const int id = int(m_entries.size());
     Entry e;
     e.path = path;
-    e.name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    e.name = memoNameOf(path);
     e.nameFolded = foldUtf8(e.name);
     m_entries.push_back(std::move(e));
     m_ids.insert(path, id);

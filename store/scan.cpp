@@ -67,7 +67,7 @@ std::optional<RowTexts> rowTextsFor(const QString& path)
 {
     const std::optional<FileTimes> times = fileTimes(path);
     if (!times) return std::nullopt;
-    return rowTextsFrom(path.mid(path.lastIndexOf(u'/') + 1), *times);
+    return rowTextsFrom(memoNameOf(path), *times);
 }
 
 bool ScanUserDirRows(QStringList& out, std::vector<RowTexts>& rows, const QString& folder,
@@ -79,7 +79,7 @@ bool ScanUserDirRows(QStringList& out, std::vector<RowTexts>& rows, const QStrin
     rows.reserve(rows.size() + times.size());
     for (size_t i = 0; i < times.size(); ++i) {
         const QString& path = out[first + qsizetype(i)];
-        QString name = path.mid(path.lastIndexOf(u'/') + 1);
+        QString name = memoNameOf(path);
         auto row = rowTextsFrom(name, times[i]);
         // A time beyond what the calendar can tell: the name alone, as the list shows a memo
         // it cannot read.
