@@ -60,22 +60,16 @@ bool TOpenMemo::save(const QString& path, const QByteArray& bytes)
 {
     if (!file.isOpen() || file.path() != path) file.open(path);
     if (!file.isOpen() || !file.save(bytes)) return false;
-    identity = identityOfFd(file.handle());
-    gone = false;
-    m_bytes = bytes;
+    // The file holds our bytes now: whatever another program did to it is written over.
+    reread(bytes);
     return true;
 }
 
 bool TOpenMemo::saveAsNew(const QString& path, const QByteArray& bytes)
 {
     MemoFile made;
-    if (path.isEmpty() || !MemoFile::createEmpty(path) || !made.open(path) || !made.save(bytes))
-        return false;
-    file = std::move(made);
-    identity = identityOfFd(file.handle());
-    divert = false;
-    gone = false;
-    m_bytes = bytes;
+    if (path.isEmpty() || !create(path) || !made.open(path) || !made.save(bytes)) return false;
+    take(std::move(made), bytes);
     return true;
 }
 

@@ -37,7 +37,7 @@ public:
     void giveBack(const QString& held);
     // next, read as these bytes, is the open memo from now on.
     void take(MemoFile&& next, const QByteArray& bytes);
-    // The open memo, read again as these bytes.
+    // The open memo, read again (or just written) as these bytes.
     void reread(const QByteArray& bytes);
     // Opens the memo at path and reads it; the memo open so far stays open when that fails.
     std::optional<QByteArray> open(const QString& path);
