@@ -93,11 +93,7 @@ int main(int argc, char** argv)
     qn::bench::runUntilIdle();
 
     QsciScintilla bare;
-    bare.setUtf8(true);
-    bare.setFont(ours.font());
-    bare.setWrapMode(QsciScintilla::WrapCharacter);
-    bare.setMarginLineNumbers(0, true);
-    bare.setMarginWidth(0, QStringLiteral("000000"));
+    qn::bench::setUpBareWrapped(bare, ours.font());
     bare.setText(QString::fromUtf8(qn::cp932::toUtf8(memo)));
     bare.resize(ours.size());
     bare.show();

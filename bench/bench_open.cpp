@@ -34,12 +34,6 @@ double millis(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // A small fixed generator, so every run measures the same text.
 struct Lcg {
     std::uint64_t state = 0x2545F4914F6CDD1DULL;
@@ -165,9 +159,9 @@ Result measure(const QString& path, const QByteArray& memo, const QByteArray& sh
         QApplication::processEvents();
     }
     Result r;
-    r.ours = median(ours);
-    r.theirs = median(theirs);
-    r.wrapped = median(wrapped);
+    r.ours = qn::bench::median(ours);
+    r.theirs = qn::bench::median(theirs);
+    r.wrapped = qn::bench::median(wrapped);
     r.same = editor.memoText() == memoText && editor.memoFileBytes() == memo &&
              bare.SendScintilla(QsciScintilla::SCI_GETLENGTH) == shownUtf8.size();
 

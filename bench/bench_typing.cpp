@@ -66,11 +66,7 @@ int main(int argc, char** argv)
     prepare(ours);
 
     QsciScintilla bare;
-    bare.setUtf8(true);
-    bare.setFont(font);
-    bare.setWrapMode(QsciScintilla::WrapCharacter);
-    bare.setMarginLineNumbers(0, true);
-    bare.setMarginWidth(0, QStringLiteral("000000"));
+    qn::bench::setUpBareWrapped(bare, font);
     bare.setText(QString::fromUtf8(qn::cp932::toUtf8(memo)));
     prepare(bare);
 

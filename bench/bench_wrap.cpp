@@ -102,11 +102,7 @@ int main(int argc, char** argv)
     ours.viewport()->installEventFilter(&oursPaints);
 
     QsciScintilla bare;
-    bare.setUtf8(true);
-    bare.setFont(font);
-    bare.setWrapMode(QsciScintilla::WrapCharacter);
-    bare.setMarginLineNumbers(0, true);
-    bare.setMarginWidth(0, QStringLiteral("000000"));
+    qn::bench::setUpBareWrapped(bare, font);
     bare.resize(800, 600);
     bare.show();
     PaintCounter barePaints;

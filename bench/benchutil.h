@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <Qsci/qsciscintilla.h>
 
 #include <iconv.h>
 #include <time.h>
@@ -61,6 +62,17 @@ inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// A bare QScintilla window as the benchmarks compare against: UTF-8, the font given, word
+// wrap at any character, a line-number margin as wide as ours starts.
+inline void setUpBareWrapped(QsciScintilla& bare, const QFont& font)
+{
+    bare.setUtf8(true);
+    bare.setFont(font);
+    bare.setWrapMode(QsciScintilla::WrapCharacter);
+    bare.setMarginLineNumbers(0, true);
+    bare.setMarginWidth(0, QStringLiteral("000000"));
 }
 
 struct Timing {
