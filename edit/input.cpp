@@ -78,7 +78,6 @@ void TSynEdit::handleKey(QKeyEvent* e)
         e->setAccepted(home.isAccepted());
         return;
     }
-    if (moveWithoutFullLayout(e)) return;
     // Column selection: Shift with a movement key extends a rectangle, as the editor does for
     // Alt+Shift.
     static const int kMoves[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,     Qt::Key_Down,
@@ -93,54 +92,6 @@ void TSynEdit::handleKey(QKeyEvent* e)
         return;
     }
     QsciScintilla::keyPressEvent(e);
-}
-
-bool TSynEdit::moveWithoutFullLayout(QKeyEvent* e)
-{
-    // With word wrap on, a caret moved by a key makes the editor wrap every line it has not
-    // wrapped yet, up to the end of the memo: right after a big memo was opened, or its looks
-    // or width changed, Ctrl+End then took as long as laying out the whole memo. These moves
-    // only need the lines they show; the rest is wrapped while the program is idle.
-    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                                                         Qt::AltModifier | Qt::MetaModifier);
-    const bool shift = mods & Qt::ShiftModifier;
-    const Qt::KeyboardModifiers others = mods & ~Qt::KeyboardModifiers(Qt::ShiftModifier);
-    const int key = e->key();
-    const bool toEnds =
-        (key == Qt::Key_Home || key == Qt::Key_End) && others == Qt::ControlModifier;
-    const bool byPage = (key == Qt::Key_PageUp || key == Qt::Key_PageDown) && !others;
-    if ((!toEnds && !byPage) || (shift && m_columnSelect) ||
-        SendScintilla(SCI_GETWRAPMODE) == SC_WRAP_NONE ||
-        SendScintilla(SCI_GETLENGTH) < kLazyLayoutBytes)
-        return false;
-    const long anchor = SendScintilla(SCI_GETANCHOR);
-    long caret = 0;
-    if (toEnds) {
-        caret = key == Qt::Key_End ? SendScintilla(SCI_GETLENGTH) : 0;
-    } else {
-        // As the editor pages: the view and the caret move by a screen less one line, the
-        // caret keeping its place in the view.
-        const int dir = key == Qt::Key_PageDown ? 1 : -1;
-        const long pos = SendScintilla(SCI_GETCURRENTPOS);
-        const long lines = std::max(1L, SendScintilla(SCI_LINESONSCREEN) - 1);
-        const long x = SendScintilla(SCI_POINTXFROMPOSITION, 0UL, pos);
-        const long y = SendScintilla(SCI_POINTYFROMPOSITION, 0UL, pos) +
-                       dir * lines * SendScintilla(SCI_TEXTHEIGHT, 0UL);
-        caret =
-            SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(std::max(0L, x)), y);
-        const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
-        SendScintilla(SCI_SETFIRSTVISIBLELINE, std::max(0L, first + dir * lines));
-    }
-    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(shift ? anchor : caret), caret);
-    SendScintilla(SCI_CHOOSECARETX);
-    // The lines now in view were wrapped only when painted, and may have grown: scroll again
-    // with their true heights so the caret stands where a full layout puts it.
-    if (isVisible()) {
-        viewport()->repaint();
-        SendScintilla(SCI_SCROLLCARET);
-    }
-    e->accept();
-    return true;
 }
 
 void TSynEdit::setColumnSelect(bool on)

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edit/synedit.h"
 
-#include "edit/idlework.h"
 #include "edit/urihighlighter.h"
 #include "platform/cp932.h"
 #include "platform/shell.h"
@@ -18,7 +17,6 @@ namespace qn
 
 TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
 {
-    batchIdleWork();
     setObjectName(QStringLiteral("SynEdit1"));
     setUtf8(true);
     setEolMode(EolWindows);
@@ -28,10 +26,12 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
                   SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE | SCVS_NOWRAPLINESTART);
     setWordWrap(true);
     // Layouts are kept for the lines in view. Keeping every line's (the document cache) took
-    // about 100 MB more for a 10 MB memo once it was wrapped, and bought nothing measurable:
-    // Ctrl+End, Ctrl+Home and Page Down in a wrapped 10 MB memo cost 4 to 8 ms either way, and
-    // right after opening they lay out only the lines they show (moveWithoutFullLayout).
+    // about 100 MB more for a 10 MB memo once it was wrapped, and bought nothing measurable.
     SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
+    // A big memo is wrapped only where it is shown or the caret goes: wrapping all of it took
+    // seconds of work after opening it and after every change of width or looks, and the
+    // memory of all those lines' layouts.
+    SendScintilla(SCI_SETWRAPSHOWNONLY, static_cast<unsigned long>(kLazyLayoutBytes));
     setMarginType(0, NumberMargin);
     setMarginWidth(0, QStringLiteral("000000"));
     setMarginLineNumbers(0, true);

@@ -9,7 +9,7 @@
 // synedit.cpp holds the widget (its set-up, painting) and the translation between the memo's
 // bytes and the editor's; input.cpp keys, mouse and input method; memoload.cpp the memo's file
 // going in and out; looks.cpp the looks taken from the settings; preedit.cpp the drawing of
-// the input method's preedit; idlework.cpp the component's idle work taken in batches.
+// the input method's preedit.
 
 #include "edit/preedit.h"
 #include "platform/memoencoding.h"
@@ -248,8 +248,8 @@ public:
     void setColumnSelect(bool on);
     bool columnSelect() const { return m_columnSelect; }
 
-    // Memos from this size of UTF-8 text on move the caret to the ends and by pages without
-    // waiting for the whole memo to be wrapped.
+    // Memos from this size of UTF-8 text on are wrapped only where they are shown or the caret
+    // goes; smaller ones wholly, the rest of them while the program is idle.
     static constexpr long kLazyLayoutBytes = 256 * 1024;
 
     // Conversions between byte offsets and QScintilla positions.
@@ -306,7 +306,6 @@ private:
     bool m_cleanBeforeComposing = false;
     // The caret's QScintilla position, or while composing the start of the preedit.
     long insertionPos() const;
-    bool moveWithoutFullLayout(QKeyEvent* e);
     // Runs edit with the editor's notices of insertions and deletions held back and given
     // afterwards, in order, as the editor would have given them (see the constructor).
     void quietEdits(const std::function<void()>& edit);

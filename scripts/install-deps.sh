@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang-format ccache
-  qt6-base-dev qt6-translations-l10n libqscintilla2-qt6-dev
+  qt6-base-dev qt6-translations-l10n
   libboost-regex-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic

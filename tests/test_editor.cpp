@@ -391,15 +391,13 @@ TEST(Editor, ColumnSelectMakesAMouseDragARectangle)
 }
 
 // Ctrl+End, page moves and Ctrl+Home in a big wrapped memo show what a full layout shows,
-// without waiting for the whole memo to be wrapped first.
+// wrapping only the lines they show, and idle time leaves the rest alone.
 TEST(Editor, MovesInABigWrappedMemoShowTheViewOfAFullLayout)
 {
     QByteArray memo;
     const QByteArray words[] = {"\x93\xfa\x96\x7b\x8c\xea", "abc ", "\x82\xa0\x82\xa2\x82\xa4",
                                 "http://example.jp/x ", "\xb6\xc0\xb6\xc5"};
     quint32 seed = 7;
-    // Big enough that the editor's idle wrapping, several pieces at a time, cannot wrap it all
-    // between showing it and the key.
     while (memo.size() < int(TSynEdit::kLazyLayoutBytes) * 8) {
         seed = seed * 1103515245u + 12345u;
         const int count = 1 + int(seed >> 16) % 40; // some lines wrap several times
@@ -423,15 +421,19 @@ TEST(Editor, MovesInABigWrappedMemoShowTheViewOfAFullLayout)
         return ed.SendScintilla(QsciScintilla::SCI_VISIBLEFROMDOCLINE, last) +
                ed.SendScintilla(QsciScintilla::SCI_WRAPCOUNT, last);
     };
-    const auto topDocLine = [](TSynEdit& ed) {
-        return ed.SendScintilla(QsciScintilla::SCI_DOCLINEFROMVISIBLE,
-                                ed.SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE));
+    // What the user sees at the top: a line of the memo, and which of its rows.
+    const auto top = [](TSynEdit& ed) {
+        const long first = ed.SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE);
+        const long line = ed.SendScintilla(QsciScintilla::SCI_DOCLINEFROMVISIBLE, first);
+        return std::pair{line,
+                         first - ed.SendScintilla(QsciScintilla::SCI_VISIBLEFROMDOCLINE, line)};
     };
     const auto caret = [](TSynEdit& ed) {
         return ed.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
     };
 
-    TSynEdit full; // moved by the editor's own commands, which wrap the whole memo first
+    TSynEdit full; // wraps the whole memo, as the editor does for small ones
+    full.SendScintilla(QsciScintilla::SCI_SETWRAPSHOWNONLY, 0UL);
     make(full);
     ASSERT_GT(full.SendScintilla(QsciScintilla::SCI_GETLENGTH), TSynEdit::kLazyLayoutBytes);
     full.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
@@ -443,24 +445,21 @@ TEST(Editor, MovesInABigWrappedMemoShowTheViewOfAFullLayout)
     make(lazy);
     send(lazy, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(caret(lazy), caret(full));
-    EXPECT_EQ(topDocLine(lazy), topDocLine(full));
-    // The jump itself wrapped only what it shows.
-    EXPECT_LT(displayLines(lazy), fullLines);
-
-    // Once idle, the rest is wrapped into the same count of display lines, the view held.
-    QElapsedTimer waited;
-    waited.start();
-    while (displayLines(lazy) != fullLines && waited.elapsed() < 120000)
-        QCoreApplication::processEvents();
-    EXPECT_EQ(displayLines(lazy), fullLines);
-    EXPECT_EQ(topDocLine(lazy), topDocLine(full));
+    EXPECT_EQ(top(lazy), top(full));
+    // The jump wrapped only what it shows, and idle time wraps nothing more.
+    const long shownLines = displayLines(lazy);
+    EXPECT_LT(shownLines, fullLines);
+    QTest::qWait(300);
+    EXPECT_EQ(displayLines(lazy), shownLines);
+    EXPECT_EQ(top(lazy), top(full));
 
     // Pages up as the editor pages, and Shift+Ctrl+Home selects back to the top.
-    full.SendScintilla(QsciScintilla::SCI_PAGEUP);
-    send(lazy, Qt::Key_PageUp, Qt::NoModifier);
-    EXPECT_EQ(caret(lazy), caret(full));
-    EXPECT_EQ(lazy.SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE),
-              full.SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE));
+    for (int page = 0; page < 3; ++page) {
+        full.SendScintilla(QsciScintilla::SCI_PAGEUP);
+        send(lazy, Qt::Key_PageUp, Qt::NoModifier);
+        EXPECT_EQ(caret(lazy), caret(full)) << page;
+        EXPECT_EQ(top(lazy), top(full)) << page;
+    }
     const long before = caret(lazy);
     send(lazy, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(caret(lazy), 0);
@@ -885,36 +884,57 @@ TEST(Editor, BigWrappedMemoKeepsTextCaretAndUndo)
     EXPECT_TRUE(on.texts == off.texts);
 }
 
-// The editor wraps a big memo's lines while the program is idle, several pieces at a time:
-// the wrapping reaches the end of the memo, and the text, the caret and undo are as they were.
-TEST(Editor, IdleWrappingOfABigMemoRunsToTheEndAndLeavesTextCaretAndUndo)
+// A small memo is wrapped to its end while the program is idle; a big one only where it is
+// shown or the caret goes. Either way the text, the caret and undo are as they were.
+TEST(Editor, IdleTimeWrapsASmallMemoWhollyAndABigOneWhereShown)
 {
-    QByteArray memo;
-    for (int i = 0; memo.size() < 4 * TSynEdit::kLazyLayoutBytes; ++i)
-        memo += "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x81\x83\x82 " + QByteArray(40 + i % 50, 'w') +
-                "\r\n";
-    TSynEdit ed;
-    ed.setWordWrap(true);
-    ed.resize(300, 200);
-    ed.show();
-    ed.setMemoText(memo);
-    ed.setCaretOffset(1000);
-    ed.replaceSelectedMemoText("typed");
-    const QByteArray text = ed.memoText();
-    const int caret = ed.caretOffset();
-    const long lastLine = ed.SendScintilla(QsciScintilla::SCI_GETLINECOUNT) - 1;
-    const auto displayOfLast = [&] {
-        return ed.SendScintilla(QsciScintilla::SCI_VISIBLEFROMDOCLINE, lastLine);
-    };
-    // Every line is wider than the window: once all are wrapped, the last line is shown at
-    // twice its number at least.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return displayOfLast() >= 2 * lastLine; }, 60000))
-        << displayOfLast() << " of " << lastLine;
-    EXPECT_TRUE(ed.memoText() == text);
-    EXPECT_EQ(ed.caretOffset(), caret);
-    ed.undo();
-    EXPECT_TRUE(ed.memoText() == memo.chopped(2));
-    EXPECT_FALSE(ed.isUndoAvailable());
-    ed.redo();
-    EXPECT_TRUE(ed.memoText() == text);
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big" : "small");
+        QByteArray memo;
+        for (int i = 0;
+             memo.size() < (big ? 4 * TSynEdit::kLazyLayoutBytes : TSynEdit::kLazyLayoutBytes / 2);
+             ++i)
+            memo += "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x81\x83\x82 " +
+                    QByteArray(40 + i % 50, 'w') + "\r\n";
+        TSynEdit ed;
+        ed.setWordWrap(true);
+        ed.resize(300, 200);
+        ed.show();
+        ed.setMemoText(memo);
+        ed.setCaretOffset(1000);
+        ed.replaceSelectedMemoText("typed");
+        const QByteArray text = ed.memoText();
+        const int caret = ed.caretOffset();
+        const long lastLine = ed.SendScintilla(QsciScintilla::SCI_GETLINECOUNT) - 1;
+        // The rows the view gives a line: one until the line is wrapped.
+        const auto rows = [&](long line) {
+            return ed.SendScintilla(QsciScintilla::SCI_VISIBLEFROMDOCLINE, line + 1) -
+                   ed.SendScintilla(QsciScintilla::SCI_VISIBLEFROMDOCLINE, line);
+        };
+        // Every line is wider than the window: once all are wrapped, the last line is shown
+        // at twice its number at least.
+        const auto displayOfLast = [&] {
+            return ed.SendScintilla(QsciScintilla::SCI_VISIBLEFROMDOCLINE, lastLine);
+        };
+        if (big) {
+            QTest::qWait(500);
+            EXPECT_GE(rows(1), 2);
+            EXPECT_EQ(rows(lastLine / 2), 1);
+            EXPECT_LT(displayOfLast(), 2 * lastLine);
+            ed.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+            EXPECT_GE(rows(lastLine - 1), 2);
+            EXPECT_EQ(rows(lastLine / 2), 1);
+            ed.setCaretOffset(caret);
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return displayOfLast() >= 2 * lastLine; }, 60000))
+                << displayOfLast() << " of " << lastLine;
+        }
+        EXPECT_TRUE(ed.memoText() == text);
+        EXPECT_EQ(ed.caretOffset(), caret);
+        ed.undo();
+        EXPECT_TRUE(ed.memoText() == memo.chopped(2));
+        EXPECT_FALSE(ed.isUndoAvailable());
+        ed.redo();
+        EXPECT_TRUE(ed.memoText() == text);
+    }
 }

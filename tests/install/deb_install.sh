@@ -33,7 +33,8 @@ deb=$(ls "$work"/pkg/quellnote2_*.deb 2>/dev/null | head -n1)
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-case "$depends" in *libqscintilla2-qt6*) ;; *) fail "dpkg-shlibdeps gave no QScintilla dependency" ;; esac
+# The editor component is built into the program (its word wrap differs from the system's).
+case "$depends" in *libqscintilla2*) fail "the package depends on the system's QScintilla" ;; esac
 case "$depends" in *libqt6widgets6*) ;; *) fail "dpkg-shlibdeps gave no Qt dependency" ;; esac
 
 # Lintian: errors fail the test; warnings are shown.
