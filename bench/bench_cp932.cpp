@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 932 decode and encode against glibc iconv on the same Japanese memo text, at sizes
 // from 8 MiB to 96 MiB of UTF-8 output. Prints each direction's speed as a multiple of iconv's
-// (medians of runs taken in turns), and each direction's lowest ratio over the sizes. Bar:
-// decoding to UTF-8 and to QString at least 3x iconv at every size.
+// (medians of runs taken in turns), and each direction's lowest ratio over the sizes. Bars:
+// decoding to UTF-8 and to QString, encoding from both and counting the bytes of UTF-8 at least
+// 3x iconv at every size.
 
 #include "benchutil.h"
 #include "platform/cp932.h"
@@ -171,5 +172,9 @@ int main()
     const double decoding = std::min(lowest[0], lowest[3]);
     std::printf("decoding (to UTF-8 and to QString) at every size: %.1fx iconv (bar: 3x)\n",
                 decoding);
-    return sink != 0 && decoding >= 3.0 ? 0 : 1;
+    const double encoding = std::min({lowest[2], lowest[4], lowest[5]});
+    std::printf("encoding (from UTF-8 and from QString) and counting at every size: %.1fx iconv "
+                "(bar: 3x)\n",
+                encoding);
+    return sink != 0 && decoding >= 3.0 && encoding >= 3.0 ? 0 : 1;
 }

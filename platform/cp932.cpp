@@ -295,6 +295,90 @@ inline Encoded encodeUtf8At(const unsigned char* p, const unsigned char* end)
     return encodeRareUtf8(p, end);
 }
 
+// Encoded bytes of the character at p, ASCII or not, or of the malformed byte there.
+inline Encoded encodeAt(const unsigned char* p, const unsigned char* end)
+{
+    return *p < 0x80 ? Encoded{*p, 1} : encodeUtf8At(p, end);
+}
+
+// Encoding long UTF-8 input reads a three-byte form e0 c1 c2 (kana, kanji, full-width forms:
+// most of a Japanese memo) together with the byte before it, as one little-endian word
+// w = c2 << 24 | c1 << 16 | e0 << 8 | byte, so that w >> 16 is the two continuation bytes as
+// they stand, and one table load gives the form's bytes. The tables have a 64-entry stretch for
+// each lead and c2, indexed by c1 - 0x80, four leads side by side in a 256-entry row: the 16
+// leads fill 64K entries.
+constexpr unsigned threeByteSlot(unsigned e0, unsigned c1, unsigned c2)
+{
+    return (e0 & 0x0C) << 12 | (c2 & 0x3F) << 8 | (e0 & 0x03) << 6 | (c1 & 0x3F);
+}
+
+// Where each lead's entries start, less 0x8080 for the top bits of the continuation bytes
+// (wrapping around).
+constexpr auto kThreeByteBase = [] {
+    std::array<std::uint32_t, 16> bases{};
+    for (unsigned e0 = 0; e0 < 16; ++e0)
+        bases[e0] = threeByteSlot(e0, 0, 0) - 0x8080u;
+    return bases;
+}();
+
+// True when w (as above) holds a lead byte 0xE0..0xEF and two continuation bytes after it.
+inline bool isThreeByte(std::uint32_t w)
+{
+    return (w & 0xC0C0F000) == 0x8080E000;
+}
+
+inline unsigned threeByteIndex(std::uint32_t w)
+{
+    return kThreeByteBase[w >> 8 & 0x0F] + (w >> 16);
+}
+
+// The encoded bytes of a three-byte form (packedCode, first byte lowest) with their number in
+// the top byte. Overlong forms (lead 0xE0 below U+0800) and surrogates are malformed: each of
+// their three bytes gives '?', as on the general path.
+std::uint32_t threeByteEntry(unsigned e0, unsigned c1, unsigned c2)
+{
+    const unsigned cp = (e0 & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F);
+    if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000)) return 3u << 24 | 0x3F3F3F;
+    return std::uint32_t(lengthOfEncoded(kEncode[cp])) << 24 | kEncode[cp];
+}
+
+// Filled on first use, as the step tables are.
+using ThreeByteCodes = std::array<std::uint32_t, 0x10000>;
+
+const ThreeByteCodes& threeByteCodes()
+{
+    static ThreeByteCodes codes;
+    [[maybe_unused]] static const bool filled = [] {
+        for (unsigned e0 = 0xE0; e0 < 0xF0; ++e0)
+            for (unsigned c1 = 0x80; c1 < 0xC0; ++c1)
+                for (unsigned c2 = 0x80; c2 < 0xC0; ++c2)
+                    codes[threeByteSlot(e0, c1, c2)] = threeByteEntry(e0, c1, c2);
+        return true;
+    }();
+    return codes;
+}
+
+// Counting needs only the number of bytes: a quarter of the memory, so more of it stays cached.
+using ThreeByteLengths = std::array<std::uint8_t, 0x10000>;
+
+const ThreeByteLengths& threeByteLengths()
+{
+    static ThreeByteLengths lengths;
+    [[maybe_unused]] static const bool filled = [] {
+        for (unsigned e0 = 0xE0; e0 < 0xF0; ++e0)
+            for (unsigned c1 = 0x80; c1 < 0xC0; ++c1)
+                for (unsigned c2 = 0x80; c2 < 0xC0; ++c2)
+                    lengths[threeByteSlot(e0, c1, c2)] =
+                        static_cast<std::uint8_t>(threeByteEntry(e0, c1, c2) >> 24);
+        return true;
+    }();
+    return lengths;
+}
+
+// The fast loops of encoding read from the byte before p to 8 bytes after it and write up to 8
+// bytes at the output, which is never ahead of the input: they stop this far from the end.
+constexpr qsizetype kFastMargin = 16;
+
 // Output buffers past glibc's largest mmap threshold (32 MiB) are fresh memory at every call:
 // glibc maps such blocks for each request and unmaps them on free. Faulted in one 4 KiB page at
 // a time, that cost more than the conversion itself (in this virtual machine about 4 ms a MiB).
@@ -548,10 +632,49 @@ QByteArray toUtf8InTwo(QByteArrayView cp932, qsizetype near)
     QByteArray result(utf8.size() + 1, Qt::Uninitialized);
     char* const begin = result.data();
     char* out = begin;
+    const ThreeByteCodes& codes = threeByteCodes();
+    const unsigned char* const fastEnd = end - std::min(kFastMargin, utf8.size());
     FreshOutput fresh(begin, result.size());
+    if (p < end) { // the fast loop reads the byte before p
+        const Encoded e = encodeAt(p, end);
+        out = putEncoded(out, e.bytes);
+        p += e.taken;
+    }
     while (p < end) {
         fresh.at(out);
         const unsigned char* const stop = p + std::min(kFreshStep, qsizetype(end - p));
+        // Text keeps to one kind of character for a while, so each branch below mostly goes
+        // the way it went the time before: a change of kind costs one misprediction.
+        const unsigned char* const fastStop = std::min(stop, fastEnd);
+        while (p < fastStop) {
+            std::uint32_t w;
+            std::memcpy(&w, p - 1, 4);
+            if (isThreeByte(w)) [[likely]] {
+                std::uint32_t c = codes[threeByteIndex(w)];
+                std::memcpy(out, &c, 4);
+                out += c >> 24;
+                p += 3;
+                // Two forms a turn: kana and kanji come in runs.
+                std::memcpy(&w, p - 1, 4);
+                if (!isThreeByte(w)) continue;
+                c = codes[threeByteIndex(w)];
+                std::memcpy(out, &c, 4);
+                out += c >> 24;
+                p += 3;
+            } else if (!(w & 0x8000)) {
+                // Up to 8 bytes of a run of ASCII, copied whole.
+                std::uint64_t a;
+                std::memcpy(&a, p, 8);
+                std::memcpy(out, &a, 8);
+                const int n = std::countr_zero(a & kHighBits) / 8;
+                p += n;
+                out += n;
+            } else {
+                const Encoded e = encodeUtf8At(p, end);
+                out = putEncoded(out, e.bytes);
+                p += e.taken;
+            }
+        }
         while (p < stop) {
             if (*p < 0x80) {
                 copyAscii(p, end, out);
@@ -598,7 +721,32 @@ int byteLength(char32_t cp)
 {
     const unsigned char* p = bytesOf(utf8);
     const unsigned char* const end = p + utf8.size();
+    const ThreeByteLengths& lengths = threeByteLengths();
+    const unsigned char* const fastEnd = end - std::min(kFastMargin, utf8.size());
     qsizetype length = 0;
+    if (p < end) { // as in fromUtf8()
+        const Encoded e = encodeAt(p, end);
+        length += lengthOfEncoded(e.bytes);
+        p += e.taken;
+    }
+    while (p < fastEnd) {
+        std::uint32_t w;
+        std::memcpy(&w, p - 1, 4);
+        if (isThreeByte(w)) [[likely]] {
+            length += lengths[threeByteIndex(w)];
+            p += 3;
+        } else if (!(w & 0x8000)) {
+            std::uint64_t a;
+            std::memcpy(&a, p, 8);
+            const int n = std::countr_zero(a & kHighBits) / 8;
+            length += n;
+            p += n;
+        } else {
+            const Encoded e = encodeUtf8At(p, end);
+            length += lengthOfEncoded(e.bytes);
+            p += e.taken;
+        }
+    }
     while (p < end) {
         if (*p < 0x80) {
             const qsizetype run = asciiRun(p, end);

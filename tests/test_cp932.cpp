@@ -5,6 +5,7 @@
 #include <QList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -214,6 +215,110 @@ TEST(Cp932, EncodesEachByteOfMalformedUtf8AsQuestionMark)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(show(fromUtf8(c.utf8)), show(c.cp932));
         EXPECT_EQ(byteLengthOfUtf8(c.utf8), c.cp932.size());
+    }
+}
+
+// Where two byte strings first differ, with the bytes around it; empty when they are equal.
+std::string firstDifference(const QByteArray& got, const QByteArray& want)
+{
+    if (got == want) return {};
+    qsizetype at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        ++at;
+    const qsizetype from = std::max<qsizetype>(at - 4, 0);
+    return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size()) +
+           ", first difference at byte " + std::to_string(at) + ": got " + show(got.mid(from, 12)) +
+           ", want " + show(want.mid(from, 12));
+}
+
+// Encoding UTF-8 takes long inputs several bytes at a time (runs of ASCII, runs of three-byte
+// forms); it has to give the bytes that the UTF-16 path gives, for every BMP character, alone
+// in a run of characters and between ASCII runs of every length from 0 to 18 bytes.
+TEST(Cp932, Utf8AgreesWithUtf16ForEveryBmpCharacter)
+{
+    QString together, apart;
+    for (unsigned cp = 0; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp < 0xE000) continue;
+        together += QChar(char16_t(cp));
+        apart += QChar(char16_t(cp));
+        for (unsigned k = 0; k < cp % 19; ++k)
+            apart += QLatin1Char(char('a' + k));
+    }
+    for (const QString& text : {together, apart}) {
+        const QByteArray want = encode(text);
+        const QByteArray utf8 = text.toUtf8();
+        EXPECT_EQ(firstDifference(fromUtf8(utf8), want), "");
+        EXPECT_EQ(byteLengthOfUtf8(utf8), want.size());
+    }
+}
+
+// Pieces of UTF-8, well-formed or not, strung together at random with ASCII runs of random
+// length between them: each piece gives its own bytes, whatever comes before and after it and
+// wherever it falls in the input (its start, its middle, its last bytes).
+TEST(Cp932, PiecesGiveTheSameBytesWhereverTheyStand)
+{
+    const struct {
+        QByteArray utf8;
+        QByteArray cp932;
+    } pieces[] = {
+        {"\u3042", bytes({0x82, 0xA0})},     // hiragana a
+        {"\u4E9C", bytes({0x88, 0x9F})},     // first kanji of JIS level 1
+        {"\uFF71", bytes({0xB1})},           // halfwidth katakana a
+        {"\uFF3C", bytes({0x81, 0x5F})},     // fullwidth reverse solidus
+        {"\uE000", bytes({0xF0, 0x40})},     // first user-defined code
+        {"\u00D7", bytes({0x81, 0x7E})},     // multiplication sign
+        {"\u0391", bytes({0x83, 0x9F})},     // Greek capital alpha
+        {"\u1000", "?"},                     // first form led by 0xE1
+        {"\uAC00", "?"},                     // hangul
+        {"\uD7FF", "?"},                     // last before the surrogates
+        {"\uFFFD", "?"},                     // replacement character
+        {"\uFFFF", "?"},                     // last BMP code point
+        {"\u00E9", "?"},                     // e acute
+        {"\U0001F600", "?"},                 // emoji
+        {"\xF3\xB0\x83\xBF", bytes({0xFF})}, // plane 15 value of byte 0xFF
+        {"\xE0\xA0\x80", "?"},               // U+0800, first three-byte form
+        {"\xE0\x80\xAF", "???"},             // overlong
+        {"\xED\xA0\x80", "???"},             // surrogate
+        {"\xC0\xAF", "??"},                  // overlong
+        {"\xF4\x90\x80\x80", "????"},        // beyond U+10FFFF
+        {"\xFF", "?"},                       // never in UTF-8
+        {"\x80", "?"},                       // lone continuation byte
+        {"\xE3\x81", "??"},                  // truncated
+        {"\xEF\xBD", "??"},                  // truncated
+    };
+    // A truncated piece followed by a continuation byte would make a longer sequence.
+    auto truncated = [](const QByteArray& u) {
+        return u.size() == 2 && static_cast<unsigned char>(u[0]) >= 0xE0;
+    };
+    for (const auto& piece : pieces)
+        ASSERT_EQ(show(fromUtf8(piece.utf8)), show(piece.cp932)) << show(piece.utf8);
+
+    std::mt19937 rng(1932);
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray utf8, want;
+        bool afterTruncated = false;
+        const int count = 1 + int(rng() % 24);
+        for (int k = 0; k < count; ++k) {
+            // Mostly short runs (none, odd and even), now and then one past 16 bytes.
+            const unsigned r = rng();
+            int run = r % 4 == 0 ? 0 : r % 8 == 1 ? 15 + int(r >> 8) % 20 : int(r >> 8) % 9;
+            if (afterTruncated && run == 0) run = 1;
+            for (int a = 0; a < run; ++a) {
+                const char c = a % 7 == 6 ? ' ' : char('A' + (r >> 16) % 26);
+                utf8 += c;
+                want += c;
+            }
+            // Runs of the same piece as often as single ones.
+            const auto& piece = pieces[rng() % std::size(pieces)];
+            const int times = rng() % 2 ? 1 : 1 + int(rng() % 6);
+            for (int t = 0; t < times; ++t) {
+                utf8 += piece.utf8;
+                want += piece.cp932;
+            }
+            afterTruncated = truncated(piece.utf8);
+        }
+        ASSERT_EQ(firstDifference(fromUtf8(utf8), want), "") << "case " << i << ": " << show(utf8);
+        ASSERT_EQ(byteLengthOfUtf8(utf8), want.size()) << "case " << i << ": " << show(utf8);
     }
 }
 
