@@ -18,3 +18,7 @@ qn_bench(bench_rename bench_rename.cpp)
 qn_bench(bench_next bench_next.cpp)
 qn_bench(bench_bigopen bench_bigopen.cpp)
 qn_bench(bench_endtyping bench_endtyping.cpp)
+# Memory with a 10 MB memo open: the program and other editors as processes on a display.
+qn_bench(bench_memory bench_memory.cpp)
+target_compile_definitions(bench_memory PRIVATE QN_PROGRAM="$<TARGET_FILE:Quellnote2>")
+add_dependencies(bench_memory Quellnote2)
