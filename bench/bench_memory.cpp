@@ -3,12 +3,14 @@
 // might keep such a file in: each is started on the same display with the same Japanese text
 // (code page 932 for the program, UTF-8 for the others), word wrap on, and left alone for a
 // while (QN_BENCH_SETTLE seconds, 20 unless set); then its resident memory and the CPU time it
-// has used are read and it is ended. Rounds in turn (QN_BENCH_ROUNDS, 3 unless set), medians.
-// Mousepad and FeatherPad are measured when installed. The bar: the program's memory at most
-// 1.2x Mousepad's.
+// has used are read. Then, as a user would, the text is clicked, Ctrl+End pressed and, once
+// that has settled, 30 letters typed at the end (xdotool, 100 ms apart): the CPU time of the
+// keys (until 2 s after the last) over 30 is the cost of a key at the end. Rounds in turn
+// (QN_BENCH_ROUNDS, 3 unless set), medians. Mousepad and FeatherPad are measured when
+// installed. The bar: the program's memory at most 1.2x Mousepad's.
 //
-// Needs an X display (DISPLAY); the other editors are started without a session bus, so each
-// is a process of its own.
+// Needs an X display (DISPLAY) with a window manager, and xdotool; the other editors are
+// started without a session bus, so each is a process of its own.
 
 #include "benchutil.h"
 #include "platform/cp932.h"
@@ -16,8 +18,10 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -38,7 +42,10 @@ namespace
 struct Seen {
     double rssMb = -1;
     double cpuSeconds = -1;
+    double keyMs = -1;
 };
+
+constexpr int kKeys = 30;
 
 double median(std::vector<double> v)
 {
@@ -66,6 +73,52 @@ Seen readProc(pid_t pid)
     return s;
 }
 
+// Runs xdotool with the arguments given; its output, or null when it failed.
+QByteArray xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    QByteArray out = p.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
+}
+
+// Clicks into the text, low in the window (the program's editor is its lower half), presses
+// Ctrl+End and types kKeys letters; the CPU time of the keys a key, in ms.
+double typeAtEnd(pid_t pid)
+{
+    // The window may not be mapped yet: the program's first is its main window.
+    const QByteArray found =
+        xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                 QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+    const QString window = QString::fromLatin1(found.split('\n').value(0));
+    if (window.isEmpty()) return -1;
+    const QByteArray geometry =
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                 QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    int width = 0, height = 0;
+    for (const QByteArray& line : geometry.split('\n')) {
+        if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+        if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+    }
+    if (width <= 0 || height <= 0) return -1;
+    if (xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                 QString::number(width / 2), QString::number(height * 85 / 100),
+                 QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
+                 QStringLiteral("ctrl+End")})
+            .isNull())
+        return -1;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double before = readProc(pid).cpuSeconds;
+    if (xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"),
+                 QString(kKeys, QLatin1Char('a'))})
+            .isNull())
+        return -1;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return (readProc(pid).cpuSeconds - before) * 1e3 / kKeys;
+}
+
 // Starts argv with env, lets it settle, reads it and ends it.
 Seen runOnce(const std::vector<QByteArray>& argv, const std::vector<QByteArray>& env,
              int settleSeconds)
@@ -81,6 +134,7 @@ Seen runOnce(const std::vector<QByteArray>& argv, const std::vector<QByteArray>&
     if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return {};
     std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
     Seen s = readProc(pid);
+    s.keyMs = typeAtEnd(pid);
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return {}; // it ended early: no figure
     kill(pid, SIGTERM);
@@ -118,7 +172,7 @@ struct Editor {
     const char* name;
     std::vector<QByteArray> argv;
     std::vector<QByteArray> env;
-    std::vector<double> rss, cpu;
+    std::vector<double> rss, cpu, keys;
 };
 
 } // namespace
@@ -160,6 +214,7 @@ int main()
          {QFile::encodeName(program)},
          childEnv(ourHome, {"XDG_RUNTIME_DIR=" + QFile::encodeName(ourHome) + "/run"}),
          {},
+         {},
          {}});
     const QByteArray text = QFile::encodeName(utf8File);
     const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
@@ -174,6 +229,7 @@ int main()
                            {QFile::encodeName(mousepad), text},
                            childEnv(home, {"GSETTINGS_BACKEND=keyfile"}),
                            {},
+                           {},
                            {}});
     }
     const QString featherpad = QStandardPaths::findExecutable(QStringLiteral("featherpad"));
@@ -181,6 +237,7 @@ int main()
         editors.push_back({"FeatherPad",
                            {QFile::encodeName(featherpad), text},
                            childEnv(tmp.path() + QStringLiteral("/featherpad"), {}),
+                           {},
                            {},
                            {}});
 
@@ -191,13 +248,19 @@ int main()
                 std::printf("%s did not run for %d s\n", e.name, settle);
                 return 2;
             }
+            if (s.keyMs < 0) {
+                std::printf("could not type into %s (xdotool)\n", e.name);
+                return 2;
+            }
             e.rss.push_back(s.rssMb);
             e.cpu.push_back(s.cpuSeconds);
+            e.keys.push_back(s.keyMs);
         }
     }
     for (const Editor& e : editors)
-        std::printf("%-11s %6.0f MB resident, %5.2f s CPU in its first %d s\n", e.name,
-                    median(e.rss), median(e.cpu), settle);
+        std::printf("%-11s %6.0f MB resident, %5.2f s CPU in its first %d s, %6.2f ms CPU a key "
+                    "at the end\n",
+                    e.name, median(e.rss), median(e.cpu), settle, median(e.keys));
     if (mousepad.isEmpty()) {
         std::printf("Mousepad is not installed: no ratio\n");
         return 0;
