@@ -198,15 +198,8 @@ int main()
     // The program keeps its settings beside itself and opens the memo named there.
     const QString ourHome = tmp.path() + QStringLiteral("/ours");
     const QString usr = ourHome + QStringLiteral("/usr");
-    QDir().mkpath(usr);
     const QString cur = usr + QStringLiteral("/memo.txt");
     const QString program = ourHome + QStringLiteral("/Quellnote2");
-    if (!writeFile(cur, memo) || !qn::bench::writeSettings(ourHome, usr, cur) ||
-        !QFile::copy(QStringLiteral(QN_PROGRAM), program))
-        return 2;
-    QDir().mkpath(ourHome + QStringLiteral("/run"));
-    QFile::setPermissions(ourHome + QStringLiteral("/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     std::vector<Editor> editors;
     editors.push_back(
@@ -218,13 +211,28 @@ int main()
          {}});
     const QByteArray text = QFile::encodeName(utf8File);
     const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
+    // Every editor starts each round afresh: what one kept of its last run (a session, the
+    // last file's state) must not change the next. Mousepad takes its settings from a key file,
+    // word wrap on.
+    const QString mousepadHome = tmp.path() + QStringLiteral("/mousepad");
+    const QString featherpadHome = tmp.path() + QStringLiteral("/featherpad");
+    const auto freshHomes = [&] {
+        // The program too: the keys typed leave a recovery copy and its settings a caret place.
+        return QDir(ourHome).removeRecursively() && QDir().mkpath(usr) &&
+               QDir().mkpath(ourHome + QStringLiteral("/run")) &&
+               QFile::setPermissions(ourHome + QStringLiteral("/run"), QFileDevice::ReadOwner |
+                                                                           QFileDevice::WriteOwner |
+                                                                           QFileDevice::ExeOwner) &&
+               writeFile(cur, memo) && qn::bench::writeSettings(ourHome, usr, cur) &&
+               QFile::copy(QStringLiteral(QN_PROGRAM), program) &&
+               QDir(mousepadHome).removeRecursively() && QDir(featherpadHome).removeRecursively() &&
+               QDir().mkpath(mousepadHome + QStringLiteral("/config/glib-2.0/settings")) &&
+               QDir().mkpath(featherpadHome) &&
+               writeFile(mousepadHome + QStringLiteral("/config/glib-2.0/settings/keyfile"),
+                         "[org/xfce/mousepad/preferences/view]\nword-wrap=true\n");
+    };
     if (!mousepad.isEmpty()) {
-        // Its settings from a key file, word wrap on.
-        const QString home = tmp.path() + QStringLiteral("/mousepad");
-        if (!QDir().mkpath(home + QStringLiteral("/config/glib-2.0/settings")) ||
-            !writeFile(home + QStringLiteral("/config/glib-2.0/settings/keyfile"),
-                       "[org/xfce/mousepad/preferences/view]\nword-wrap=true\n"))
-            return 2;
+        const QString& home = mousepadHome;
         editors.push_back({"Mousepad",
                            {QFile::encodeName(mousepad), text},
                            childEnv(home, {"GSETTINGS_BACKEND=keyfile"}),
@@ -236,12 +244,13 @@ int main()
     if (!featherpad.isEmpty()) // wraps lines unless told otherwise
         editors.push_back({"FeatherPad",
                            {QFile::encodeName(featherpad), text},
-                           childEnv(tmp.path() + QStringLiteral("/featherpad"), {}),
+                           childEnv(featherpadHome, {}),
                            {},
                            {},
                            {}});
 
     for (int round = 0; round < rounds; ++round) {
+        if (!freshHomes()) return 2;
         for (Editor& e : editors) {
             const Seen s = runOnce(e.argv, e.env, settle);
             if (s.rssMb < 0) {

@@ -281,8 +281,8 @@ void TSynEdit::takeMemoDocument(std::unique_ptr<MemoDocument> memo)
     // one, which stays alive (and empty) while the filled one is shown in its place.
     takeFreshDocument();
     const DocumentSettings kept = documentSettings(*this);
-    // Wrapping comes back after the swap: the editor then wraps what it shows and the rest
-    // when idle.
+    // Wrapping comes back after the swap: the editor then wraps what it shows (and, in a memo
+    // below kLazyLayoutBytes, the rest when idle).
     SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
     m_recordedDocument = SendScintillaPtrResult(SCI_GETDOCPOINTER);
     SendScintilla(SCI_ADDREFDOCUMENT, 0UL, m_recordedDocument);
@@ -315,7 +315,7 @@ void TSynEdit::putPieces(
     setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
     // Inserting into a wrapping editor lays out every line at once; with wrapping switched
-    // off for the load the editor wraps what it shows and the rest when idle. The old text
+    // off for the load the editor wraps what it shows, and only that in a big memo. The old text
     // goes first: switching wrapping off resets the height of every line still held.
     const int wrap = int(SendScintilla(SCI_GETWRAPMODE));
     if (SendScintilla(SCI_GETLENGTH) >= kFreshDocument)

@@ -173,7 +173,7 @@ public:
     void replaceEditorRange(int from, int to, const QByteArray& utf8);
     // While held, word wrap is off in a big memo: an edit of many lines (replacing all, its
     // undo) would otherwise make the editor lay out every line it brings at once. Released,
-    // the editor wraps again, what it shows first and the rest when idle. Holds nest.
+    // the editor wraps again what it shows. Holds nest.
     void holdWrap();
     void releaseWrap();
     // Undo and redo of a big change hold the wrap meanwhile.

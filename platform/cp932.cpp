@@ -365,11 +365,9 @@ const ThreeByteLengths& threeByteLengths()
 {
     static ThreeByteLengths lengths;
     [[maybe_unused]] static const bool filled = [] {
-        for (unsigned e0 = 0xE0; e0 < 0xF0; ++e0)
-            for (unsigned c1 = 0x80; c1 < 0xC0; ++c1)
-                for (unsigned c2 = 0x80; c2 < 0xC0; ++c2)
-                    lengths[threeByteSlot(e0, c1, c2)] =
-                        static_cast<std::uint8_t>(threeByteEntry(e0, c1, c2) >> 24);
+        const ThreeByteCodes& codes = threeByteCodes(); // every slot filled there
+        for (std::size_t slot = 0; slot < lengths.size(); ++slot)
+            lengths[slot] = static_cast<std::uint8_t>(codes[slot] >> 24);
         return true;
     }();
     return lengths;
