@@ -110,6 +110,41 @@ RecoveryCopy decodeSigned(RecoveryCopy copy, const QByteArray& data, const Secre
     return copy;
 }
 
+// A copy as it is written: what comes before the text, the text itself, what follows it. A
+// big memo's text is written from where it is, not copied into a buffer of the whole file.
+struct CopyPieces {
+    QByteArray head;
+    QByteArrayView text;
+    QByteArray tail;
+};
+
+CopyPieces encodePieces(const QString& memoPath, QByteArrayView text, const SecretBox* box)
+{
+    const QByteArray path = fileNameBytes(memoPath);
+    CopyPieces out;
+    out.text = text;
+    const QByteArray head = QByteArray::number(path.size()) + '\n' + path + '\n' +
+                            QByteArray::number(text.size()) + '\n';
+    const QByteArrayView newline("\n", 1);
+    if (box) {
+        const QByteArray headTag = tagOf(*box, kMagicSigned + head);
+        if (!headTag.isEmpty()) {
+            out.head = kMagicSigned + headTag + '\n' + head;
+            const QByteArrayView covered[] = {out.head, text, newline};
+            const auto tag = box->authenticate(covered);
+            out.tail = '\n' + (tag ? tag->toHex() : QByteArray()) + '\n';
+            return out;
+        }
+    }
+    out.head = kMagic + head;
+    QCryptographicHash sum(QCryptographicHash::Sha256);
+    sum.addData(out.head);
+    sum.addData(text);
+    sum.addData(newline);
+    out.tail = '\n' + sum.result().toHex() + '\n';
+    return out;
+}
+
 // Opens a copy only when it is a regular file of ours, never through a link.
 std::optional<QByteArray> readOwnFile(const QString& path)
 {
@@ -288,8 +323,9 @@ private:
         // The key is read once and held, not read from its file for every copy.
         if (!m_box || m_box->keyFilePath() != job.keyPath)
             m_box = std::make_unique<SecretBox>(job.keyPath);
-        return writeFileSafely(job.file, encodeRecoveryCopy(job.memo, job.text, m_box.get()), 0600,
-                               &why);
+        const CopyPieces copy = encodePieces(job.memo, job.text, m_box.get());
+        const QByteArrayView pieces[] = {copy.head, copy.text, copy.tail};
+        return writeFileSafely(job.file, pieces, 0600, &why);
     }
 
     std::mutex m_mu;
@@ -340,21 +376,10 @@ QString recoveryCopyPath(const QString& memoPath)
 
 QByteArray encodeRecoveryCopy(const QString& memoPath, const QByteArray& text, const SecretBox* box)
 {
-    const QByteArray path = fileNameBytes(memoPath);
-    if (box) {
-        const QByteArray head = QByteArray::number(path.size()) + '\n' + path + '\n' +
-                                QByteArray::number(text.size()) + '\n';
-        const QByteArray headTag = tagOf(*box, kMagicSigned + head);
-        if (!headTag.isEmpty()) {
-            QByteArray out = kMagicSigned + headTag + '\n' + head + text + '\n';
-            out += tagOf(*box, out) + '\n';
-            return out;
-        }
-    }
-    QByteArray out = kMagic;
-    out += QByteArray::number(path.size()) + '\n' + path + '\n';
-    out += QByteArray::number(text.size()) + '\n' + text + '\n';
-    out += checksum(out) + '\n';
+    const CopyPieces copy = encodePieces(memoPath, text, box);
+    QByteArray out;
+    out.reserve(copy.head.size() + copy.text.size() + copy.tail.size());
+    out.append(copy.head).append(copy.text).append(copy.tail);
     return out;
 }
 
