@@ -199,6 +199,8 @@ struct CopyJob {
     QString dir;     // recoveryDir()
     QString keyPath; // SecretBox::defaultKeyPath()
     QByteArray text;
+    // The text's buffer goes back to spareText() when written: made for this job alone.
+    bool reuseText = false;
     // Called on the writing thread with the outcome, before the job counts as done.
     std::function<void(bool ok)> report;
     std::shared_ptr<struct CopyOutcome> outcome;
@@ -208,6 +210,41 @@ struct CopyOutcome {
     std::optional<bool> written; // set when written or dropped
     QString why;
 };
+
+// One spare buffer for the text of the next copy made while typing: a big memo's copy then
+// fills memory already mapped, not fresh pages that each fault in. One at most, and none once
+// the memo's copy is removed (saved, edits dropped, closed).
+class SpareText
+{
+public:
+    QByteArray take()
+    {
+        std::lock_guard lock(m_mu);
+        return std::exchange(m_spare, QByteArray());
+    }
+    void giveBack(QByteArray&& text)
+    {
+        if (!text.isDetached()) return; // still someone else's too
+        std::lock_guard lock(m_mu);
+        if (m_spare.capacity() < text.capacity()) m_spare = std::move(text);
+    }
+    void clear()
+    {
+        QByteArray gone;
+        std::lock_guard lock(m_mu);
+        gone.swap(m_spare);
+    }
+
+private:
+    std::mutex m_mu;
+    QByteArray m_spare;
+};
+
+SpareText& spareText()
+{
+    static SpareText spare;
+    return spare;
+}
 
 std::function<void()>& writeHook()
 {
@@ -271,6 +308,7 @@ public:
         dropWaiting(memo);
         m_done.wait(lock, [&] { return m_writing != memo; });
         QFile::remove(file);
+        spareText().clear();
     }
 
 private:
@@ -284,6 +322,7 @@ private:
                 continue;
             }
             if (it->outcome) it->outcome->written = false;
+            if (it->reuseText) spareText().giveBack(std::move(it->text));
             it = m_queue.erase(it);
         }
         m_done.notify_all();
@@ -305,6 +344,8 @@ private:
             QString why;
             const bool ok = write(job, why);
             if (job.report) job.report(ok);
+            // Before the job counts as done, so a removal that waited for it drops the spare.
+            if (job.reuseText) spareText().giveBack(std::move(job.text));
             {
                 std::lock_guard lock(m_mu);
                 m_writing.clear();
@@ -498,6 +539,7 @@ TRecovery::~TRecovery()
 {
     // Reports of copies still on their way come to this object: they arrive before it goes.
     CopyWriter::instance().flush();
+    spareText().clear();
 }
 
 bool TRecovery::copyWanted()
@@ -521,7 +563,10 @@ void TRecovery::writeSoon()
     if (!copyWanted()) return;
     // The text is copied here; authenticating and writing it is the writing thread's.
     const QString memo = m_dm.S.CurFile;
-    CopyJob job = jobFor(memo, m_editor.editorText());
+    QByteArray text = spareText().take();
+    m_editor.copyEditorText(text);
+    CopyJob job = jobFor(memo, std::move(text));
+    job.reuseText = true;
     // The outcome comes back to this thread; this object outlives the report (its destructor
     // waits for the writer), and a report not yet delivered goes with it.
     job.report = [this, file = job.file](bool ok) {
