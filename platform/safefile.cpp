@@ -16,6 +16,13 @@ namespace qn
 
 bool writeFileSafely(const QString& path, const QByteArray& bytes, unsigned mode, QString* error)
 {
+    const QByteArrayView whole(bytes);
+    return writeFileSafely(path, std::span(&whole, 1), mode, error);
+}
+
+bool writeFileSafely(const QString& path, std::span<const QByteArrayView> pieces, unsigned mode,
+                     QString* error)
+{
     const QFileInfo info(path);
     const QByteArray native = QFile::encodeName(path);
     const QByteArray dir = QFile::encodeName(info.path());
@@ -32,17 +39,19 @@ bool writeFileSafely(const QString& path, const QByteArray& bytes, unsigned mode
     };
     if (fd < 0) return fail("create", false);
     if (::fchmod(fd, mode_t(mode)) != 0) return fail("mode", true);
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(left, 1 << 30)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return fail("write", true);
+    for (const QByteArrayView piece : pieces) {
+        const char* p = piece.data();
+        qsizetype left = piece.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(left, 1 << 30)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = ENOSPC;
+                return fail("write", true);
+            }
+            p += n;
+            left -= n;
         }
-        p += n;
-        left -= n;
     }
     if (::fsync(fd) != 0) return fail("sync", true);
     if (::rename(tmp.constData(), native.constData()) != 0) return fail("rename", true);

@@ -169,6 +169,27 @@ std::optional<QByteArray> SecretBox::authenticate(QByteArrayView data, bool crea
     return tag;
 }
 
+std::optional<QByteArray> SecretBox::authenticate(std::span<const QByteArrayView> pieces,
+                                                  bool create) const
+{
+    static_assert(crypto_auth_BYTES == crypto_auth_hmacsha512256_BYTES &&
+                  crypto_auth_KEYBYTES == crypto_auth_hmacsha512256_KEYBYTES);
+    if (!loadKey(create)) return std::nullopt;
+    unsigned char key[crypto_auth_KEYBYTES];
+    authKey(m_key, key);
+    // crypto_auth is HMAC-SHA-512-256; its steps give the same tag over pieces.
+    crypto_auth_hmacsha512256_state state;
+    crypto_auth_hmacsha512256_init(&state, key, sizeof key);
+    for (const QByteArrayView piece : pieces)
+        crypto_auth_hmacsha512256_update(
+            &state, reinterpret_cast<const unsigned char*>(piece.data()), quint64(piece.size()));
+    QByteArray tag(crypto_auth_BYTES, '\0');
+    crypto_auth_hmacsha512256_final(&state, reinterpret_cast<unsigned char*>(tag.data()));
+    sodium_memzero(&state, sizeof state);
+    sodium_memzero(key, sizeof key);
+    return tag;
+}
+
 bool SecretBox::verify(QByteArrayView data, QByteArrayView tag) const
 {
     if (tag.size() != crypto_auth_BYTES || !loadKey(false)) return false;

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <optional>
+#include <span>
 
 namespace qn
 {
@@ -37,6 +38,9 @@ public:
     // key derived from the secret key. Creates the key file when create is set and there is
     // none; nullopt when no key can be had.
     std::optional<QByteArray> authenticate(QByteArrayView data, bool create = true) const;
+    // The same tag over the pieces joined in order, without joining them.
+    std::optional<QByteArray> authenticate(std::span<const QByteArrayView> pieces,
+                                           bool create = true) const;
     // True when tag is authenticate(data) with this user's key.
     bool verify(QByteArrayView data, QByteArrayView tag) const;
 

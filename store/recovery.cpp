@@ -110,6 +110,41 @@ RecoveryCopy decodeSigned(RecoveryCopy copy, const QByteArray& data, const Secre
     return copy;
 }
 
+// A copy as it is written: what comes before the text, the text itself, what follows it. A
+// big memo's text is written from where it is, not copied into a buffer of the whole file.
+struct CopyPieces {
+    QByteArray head;
+    QByteArrayView text;
+    QByteArray tail;
+};
+
+CopyPieces encodePieces(const QString& memoPath, QByteArrayView text, const SecretBox* box)
+{
+    const QByteArray path = fileNameBytes(memoPath);
+    CopyPieces out;
+    out.text = text;
+    const QByteArray head = QByteArray::number(path.size()) + '\n' + path + '\n' +
+                            QByteArray::number(text.size()) + '\n';
+    const QByteArrayView newline("\n", 1);
+    if (box) {
+        const QByteArray headTag = tagOf(*box, kMagicSigned + head);
+        if (!headTag.isEmpty()) {
+            out.head = kMagicSigned + headTag + '\n' + head;
+            const QByteArrayView covered[] = {out.head, text, newline};
+            const auto tag = box->authenticate(covered);
+            out.tail = '\n' + (tag ? tag->toHex() : QByteArray()) + '\n';
+            return out;
+        }
+    }
+    out.head = kMagic + head;
+    QCryptographicHash sum(QCryptographicHash::Sha256);
+    sum.addData(out.head);
+    sum.addData(text);
+    sum.addData(newline);
+    out.tail = '\n' + sum.result().toHex() + '\n';
+    return out;
+}
+
 // Opens a copy only when it is a regular file of ours, never through a link.
 std::optional<QByteArray> readOwnFile(const QString& path)
 {
@@ -164,6 +199,8 @@ struct CopyJob {
     QString dir;     // recoveryDir()
     QString keyPath; // SecretBox::defaultKeyPath()
     QByteArray text;
+    // The text's buffer goes back to spareText() when written: made for this job alone.
+    bool reuseText = false;
     // Called on the writing thread with the outcome, before the job counts as done.
     std::function<void(bool ok)> report;
     std::shared_ptr<struct CopyOutcome> outcome;
@@ -173,6 +210,41 @@ struct CopyOutcome {
     std::optional<bool> written; // set when written or dropped
     QString why;
 };
+
+// One spare buffer for the text of the next copy made while typing: a big memo's copy then
+// fills memory already mapped, not fresh pages that each fault in. One at most, and none once
+// the memo's copy is removed (saved, edits dropped, closed).
+class SpareText
+{
+public:
+    QByteArray take()
+    {
+        std::lock_guard lock(m_mu);
+        return std::exchange(m_spare, QByteArray());
+    }
+    void giveBack(QByteArray&& text)
+    {
+        if (!text.isDetached()) return; // still someone else's too
+        std::lock_guard lock(m_mu);
+        if (m_spare.capacity() < text.capacity()) m_spare = std::move(text);
+    }
+    void clear()
+    {
+        QByteArray gone;
+        std::lock_guard lock(m_mu);
+        gone.swap(m_spare);
+    }
+
+private:
+    std::mutex m_mu;
+    QByteArray m_spare;
+};
+
+SpareText& spareText()
+{
+    static SpareText spare;
+    return spare;
+}
 
 std::function<void()>& writeHook()
 {
@@ -236,6 +308,7 @@ public:
         dropWaiting(memo);
         m_done.wait(lock, [&] { return m_writing != memo; });
         QFile::remove(file);
+        spareText().clear();
     }
 
 private:
@@ -249,6 +322,7 @@ private:
                 continue;
             }
             if (it->outcome) it->outcome->written = false;
+            if (it->reuseText) spareText().giveBack(std::move(it->text));
             it = m_queue.erase(it);
         }
         m_done.notify_all();
@@ -270,6 +344,8 @@ private:
             QString why;
             const bool ok = write(job, why);
             if (job.report) job.report(ok);
+            // Before the job counts as done, so a removal that waited for it drops the spare.
+            if (job.reuseText) spareText().giveBack(std::move(job.text));
             {
                 std::lock_guard lock(m_mu);
                 m_writing.clear();
@@ -288,8 +364,9 @@ private:
         // The key is read once and held, not read from its file for every copy.
         if (!m_box || m_box->keyFilePath() != job.keyPath)
             m_box = std::make_unique<SecretBox>(job.keyPath);
-        return writeFileSafely(job.file, encodeRecoveryCopy(job.memo, job.text, m_box.get()), 0600,
-                               &why);
+        const CopyPieces copy = encodePieces(job.memo, job.text, m_box.get());
+        const QByteArrayView pieces[] = {copy.head, copy.text, copy.tail};
+        return writeFileSafely(job.file, pieces, 0600, &why);
     }
 
     std::mutex m_mu;
@@ -340,21 +417,10 @@ QString recoveryCopyPath(const QString& memoPath)
 
 QByteArray encodeRecoveryCopy(const QString& memoPath, const QByteArray& text, const SecretBox* box)
 {
-    const QByteArray path = fileNameBytes(memoPath);
-    if (box) {
-        const QByteArray head = QByteArray::number(path.size()) + '\n' + path + '\n' +
-                                QByteArray::number(text.size()) + '\n';
-        const QByteArray headTag = tagOf(*box, kMagicSigned + head);
-        if (!headTag.isEmpty()) {
-            QByteArray out = kMagicSigned + headTag + '\n' + head + text + '\n';
-            out += tagOf(*box, out) + '\n';
-            return out;
-        }
-    }
-    QByteArray out = kMagic;
-    out += QByteArray::number(path.size()) + '\n' + path + '\n';
-    out += QByteArray::number(text.size()) + '\n' + text + '\n';
-    out += checksum(out) + '\n';
+    const CopyPieces copy = encodePieces(memoPath, text, box);
+    QByteArray out;
+    out.reserve(copy.head.size() + copy.text.size() + copy.tail.size());
+    out.append(copy.head).append(copy.text).append(copy.tail);
     return out;
 }
 
@@ -473,6 +539,7 @@ TRecovery::~TRecovery()
 {
     // Reports of copies still on their way come to this object: they arrive before it goes.
     CopyWriter::instance().flush();
+    spareText().clear();
 }
 
 bool TRecovery::copyWanted()
@@ -496,7 +563,10 @@ void TRecovery::writeSoon()
     if (!copyWanted()) return;
     // The text is copied here; authenticating and writing it is the writing thread's.
     const QString memo = m_dm.S.CurFile;
-    CopyJob job = jobFor(memo, m_editor.editorText());
+    QByteArray text = spareText().take();
+    m_editor.copyEditorText(text);
+    CopyJob job = jobFor(memo, std::move(text));
+    job.reuseText = true;
     // The outcome comes back to this thread; this object outlives the report (its destructor
     // waits for the writer), and a report not yet delivered goes with it.
     job.report = [this, file = job.file](bool ok) {

@@ -4,6 +4,7 @@
 
 #include "apphelpers.h"
 
+#include "platform/filename.h"
 #include "platform/secret.h"
 #include "store/changebar.h"
 #include "store/recovery.h"
@@ -165,6 +166,61 @@ TEST(Recovery, SaveWhileACopyIsBeingWrittenLeavesNoCopy)
     setRecoveryWriteHook({}); // waits for anything left to write
     EXPECT_FALSE(QFileInfo::exists(copy)) << "a write under way brought the copy back";
     EXPECT_EQ(writes.load(), 1) << "the copy waiting behind it was written after the save";
+    EXPECT_TRUE(f.p.boxes.empty());
+}
+
+// Copies made while typing are written in pieces from a text buffer used again from one copy to
+// the next. Each holds exactly the text of its moment, whether the memo grew or shrank, in the
+// form the reader checks: a tag over the header after the first line, one over everything
+// before it at the end.
+TEST(Recovery, CopiesWhileTypingHoldTheTextOfTheirMomentExactly)
+{
+    Fixture f;
+    f.p.start();
+    const QString memo = f.memo("b.txt");
+    const QString copy = recoveryCopyPath(memo);
+    const SecretBox box(SecretBox::defaultKeyPath());
+    const QByteArray kana = QString::fromUtf8("あいうえお漢字かな").toUtf8();
+    struct Step {
+        const char* name;
+        QByteArray text;
+    };
+    const Step steps[] = {
+        {"big", kana.repeated(30000)},
+        {"a little smaller", kana.repeated(20000) + "end"},
+        {"bigger", kana.repeated(40000)},
+        {"much smaller", "x"},
+        {"empty", ""},
+        {"big again", QByteArray("z").repeated(500000)},
+    };
+    for (const Step& step : steps) {
+        f.p.editor().setSelection(0, f.p.editor().memoLength());
+        f.p.editor().replaceSelectedEditorText(step.text);
+        ASSERT_EQ(f.p.editor().editorText(), step.text) << step.name;
+        ASSERT_TRUE(f.p.editor().memoModified()) << step.name;
+        f.p.form->recovery()->writeSoon();
+        setRecoveryWriteHook({}); // waits for the copy
+        const QByteArray bytes = readBytes(copy);
+
+        const QByteArray first = "Quellnote2 recovery 3\n";
+        const QByteArray path = fileNameBytes(memo);
+        const QByteArray fields = QByteArray::number(path.size()) + '\n' + path + '\n' +
+                                  QByteArray::number(step.text.size()) + '\n';
+        const auto headTag = box.authenticate(first + fields, false);
+        ASSERT_TRUE(headTag) << step.name;
+        QByteArray expected = first + headTag->toHex() + '\n' + fields + step.text + '\n';
+        const auto endTag = box.authenticate(expected, false);
+        ASSERT_TRUE(endTag) << step.name;
+        expected += endTag->toHex() + '\n';
+        EXPECT_EQ(bytes, expected) << step.name;
+        EXPECT_EQ(encodeRecoveryCopy(memo, step.text, &box), expected) << step.name;
+
+        const RecoveryCopy r = decodeRecoveryCopy(copy, bytes, &box);
+        EXPECT_TRUE(r.authentic) << step.name;
+        EXPECT_FALSE(r.damaged) << step.name;
+        EXPECT_EQ(r.text, step.text) << step.name;
+    }
+    EXPECT_EQ(f.recoveryFiles().size(), 1);
     EXPECT_TRUE(f.p.boxes.empty());
 }
 
