@@ -159,14 +159,7 @@ void authKey(const QByteArray& key, unsigned char out[crypto_auth_KEYBYTES])
 
 std::optional<QByteArray> SecretBox::authenticate(QByteArrayView data, bool create) const
 {
-    if (!loadKey(create)) return std::nullopt;
-    unsigned char key[crypto_auth_KEYBYTES];
-    authKey(m_key, key);
-    QByteArray tag(crypto_auth_BYTES, '\0');
-    crypto_auth(reinterpret_cast<unsigned char*>(tag.data()),
-                reinterpret_cast<const unsigned char*>(data.data()), quint64(data.size()), key);
-    sodium_memzero(key, sizeof key);
-    return tag;
+    return authenticate(std::span(&data, 1), create);
 }
 
 std::optional<QByteArray> SecretBox::authenticate(std::span<const QByteArrayView> pieces,
