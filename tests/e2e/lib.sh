@@ -7,14 +7,23 @@ e2e_setup() {
   mkdir -m 700 "$work/run"
   export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
   cp "$bin" "$work/Quellnote2"
+  trap e2e_cleanup EXIT
+  e2e_start_xvfb
+}
+
+# Starts a private X server for "$work" and exports its DISPLAY; sets xvfb_pid.
+e2e_start_xvfb() {
   # Xvfb picks a free display itself and names it: choosing one by looking for lock files
   # races with other servers started at the same moment (tests run side by side).
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  # A loaded machine may take a while to start the server; a program started before it answers
+  # aborts at once, so wait for it and say so when it never comes.
+  for _ in $(seq 1 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$work/display")"
-  for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  trap e2e_cleanup EXIT
+  for _ in $(seq 1 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer on $DISPLAY"
 }
 
 e2e_cleanup() {
@@ -24,7 +33,17 @@ e2e_cleanup() {
   rm -rf "$work"
 }
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# Says what failed and shows the end of each program log, so a failure on CI can be read.
+fail() {
+  echo "FAIL: $*" >&2
+  local log
+  for log in "$work"/*.log; do
+    [ -f "$log" ] || continue
+    echo "--- ${log##*/}" >&2
+    tail -n 30 "$log" >&2
+  done
+  exit 1
+}
 
 # Prints the id of the first visible window whose name matches, waiting up to 20 s.
 wait_window() {

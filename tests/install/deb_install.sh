@@ -55,13 +55,7 @@ exe=/usr/bin/Quellnote2
 home="$work/home"
 mkdir -p "$home" "$work/run"
 chmod 700 "$work/run"
-# Xvfb picks a free display itself and names it: choosing one by looking for lock files
-# races with other servers started at the same moment (tests run side by side).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+e2e_start_xvfb
 
 (cd / && exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_DOCUMENTS_DIR HOME="$home" \
    XDG_RUNTIME_DIR="$work/run" "$exe") >"$work/run.log" 2>&1 &
