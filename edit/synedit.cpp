@@ -7,7 +7,6 @@
 #include "platform/utf8.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <QAccessible>
 #include <QPainter>
@@ -183,14 +182,6 @@ QByteArray TSynEdit::editorText() const
 {
     const int len = int(SendScintilla(SCI_GETLENGTH));
     return QByteArray(rangePointer(0, len), len);
-}
-
-void TSynEdit::copyEditorText(QByteArray& into) const
-{
-    const int len = int(SendScintilla(SCI_GETLENGTH));
-    if (into.capacity() > 3 * qsizetype(len)) into = QByteArray();
-    into.resize(len);
-    if (len > 0) std::memcpy(into.data(), rangePointer(0, len), size_t(len));
 }
 
 bool TSynEdit::isEmpty() const

@@ -146,10 +146,6 @@ public:
     // The text as the editor holds it (UTF-8, line breaks as shown), whatever the memo's
     // encoding: it keeps every character, also those the memo's encoding cannot hold yet.
     QByteArray editorText() const;
-    // The same into a buffer of the caller's, reusing its allocation when it is large enough:
-    // a big memo's copy then touches no fresh memory. An allocation more than three times the
-    // text is let go instead, not kept for a memo that got much smaller.
-    void copyEditorText(QByteArray& into) const;
     bool isEmpty() const; // no text at all
     // Adds editor text (UTF-8, line breaks as shown) at the very end; the caret, the selection
     // and the view stay where they are. Inside an undo action it is part of that step.

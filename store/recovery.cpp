@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -79,6 +81,53 @@ bool tagHolds(const SecretBox* box, QByteArrayView data, const QByteArray& hex)
     return box && box->verify(data, QByteArray::fromHex(hex));
 }
 
+// An edit appended to a copy: "+<position> <bytes removed> <bytes inserted>\n", the inserted
+// bytes and "\n", then a line with the tag over the tag line before it, "\n" and the edit.
+// Each tag depends on every one before it, so edits are taken only whole and in their order.
+QByteArray editHead(qsizetype pos, qsizetype removed, qsizetype inserted)
+{
+    return '+' + QByteArray::number(pos) + ' ' + QByteArray::number(removed) + ' ' +
+           QByteArray::number(inserted) + '\n';
+}
+
+std::optional<QByteArray> editTag(const SecretBox& box, QByteArrayView before, QByteArrayView edit)
+{
+    const QByteArrayView covered[] = {before, QByteArrayView("\n", 1), edit};
+    return box.authenticate(covered, false);
+}
+
+// Applies the edits from pos on to text; false when one is not ours or does not fit the text.
+// An edit cut short (the machine stopped while it was written) ends the copy without harm.
+bool applyEdits(QByteArray& text, const QByteArray& data, qsizetype pos, QByteArray tag,
+                const SecretBox& box)
+{
+    while (pos < data.size()) {
+        const qsizetype nl = data.indexOf('\n', pos);
+        if (nl < 0) return true;
+        const QList<QByteArray> numbers = data.mid(pos, nl - pos).split(' ');
+        qint64 n[3] = {-1, -1, -1};
+        if (data[pos] != '+' || numbers.size() != 3) return false;
+        for (int i = 0; i < 3; ++i) {
+            bool ok = false;
+            n[i] = (i == 0 ? numbers[i].mid(1) : numbers[i]).toLongLong(&ok);
+            if (!ok || n[i] < 0 || n[i] > data.size() + text.size()) return false;
+        }
+        const qsizetype bytesEnd = nl + 1 + n[2];
+        const qsizetype tagEnd =
+            bytesEnd + 1 <= data.size() ? data.indexOf('\n', bytesEnd + 1) : -1;
+        if (tagEnd < 0) return true;
+        if (data[bytesEnd] != '\n') return false;
+        const QByteArray next = data.mid(bytesEnd + 1, tagEnd - bytesEnd - 1);
+        const QByteArray covered = tag + '\n' + data.mid(pos, bytesEnd + 1 - pos);
+        if (!box.verify(covered, QByteArray::fromHex(next))) return false;
+        if (n[0] > text.size() || n[1] > text.size() - n[0]) return false;
+        text.replace(n[0], n[1], QByteArrayView(data).sliced(nl + 1, n[2]));
+        tag = next;
+        pos = tagEnd + 1;
+    }
+    return true;
+}
+
 RecoveryCopy decodeSigned(RecoveryCopy copy, const QByteArray& data, const SecretBox* box)
 {
     copy.damaged = true;
@@ -106,7 +155,14 @@ RecoveryCopy decodeSigned(RecoveryCopy copy, const QByteArray& data, const Secre
     }
     copy.text = data.mid(textStart, len);
     const qsizetype end = textStart + len + 1;
-    copy.damaged = !tagHolds(box, QByteArrayView(data).first(end), data.mid(end).trimmed());
+    const qsizetype endTagEnd = data.indexOf('\n', end);
+    if (endTagEnd < 0) {
+        copy.damaged = !tagHolds(box, QByteArrayView(data).first(end), data.mid(end).trimmed());
+        return copy;
+    }
+    const QByteArray endTag = data.mid(end, endTagEnd - end);
+    if (!tagHolds(box, QByteArrayView(data).first(end), endTag)) return copy;
+    copy.damaged = !applyEdits(copy.text, data, endTagEnd + 1, endTag, *box);
     return copy;
 }
 
@@ -192,17 +248,24 @@ bool prepareRecoveryDir(const QString& dir, QString* why)
     return dirTrusted(dir, why);
 }
 
+// A copy made while typing is the edit since the copy before it, appended to the file, as long
+// as the file holds that copy: writing and authenticating a big memo whole every second of
+// typing was most of what a key cost. The whole text is written again when the edits would
+// make restoring slow: many of them, or more bytes than a part of the text.
+constexpr int kMaxEdits = 200;
+constexpr qsizetype kMinEditBytes = qsizetype(256) << 10;
+
 // One copy to write: everything taken from the window's thread when it was made.
 struct CopyJob {
     QString memo;
     QString file;    // recoveryCopyPath(memo)
     QString dir;     // recoveryDir()
     QString keyPath; // SecretBox::defaultKeyPath()
-    QByteArray text;
-    // The text's buffer goes back to spareText() when written: made for this job alone.
-    bool reuseText = false;
-    // Called on the writing thread with the outcome, before the job counts as done.
-    std::function<void(bool ok)> report;
+    QByteArray text; // the whole text; for an edit, the edit as appended without its tag
+    bool edit = false;
+    // Called on the writing thread with the outcome, before the job counts as done; retry: an
+    // edit could not be appended, and the next copy of the memo will be whole.
+    std::function<void(bool ok, bool retry)> report;
     std::shared_ptr<struct CopyOutcome> outcome;
 };
 
@@ -211,39 +274,45 @@ struct CopyOutcome {
     QString why;
 };
 
-// One spare buffer for the text of the next copy made while typing: a big memo's copy then
-// fills memory already mapped, not fresh pages that each fault in. One at most, and none once
-// the memo's copy is removed (saved, edits dropped, closed).
-class SpareText
-{
-public:
-    QByteArray take()
-    {
-        std::lock_guard lock(m_mu);
-        return std::exchange(m_spare, QByteArray());
-    }
-    void giveBack(QByteArray&& text)
-    {
-        if (!text.isDetached()) return; // still someone else's too
-        std::lock_guard lock(m_mu);
-        if (m_spare.capacity() < text.capacity()) m_spare = std::move(text);
-    }
-    void clear()
-    {
-        QByteArray gone;
-        std::lock_guard lock(m_mu);
-        gone.swap(m_spare);
-    }
-
-private:
-    std::mutex m_mu;
-    QByteArray m_spare;
+// Where the texts differ: the bytes of was from pos to pos + removed become inserted.
+struct TextEdit {
+    qsizetype pos = 0;
+    qsizetype removed = 0;
+    QByteArrayView inserted;
 };
 
-SpareText& spareText()
+TextEdit editBetween(QByteArrayView was, QByteArrayView now)
 {
-    static SpareText spare;
-    return spare;
+    const qsizetype common = std::min(was.size(), now.size());
+    qsizetype head = 0;
+    // Block by block first: memcmp runs far faster than a loop over bytes.
+    constexpr qsizetype kBlock = 4096;
+    while (head + kBlock <= common &&
+           std::memcmp(was.data() + head, now.data() + head, kBlock) == 0)
+        head += kBlock;
+    while (head < common && was[head] == now[head])
+        ++head;
+    qsizetype tail = 0;
+    const qsizetype tailMax = common - head;
+    while (tail + kBlock <= tailMax &&
+           std::memcmp(was.data() + was.size() - tail - kBlock,
+                       now.data() + now.size() - tail - kBlock, kBlock) == 0)
+        tail += kBlock;
+    while (tail < tailMax && was[was.size() - tail - 1] == now[now.size() - tail - 1])
+        ++tail;
+    return {head, was.size() - head - tail, now.sliced(head, now.size() - head - tail)};
+}
+
+// Writes all of data at the end of fd; false when any of it could not be.
+bool writeAll(int fd, QByteArrayView data)
+{
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.data() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
 }
 
 std::function<void()>& writeHook()
@@ -252,10 +321,10 @@ std::function<void()>& writeHook()
     return hook;
 }
 
-// Writes the copies on a thread of its own: authenticating the whole text and waiting for
-// fsync takes longer than a keystroke with a big memo. A copy waits for the writer in a queue
-// holding at most one per memo, a newer copy replacing the waiting one; one thread writes them
-// in turn, so the copies of a memo reach the disk in the order they were made.
+// Writes the copies on a thread of its own: authenticating a whole text and waiting for fsync
+// takes longer than a keystroke with a big memo. Copies wait for the writer in a queue and are
+// written in turn, so the copies of a memo reach the disk in the order they were made; a whole
+// copy replaces any of its memo still waiting.
 class CopyWriter
 {
 public:
@@ -275,11 +344,50 @@ public:
         if (m_thread.joinable()) m_thread.join();
     }
 
-    void submit(CopyJob job)
+    // Submits the copy of text: the edit since the memo's last copy when one can be appended,
+    // else the whole text. The text is read before this returns.
+    void submit(CopyJob job, QByteArrayView text, bool whole)
     {
         {
             std::lock_guard lock(m_mu);
-            dropWaiting(job.memo);
+            // One memo is open at a time: what is kept of others goes.
+            for (auto it = m_made.begin(); it != m_made.end();)
+                it = it->first == job.memo ? std::next(it) : m_made.erase(it);
+            auto made = m_made.find(job.memo);
+            if (!whole && made != m_made.end()) {
+                Made& m = made->second;
+                const TextEdit e = editBetween(m.text, text);
+                if (e.removed == 0 && e.inserted.isEmpty()) {
+                    // The copy on its way, or written, holds this text already.
+                    job.text.clear();
+                    job.edit = true;
+                } else if (m.edits < kMaxEdits && m.editBytes + e.inserted.size() <=
+                                                      std::max(kMinEditBytes, text.size() / 4)) {
+                    job.text = editHead(e.pos, e.removed, e.inserted.size());
+                    job.text.append(e.inserted).append('\n');
+                    job.edit = true;
+                    m.text.replace(e.pos, e.removed, e.inserted);
+                    m.editBytes += job.text.size();
+                    ++m.edits;
+                }
+            }
+            if (!job.edit) {
+                dropWaiting(job.memo);
+                Made& m = m_made[job.memo];
+                // The buffer is used again when no copy on its way still holds it; one much
+                // bigger than the text is let go instead, not kept for a memo that got smaller.
+                if (!m.text.isDetached() || m.text.capacity() > 3 * text.size())
+                    m.text = QByteArray();
+                m.text.resize(text.size());
+                if (!text.isEmpty()) std::memcpy(m.text.data(), text.data(), size_t(text.size()));
+                m.edits = 0;
+                m.editBytes = 0;
+                job.text = m.text;
+            }
+            if (job.edit && job.text.isEmpty()) {
+                if (job.outcome) job.outcome->written = true;
+                return;
+            }
             m_queue.push_back(std::move(job));
             if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
         }
@@ -300,19 +408,32 @@ public:
         m_done.wait(lock, [&] { return m_queue.empty() && m_writing.isEmpty(); });
     }
 
-    // The memo's waiting copy is dropped and one being written finished before the file goes,
-    // so no write that was under way brings it back.
+    // The memo's waiting copies are dropped and one being written finished before the file
+    // goes, so no write that was under way brings it back.
     void remove(const QString& memo, const QString& file)
     {
+        QByteArray text; // let go of after the lock
         std::unique_lock lock(m_mu);
         dropWaiting(memo);
         m_done.wait(lock, [&] { return m_writing != memo; });
         QFile::remove(file);
-        spareText().clear();
+        forget(memo, text);
     }
 
 private:
     CopyWriter() = default;
+
+    // What a memo's copy holds once the copies on their way are written.
+    struct Made {
+        QByteArray text;
+        int edits = 0;           // appended since the copy was last written whole
+        qsizetype editBytes = 0; // the same in bytes
+    };
+    // The file as written by this thread: its size, and the tag its last line holds.
+    struct Written {
+        qint64 size = 0;
+        QByteArray tag;
+    };
 
     void dropWaiting(const QString& memo) // with the lock held
     {
@@ -322,16 +443,26 @@ private:
                 continue;
             }
             if (it->outcome) it->outcome->written = false;
-            if (it->reuseText) spareText().giveBack(std::move(it->text));
             it = m_queue.erase(it);
         }
         m_done.notify_all();
+    }
+
+    // With the lock held; the text's buffer moves to gone, to be freed without the lock.
+    void forget(const QString& memo, QByteArray& gone)
+    {
+        if (auto it = m_made.find(memo); it != m_made.end()) {
+            gone.swap(it->second.text);
+            m_made.erase(it);
+        }
+        m_written.erase(memo);
     }
 
     void run()
     {
         for (;;) {
             CopyJob job;
+            std::optional<Written> written;
             {
                 std::unique_lock lock(m_mu);
                 m_work.wait(lock, [&] { return m_stop || !m_queue.empty(); });
@@ -339,13 +470,25 @@ private:
                 job = std::move(m_queue.front());
                 m_queue.pop_front();
                 m_writing = job.memo;
+                if (auto it = m_written.find(job.memo); it != m_written.end()) written = it->second;
             }
             if (const auto& hook = writeHook()) hook();
             QString why;
-            const bool ok = write(job, why);
-            if (job.report) job.report(ok);
-            // Before the job counts as done, so a removal that waited for it drops the spare.
-            if (job.reuseText) spareText().giveBack(std::move(job.text));
+            const bool ok = job.edit ? append(job, written, why) : write(job, written, why);
+            QByteArray gone;
+            {
+                std::lock_guard lock(m_mu);
+                if (ok && written) {
+                    m_written[job.memo] = *written;
+                } else {
+                    // Nothing more can be appended to this copy; what waits for it goes, and
+                    // the memo's next copy is whole.
+                    for (auto it = m_queue.begin(); it != m_queue.end();)
+                        it = it->memo == job.memo && it->edit ? m_queue.erase(it) : std::next(it);
+                    forget(job.memo, gone);
+                }
+            }
+            if (job.report) job.report(ok, !ok && job.edit);
             {
                 std::lock_guard lock(m_mu);
                 m_writing.clear();
@@ -358,35 +501,71 @@ private:
         }
     }
 
-    bool write(const CopyJob& job, QString& why)
+    SecretBox* box(const QString& keyPath)
     {
-        if (!prepareRecoveryDir(job.dir, &why)) return false;
         // The key is read once and held, not read from its file for every copy.
-        if (!m_box || m_box->keyFilePath() != job.keyPath)
-            m_box = std::make_unique<SecretBox>(job.keyPath);
-        const CopyPieces copy = encodePieces(job.memo, job.text, m_box.get());
+        if (!m_box || m_box->keyFilePath() != keyPath) m_box = std::make_unique<SecretBox>(keyPath);
+        return m_box.get();
+    }
+
+    bool write(const CopyJob& job, std::optional<Written>& written, QString& why)
+    {
+        written.reset();
+        if (!prepareRecoveryDir(job.dir, &why)) return false;
+        const CopyPieces copy = encodePieces(job.memo, job.text, box(job.keyPath));
         const QByteArrayView pieces[] = {copy.head, copy.text, copy.tail};
-        return writeFileSafely(job.file, pieces, 0600, &why);
+        if (!writeFileSafely(job.file, pieces, 0600, &why)) return false;
+        // Only a copy tagged with the user's key takes edits.
+        if (copy.head.startsWith(kMagicSigned))
+            written = Written{copy.head.size() + copy.text.size() + copy.tail.size(),
+                              copy.tail.mid(1, copy.tail.size() - 2)};
+        return true;
+    }
+
+    bool append(const CopyJob& job, std::optional<Written>& written, QString& why)
+    {
+        if (!written) return false;
+        const auto tag = editTag(*box(job.keyPath), written->tag, job.text);
+        if (!tag) return false;
+        // Appended only to the file this thread wrote, as long as it is: never through a link,
+        // never to a file that was removed, replaced or changed meanwhile.
+        const int fd = ::open(QFile::encodeName(job.file).constData(),
+                              O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            why = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        struct stat st = {};
+        const QByteArray tail = tag->toHex() + '\n';
+        const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                        st.st_size == written->size && writeAll(fd, job.text) &&
+                        writeAll(fd, tail) && ::fdatasync(fd) == 0;
+        ::close(fd);
+        if (!ok) return false;
+        written->size += job.text.size() + tail.size();
+        written->tag = tag->toHex();
+        return true;
     }
 
     std::mutex m_mu;
     std::condition_variable m_work; // a job or the end
     std::condition_variable m_done; // a job written or dropped
     std::deque<CopyJob> m_queue;
-    QString m_writing; // the memo whose copy is being written
+    std::map<QString, Made> m_made;       // the window's side of each copy
+    std::map<QString, Written> m_written; // the writing thread's side
+    QString m_writing;                    // the memo whose copy is being written
     bool m_stop = false;
     std::unique_ptr<SecretBox> m_box; // the writing thread's alone
     std::thread m_thread;
 };
 
-CopyJob jobFor(const QString& memoPath, QByteArray text)
+CopyJob jobFor(const QString& memoPath)
 {
     CopyJob job;
     job.memo = memoPath;
     job.file = recoveryCopyPath(memoPath);
     job.dir = recoveryDir();
     job.keyPath = SecretBox::defaultKeyPath();
-    job.text = std::move(text);
     return job;
 }
 
@@ -463,11 +642,11 @@ RecoveryCopy decodeRecoveryCopy(const QString& file, const QByteArray& data, con
 bool writeRecoveryCopy(const QString& memoPath, const QByteArray& text, QString* error)
 {
     // Through the writing thread, so it comes after any copy of the memo still on its way.
-    CopyJob job = jobFor(memoPath, text);
+    CopyJob job = jobFor(memoPath);
     const auto outcome = std::make_shared<CopyOutcome>();
     job.outcome = outcome;
     CopyWriter& writer = CopyWriter::instance();
-    writer.submit(std::move(job));
+    writer.submit(std::move(job), text, true);
     writer.waitFor(outcome);
     if (error) *error = outcome->why;
     return outcome->written.value_or(false);
@@ -539,7 +718,6 @@ TRecovery::~TRecovery()
 {
     // Reports of copies still on their way come to this object: they arrive before it goes.
     CopyWriter::instance().flush();
-    spareText().clear();
 }
 
 bool TRecovery::copyWanted()
@@ -561,26 +739,26 @@ bool TRecovery::copyWanted()
 void TRecovery::writeSoon()
 {
     if (!copyWanted()) return;
-    // The text is copied here; authenticating and writing it is the writing thread's.
-    const QString memo = m_dm.S.CurFile;
-    QByteArray text = spareText().take();
-    m_editor.copyEditorText(text);
-    CopyJob job = jobFor(memo, std::move(text));
-    job.reuseText = true;
+    // The edit since the last copy (or the text) is taken here; authenticating and writing it
+    // is the writing thread's.
+    CopyJob job = jobFor(m_dm.S.CurFile);
     // The outcome comes back to this thread; this object outlives the report (its destructor
     // waits for the writer), and a report not yet delivered goes with it.
-    job.report = [this, file = job.file](bool ok) {
+    job.report = [this, file = job.file](bool ok, bool retry) {
         QMetaObject::invokeMethod(
             this,
-            [this, file, ok] {
+            [this, file, ok, retry] {
                 if (ok)
                     Q_EMIT written(file);
+                else if (retry)
+                    m_timer.start(); // the copy is written whole next time
                 else
                     showFailure(true);
             },
             Qt::QueuedConnection);
     };
-    CopyWriter::instance().submit(std::move(job));
+    CopyWriter::instance().submit(std::move(job), m_editor.editorBytes(0, m_editor.length()),
+                                  false);
 }
 
 void TRecovery::writeNow()

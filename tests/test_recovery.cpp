@@ -169,10 +169,10 @@ TEST(Recovery, SaveWhileACopyIsBeingWrittenLeavesNoCopy)
     EXPECT_TRUE(f.p.boxes.empty());
 }
 
-// Copies made while typing are written in pieces from a text buffer used again from one copy to
-// the next. Each holds exactly the text of its moment, whether the memo grew or shrank, in the
-// form the reader checks: a tag over the header after the first line, one over everything
-// before it at the end.
+// Copies made while typing: the first is the whole text, written in pieces (a tag over the
+// header after the first line, one over everything before it at the end); the next ones append
+// the edit since the copy before, tagged over the tag before it, until the edits grow too big
+// and the whole text is written again. Each file holds exactly the text of its moment.
 TEST(Recovery, CopiesWhileTypingHoldTheTextOfTheirMomentExactly)
 {
     Fixture f;
@@ -180,19 +180,28 @@ TEST(Recovery, CopiesWhileTypingHoldTheTextOfTheirMomentExactly)
     const QString memo = f.memo("b.txt");
     const QString copy = recoveryCopyPath(memo);
     const SecretBox box(SecretBox::defaultKeyPath());
-    const QByteArray kana = QString::fromUtf8("あいうえお漢字かな").toUtf8();
+    const QByteArray kana = QString::fromUtf8("あいうえお漢字かな").toUtf8(); // 27 bytes
+    const QByteArray middle = QString::fromUtf8("中").toUtf8();
     struct Step {
         const char* name;
         QByteArray text;
+        bool whole;
+        // The edit appended, when not whole: where, how many bytes go, what comes.
+        qsizetype pos, removed;
+        QByteArray inserted;
     };
     const Step steps[] = {
-        {"big", kana.repeated(30000)},
-        {"a little smaller", kana.repeated(20000) + "end"},
-        {"bigger", kana.repeated(40000)},
-        {"much smaller", "x"},
-        {"empty", ""},
-        {"big again", QByteArray("z").repeated(500000)},
+        {"big", kana.repeated(30000), true, 0, 0, {}},
+        {"typed at the end", kana.repeated(30000) + "abc", false, 810000, 0, "abc"},
+        {"a little smaller", kana.repeated(20000) + "end", false, 540000, 270003, "end"},
+        {"bigger, more than a quarter new", kana.repeated(40000), true, 0, 0, {}},
+        {"a character in the middle", kana.repeated(20000) + middle + kana.repeated(20000), false,
+         540000, 0, middle},
+        {"much smaller", "x", false, 0, 1080003, "x"},
+        {"empty", "", false, 0, 1, ""},
+        {"big again", QByteArray("z").repeated(500000), true, 0, 0, {}},
     };
+    QByteArray before;
     for (const Step& step : steps) {
         f.p.editor().setSelection(0, f.p.editor().memoLength());
         f.p.editor().replaceSelectedEditorText(step.text);
@@ -202,25 +211,96 @@ TEST(Recovery, CopiesWhileTypingHoldTheTextOfTheirMomentExactly)
         setRecoveryWriteHook({}); // waits for the copy
         const QByteArray bytes = readBytes(copy);
 
-        const QByteArray first = "Quellnote2 recovery 3\n";
-        const QByteArray path = fileNameBytes(memo);
-        const QByteArray fields = QByteArray::number(path.size()) + '\n' + path + '\n' +
-                                  QByteArray::number(step.text.size()) + '\n';
-        const auto headTag = box.authenticate(first + fields, false);
-        ASSERT_TRUE(headTag) << step.name;
-        QByteArray expected = first + headTag->toHex() + '\n' + fields + step.text + '\n';
-        const auto endTag = box.authenticate(expected, false);
-        ASSERT_TRUE(endTag) << step.name;
-        expected += endTag->toHex() + '\n';
+        QByteArray expected;
+        if (step.whole) {
+            const QByteArray first = "Quellnote2 recovery 3\n";
+            const QByteArray path = fileNameBytes(memo);
+            const QByteArray fields = QByteArray::number(path.size()) + '\n' + path + '\n' +
+                                      QByteArray::number(step.text.size()) + '\n';
+            const auto headTag = box.authenticate(first + fields, false);
+            ASSERT_TRUE(headTag) << step.name;
+            expected = first + headTag->toHex() + '\n' + fields + step.text + '\n';
+            const auto endTag = box.authenticate(expected, false);
+            ASSERT_TRUE(endTag) << step.name;
+            expected += endTag->toHex() + '\n';
+            EXPECT_EQ(encodeRecoveryCopy(memo, step.text, &box), expected) << step.name;
+        } else {
+            const QByteArray lastTag =
+                before.chopped(1).mid(before.chopped(1).lastIndexOf('\n') + 1);
+            const QByteArray edit =
+                '+' + QByteArray::number(step.pos) + ' ' + QByteArray::number(step.removed) + ' ' +
+                QByteArray::number(step.inserted.size()) + '\n' + step.inserted + '\n';
+            const auto tag = box.authenticate(lastTag + '\n' + edit, false);
+            ASSERT_TRUE(tag) << step.name;
+            expected = before + edit + tag->toHex() + '\n';
+        }
         EXPECT_EQ(bytes, expected) << step.name;
-        EXPECT_EQ(encodeRecoveryCopy(memo, step.text, &box), expected) << step.name;
 
         const RecoveryCopy r = decodeRecoveryCopy(copy, bytes, &box);
         EXPECT_TRUE(r.authentic) << step.name;
         EXPECT_FALSE(r.damaged) << step.name;
         EXPECT_EQ(r.text, step.text) << step.name;
+        before = bytes;
     }
     EXPECT_EQ(f.recoveryFiles().size(), 1);
+    EXPECT_TRUE(f.p.boxes.empty());
+}
+
+// A copy with edits appended is read edit by edit: one cut short (the machine stopped while it
+// was written) ends it, one changed makes it damaged; a copy removed under the program is
+// written whole again at once, not left without the edits.
+TEST(Recovery, EditsAppendedAreTakenWholeAndInOrder)
+{
+    Fixture f;
+    f.p.start();
+    const QString copy = recoveryCopyPath(f.memo("b.txt"));
+    const SecretBox box(SecretBox::defaultKeyPath());
+    const auto copyNow = [&] {
+        f.p.form->recovery()->writeSoon();
+        setRecoveryWriteHook({});
+        return readBytes(copy);
+    };
+    QTest::keyClicks(&f.p.editor(), "one ");
+    const QByteArray first = copyNow();
+    f.p.editor().setCaretOffset(f.p.editor().memoLength());
+    QTest::keyClicks(&f.p.editor(), "two");
+    const QByteArray second = copyNow();
+    QTest::keyClicks(&f.p.editor(), "!");
+    const QByteArray third = copyNow();
+    ASSERT_TRUE(second.startsWith(first) && third.startsWith(second));
+    ASSERT_GT(second.size(), first.size());
+
+    QByteArray changed = third;
+    changed[second.size() + changed.mid(second.size()).indexOf('!')] = '?';
+    QByteArray reordered = first + third.mid(second.size()) + second.mid(first.size());
+    struct Case {
+        const char* name;
+        QByteArray data;
+        bool damaged;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"as written", third, false, "one bravo\r\ntwo!"},
+        {"last edit cut in its tag", third.chopped(5), false, "one bravo\r\ntwo"},
+        {"last edit cut in its text", third.left(second.size() + 9), false, "one bravo\r\ntwo"},
+        {"last edit changed", changed, true, "one bravo\r\ntwo"},
+        {"edits in another order", reordered, true, "one bravo\r\n"},
+    };
+    for (const Case& c : cases) {
+        const RecoveryCopy r = decodeRecoveryCopy(copy, c.data, &box);
+        EXPECT_TRUE(r.authentic) << c.name;
+        EXPECT_EQ(r.damaged, c.damaged) << c.name;
+        EXPECT_EQ(r.text, c.text) << c.name;
+    }
+
+    ASSERT_TRUE(QFile::remove(copy));
+    QTest::keyClicks(&f.p.editor(), " three");
+    f.p.form->recovery()->writeSoon(); // the edit finds no copy to go into
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(copy); }, 3000));
+    setRecoveryWriteHook({});
+    const RecoveryCopy again = decodeRecoveryCopy(copy, readBytes(copy), &box);
+    EXPECT_FALSE(again.damaged);
+    EXPECT_EQ(again.text, "one bravo\r\ntwo! three");
     EXPECT_TRUE(f.p.boxes.empty());
 }
 

@@ -19,13 +19,22 @@ xdotool windowfocus --sync "$main"; sleep 0.3
 xdotool key ctrl+End
 xdotool type --delay 40 "typed before the crash"
 
-# Wait for the recovery copy to hold the last keystroke, then kill without any warning.
+# Wait for the recovery copy to hold the last keystroke (it is written within a second of a
+# key, the later keys appended to it), then kill without any warning.
 copy_dir="$work/state/Quellnote2/recovery"
 for _ in $(seq 1 100); do
-  if grep -qs "typed before the crash" "$copy_dir"/*.qnrecover; then break; fi
+  ls "$copy_dir"/*.qnrecover >/dev/null 2>&1 && break
   sleep 0.1
 done
-grep -qs "typed before the crash" "$copy_dir"/*.qnrecover || fail "no recovery copy written"
+ls "$copy_dir"/*.qnrecover >/dev/null 2>&1 || fail "no recovery copy written"
+last=""; still=0
+for _ in $(seq 1 150); do
+  now=$(stat -c '%s %Y' "$copy_dir"/*.qnrecover 2>/dev/null)
+  if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; last=$now; fi
+  [ "$still" -ge 25 ] && break
+  sleep 0.1
+done
+[ "$still" -ge 25 ] || fail "the recovery copy kept changing"
 [ "$(stat -c %a "$copy_dir"/*.qnrecover)" = 600 ] || fail "recovery copy is not private"
 kill -9 "$first"
 wait "$first" 2>/dev/null
