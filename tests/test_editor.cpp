@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextCharFormat>
 #include <gtest/gtest.h>
+#include <random>
 
 #include "testsupport.h"
 
@@ -235,6 +236,102 @@ TEST(Editor, TypingRestylesTheEditedStretchOnly)
     EXPECT_EQ(styleAt(line1 + 10), int(TSynURISyn::Default));
     // None of this styled the memo beyond what is shown.
     EXPECT_LT(int(ed.SendScintilla(QsciScintilla::SCI_GETENDSTYLED)), 64 * 1024);
+}
+
+// The editor component keeps styles as runs: after any mix of styling, insertions and
+// deletions each byte has the style a byte-per-byte record would give it (inserted text
+// unstyled, also inside a styled run).
+TEST(Editor, StylesFollowInsertionsAndDeletionsByteForByte)
+{
+    QsciScintilla sci; // no highlighter: the styles are the test's alone
+    std::mt19937 random(7);
+    const auto below = [&random](int n) { return n <= 0 ? 0 : int(random() % unsigned(n)); };
+    std::vector<char> model;
+    const auto check = [&](const char* what, int step) {
+        const int length = int(sci.SendScintilla(QsciScintilla::SCI_GETLENGTH));
+        ASSERT_EQ(size_t(length), model.size()) << what << " " << step;
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ(char(sci.SendScintilla(QsciScintilla::SCI_GETSTYLEAT, i)), model[size_t(i)])
+                << what << " " << step << " at " << i;
+        EXPECT_EQ(sci.SendScintilla(QsciScintilla::SCI_GETSTYLEAT, length), 0) << what;
+    };
+    const QByteArray start = QByteArray("abcdefghij\n").repeated(200);
+    sci.SendScintilla(QsciScintilla::SCI_SETTEXT, start.constData());
+    model.assign(size_t(start.size()), 0);
+    for (int step = 0; step < 600; ++step) {
+        const int length = int(model.size());
+        switch (below(3)) {
+        case 0: { // style a stretch with runs of a few styles
+            const int from = below(length), n = below(std::min(200, length - from) + 1);
+            QByteArray styles(n, 0);
+            for (int i = 0; i < n;) {
+                const int run = 1 + below(40);
+                const char value = char(below(4));
+                for (int k = 0; k < run && i < n; ++k, ++i)
+                    styles[i] = value;
+            }
+            sci.SendScintilla(QsciScintilla::SCI_STARTSTYLING, from);
+            sci.SendScintilla(QsciScintilla::SCI_SETSTYLINGEX, static_cast<unsigned long>(n),
+                              styles.constData());
+            std::copy(styles.begin(), styles.end(), model.begin() + from);
+            check("styled", step);
+            break;
+        }
+        case 1: { // insert, often inside or at the edge of a styled run
+            const int at = below(length + 1), n = 1 + below(30);
+            const QByteArray text(n, 'x');
+            sci.SendScintilla(QsciScintilla::SCI_INSERTTEXT, at, text.constData());
+            model.insert(model.begin() + at, size_t(n), char(0));
+            check("inserted", step);
+            break;
+        }
+        default: { // delete, across run boundaries
+            const int at = below(length), n = below(std::min(60, length - at) + 1);
+            sci.SendScintilla(QsciScintilla::SCI_DELETERANGE, at, n);
+            model.erase(model.begin() + at, model.begin() + at + n);
+            check("deleted", step);
+            break;
+        }
+        }
+        if (testing::Test::HasFatalFailure()) return;
+    }
+    // A style set on one byte, and the whole text set to one style.
+    sci.SendScintilla(QsciScintilla::SCI_STARTSTYLING, 5);
+    sci.SendScintilla(QsciScintilla::SCI_SETSTYLING, 1UL, 3);
+    model[5] = 3;
+    check("one byte", 0);
+    sci.SendScintilla(QsciScintilla::SCI_STARTSTYLING, 0);
+    sci.SendScintilla(QsciScintilla::SCI_SETSTYLING, static_cast<unsigned long>(model.size()), 2);
+    std::fill(model.begin(), model.end(), char(2));
+    check("all", 0);
+
+    // Drawing reads a line's styles as a range: red where style 1 is, nowhere else.
+    sci.SendScintilla(QsciScintilla::SCI_SETTEXT, "abcdefghijklmnop");
+    for (int margin = 0; margin < 5; ++margin)
+        sci.SendScintilla(QsciScintilla::SCI_SETMARGINWIDTHN, margin, 0L);
+    sci.SendScintilla(QsciScintilla::SCI_STYLESETFORE, 0, 0x000000L);
+    sci.SendScintilla(QsciScintilla::SCI_STYLESETFORE, 1, 0x0000FFL); // BGR: red
+    const QByteArray styles("\0\0\0\0\1\1\1\1\0\0\0\0\1\1\1\1", 16);
+    sci.SendScintilla(QsciScintilla::SCI_STARTSTYLING, 0);
+    sci.SendScintilla(QsciScintilla::SCI_SETSTYLINGEX, 16UL, styles.constData());
+    sci.resize(400, 100);
+    sci.show();
+    QCoreApplication::processEvents();
+    const QImage image = sci.viewport()->grab().toImage();
+    const int rowHeight = int(sci.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0));
+    for (int group = 0; group < 4; ++group) {
+        const int x0 = int(sci.SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0, group * 4));
+        const int x1 =
+            int(sci.SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0, group * 4 + 4));
+        int red = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int y = 0; y < rowHeight; ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 100 && c.blue() < 100) ++red;
+            }
+        EXPECT_EQ(red > 0, styles[group * 4] == 1)
+            << "letters " << group * 4 << " to " << group * 4 + 3;
+    }
 }
 
 TEST(Editor, PlainClickOnALinkOpensIt)
