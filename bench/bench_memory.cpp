@@ -5,7 +5,8 @@
 // while (QN_BENCH_SETTLE seconds, 20 unless set); then its resident memory and the CPU time it
 // has used are read. Then, as a user would, the text is clicked, Ctrl+End pressed and, once
 // that has settled, 30 letters typed at the end (xdotool, 100 ms apart): the CPU time of the
-// keys (until 2 s after the last) over 30 is the cost of a key at the end. Rounds in turn
+// keys (until 2 s after the last) over 30 is the cost of a key at the end; then as much for 30
+// more, which no longer pay for what a memo's first edit costs once. Rounds in turn
 // (QN_BENCH_ROUNDS, 3 unless set), medians. Mousepad and FeatherPad are measured when
 // installed. The bar: the program's memory at most 1.2x Mousepad's.
 //
@@ -43,6 +44,7 @@ struct Seen {
     double rssMb = -1;
     double cpuSeconds = -1;
     double keyMs = -1;
+    double moreKeyMs = -1;
 };
 
 constexpr int kKeys = 30;
@@ -85,15 +87,21 @@ QByteArray xdotool(const QStringList& args)
 }
 
 // Clicks into the text, low in the window (the program's editor is its lower half), presses
-// Ctrl+End and types kKeys letters; the CPU time of the keys a key, in ms.
-double typeAtEnd(pid_t pid)
+// Ctrl+End and types kKeys letters, and then kKeys more; the CPU time of the keys a key, in ms,
+// of each batch: the first holds what the first edit of a memo costs once (its first recovery
+// copy), the second what typing on costs.
+struct Keys {
+    double first = -1, more = -1;
+};
+
+Keys typeAtEnd(pid_t pid)
 {
     // The window may not be mapped yet: the program's first is its main window.
     const QByteArray found =
         xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                  QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
     const QString window = QString::fromLatin1(found.split('\n').value(0));
-    if (window.isEmpty()) return -1;
+    if (window.isEmpty()) return {};
     const QByteArray geometry =
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
                  QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
@@ -102,21 +110,27 @@ double typeAtEnd(pid_t pid)
         if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
         if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
     }
-    if (width <= 0 || height <= 0) return -1;
+    if (width <= 0 || height <= 0) return {};
     if (xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                  QString::number(width / 2), QString::number(height * 85 / 100),
                  QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
                  QStringLiteral("ctrl+End")})
             .isNull())
-        return -1;
+        return {};
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const double before = readProc(pid).cpuSeconds;
-    if (xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"),
-                 QString(kKeys, QLatin1Char('a'))})
-            .isNull())
-        return -1;
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    return (readProc(pid).cpuSeconds - before) * 1e3 / kKeys;
+    const auto keys = [pid] {
+        const double before = readProc(pid).cpuSeconds;
+        if (xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"),
+                     QString(kKeys, QLatin1Char('a'))})
+                .isNull())
+            return -1.0;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return (readProc(pid).cpuSeconds - before) * 1e3 / kKeys;
+    };
+    Keys out;
+    out.first = keys();
+    out.more = out.first < 0 ? -1 : keys();
+    return out;
 }
 
 // Starts argv with env, lets it settle, reads it and ends it.
@@ -134,7 +148,9 @@ Seen runOnce(const std::vector<QByteArray>& argv, const std::vector<QByteArray>&
     if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return {};
     std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
     Seen s = readProc(pid);
-    s.keyMs = typeAtEnd(pid);
+    const Keys keys = typeAtEnd(pid);
+    s.keyMs = keys.first;
+    s.moreKeyMs = keys.more;
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return {}; // it ended early: no figure
     kill(pid, SIGTERM);
@@ -172,7 +188,7 @@ struct Editor {
     const char* name;
     std::vector<QByteArray> argv;
     std::vector<QByteArray> env;
-    std::vector<double> rss, cpu, keys;
+    std::vector<double> rss, cpu, keys, moreKeys;
 };
 
 } // namespace
@@ -208,6 +224,7 @@ int main()
          childEnv(ourHome, {"XDG_RUNTIME_DIR=" + QFile::encodeName(ourHome) + "/run"}),
          {},
          {},
+         {},
          {}});
     const QByteArray text = QFile::encodeName(utf8File);
     const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
@@ -238,6 +255,7 @@ int main()
                            childEnv(home, {"GSETTINGS_BACKEND=keyfile"}),
                            {},
                            {},
+                           {},
                            {}});
     }
     const QString featherpad = QStandardPaths::findExecutable(QStringLiteral("featherpad"));
@@ -245,6 +263,7 @@ int main()
         editors.push_back({"FeatherPad",
                            {QFile::encodeName(featherpad), text},
                            childEnv(featherpadHome, {}),
+                           {},
                            {},
                            {},
                            {}});
@@ -257,19 +276,21 @@ int main()
                 std::printf("%s did not run for %d s\n", e.name, settle);
                 return 2;
             }
-            if (s.keyMs < 0) {
+            if (s.keyMs < 0 || s.moreKeyMs < 0) {
                 std::printf("could not type into %s (xdotool)\n", e.name);
                 return 2;
             }
             e.rss.push_back(s.rssMb);
             e.cpu.push_back(s.cpuSeconds);
             e.keys.push_back(s.keyMs);
+            e.moreKeys.push_back(s.moreKeyMs);
         }
     }
     for (const Editor& e : editors)
-        std::printf("%-11s %6.0f MB resident, %5.2f s CPU in its first %d s, %6.2f ms CPU a key "
-                    "at the end\n",
-                    e.name, median(e.rss), median(e.cpu), settle, median(e.keys));
+        std::printf("%-11s %6.0f MB resident, %5.2f s CPU in its first %d s, CPU a key at the "
+                    "end: %6.2f ms (first %d), %6.2f ms (next %d)\n",
+                    e.name, median(e.rss), median(e.cpu), settle, median(e.keys), kKeys,
+                    median(e.moreKeys), kKeys);
     if (mousepad.isEmpty()) {
         std::printf("Mousepad is not installed: no ratio\n");
         return 0;

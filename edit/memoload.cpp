@@ -11,6 +11,7 @@
 #include <QAccessible>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <future>
 
@@ -101,6 +102,25 @@ qsizetype linesPieceEnd(QByteArrayView text, qsizetype from)
     if (text.size() - from <= kFillPiece) return text.size();
     const qsizetype lf = text.indexOf('\n', from + kFillPiece);
     return lf < 0 ? text.size() : lf + 1;
+}
+
+// Whether reading a code page 932 memo of these bytes gives exactly text. Read piece by piece,
+// so a big memo's text is not made a second time.
+bool cp932ReadsAs(QByteArrayView file, QByteArrayView text)
+{
+    // Other line breaks, or none at the end, would be read as others.
+    if (!hasOnlyCrLfBreaks(file) || (!file.isEmpty() && !file.endsWith("\r\n"))) return false;
+    qsizetype done = 0;
+    for (qsizetype at = 0; at < file.size();) {
+        const qsizetype end = linesPieceEnd(file, at);
+        const QByteArray piece = cp932::toUtf8(file.sliced(at, end - at));
+        if (piece.size() > text.size() - done ||
+            std::memcmp(piece.constData(), text.data() + done, size_t(piece.size())) != 0)
+            return false;
+        done += piece.size();
+        at = end;
+    }
+    return done == text.size();
 }
 
 // The end of the piece from `from` in UTF-8 text: at the start of a character from kFillPiece
@@ -356,6 +376,19 @@ void TSynEdit::finishLoad(int wrap, bool wasReadOnly)
     m_editedLine = -1;
     m_caretLine = 0;
     setReadOnly(wasReadOnly);
+    resetBase(m_fileBytes);
+}
+
+void TSynEdit::resetBase(const QByteArray& fileBytes)
+{
+    m_base = {fileBytes, m_format.encoding};
+    emit textReset();
+}
+
+QByteArray TSynEdit::editorTextOfFile(const QByteArray& fileBytes, MemoEncoding encoding)
+{
+    const PreparedMemo memo = prepareMemo(fileBytes, encoding);
+    return memo.converted.isNull() ? memo.text.toByteArray() : memo.converted;
 }
 
 void TSynEdit::adoptFile(const MemoFormat& format, const QByteArray& fileBytes,
@@ -538,6 +571,7 @@ bool TSynEdit::reloadMemoFile(const QByteArray& fileBytes)
     setReadOnly(wasReadOnly);
     const bool formatWasChanged = m_formatChanged;
     adoptFile(memo.format, fileBytes, memo.lineBreak);
+    resetBase(fileBytes);
     m_markedModified = false;
     SendScintilla(SCI_SETSAVEPOINT);
     // The header's mark and the status bar follow.
@@ -559,6 +593,14 @@ void TSynEdit::markSaved(const QByteArray& fileBytes)
 {
     m_fileBytes = fileBytes;
     clearModified();
+    // The saved bytes become the base when reading them gives this very text. Reading a code
+    // page 932 memo ends it with a line break, and a few characters come back as others (the
+    // cent sign as its full-width form): the bytes are read back to see.
+    const int len = int(SendScintilla(SCI_GETLENGTH));
+    const QByteArrayView text(rangePointer(0, len), len);
+    const bool readsBack =
+        isUtf8() ? m_format.bom || !text.startsWith(kUtf8Bom) : cp932ReadsAs(fileBytes, text);
+    if (readsBack) resetBase(fileBytes);
 }
 
 bool TSynEdit::setMemoEncoding(MemoEncoding encoding)

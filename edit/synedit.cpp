@@ -55,7 +55,12 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
     });
     // Blanks left at the end of an edited line go when the caret leaves the line.
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int pos, int type, const char*, int length, int, int, int, int, int, int) {
+            [this](int pos, int type, const char* text, int length, int, int, int, int, int, int) {
+                // Insertions and deletions given late by quietEdits come here too, in order.
+                if (type & SC_MOD_INSERTTEXT)
+                    emit textEdited(pos, 0, QByteArrayView(text, text ? length : 0));
+                else if (type & SC_MOD_DELETETEXT)
+                    emit textEdited(pos, length, {});
                 const int held = SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE;
                 const bool heldBack = m_quietDepth > 0 && (type & held);
                 if (heldBack) {

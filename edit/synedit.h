@@ -100,6 +100,16 @@ public:
     // The memo's file now holds these bytes: clears the modified flag.
     void markSaved(const QByteArray& fileBytes);
 
+    // What the text was last read from, or saved as when the saved bytes read back as it: a
+    // memo file's bytes and their encoding. Null bytes when the text was set otherwise.
+    struct MemoBase {
+        QByteArray bytes;
+        MemoEncoding encoding = MemoEncoding::Cp932;
+    };
+    const MemoBase& memoBase() const { return m_base; }
+    // The editor text a memo file's bytes read as in that encoding, as loading them gives it.
+    static QByteArray editorTextOfFile(const QByteArray& fileBytes, MemoEncoding encoding);
+
     MemoEncoding memoEncoding() const { return m_format.encoding; }
     // The line break the editor puts in: CR LF in a code page 932 memo, the memo's own in UTF-8.
     QByteArray lineBreak() const;
@@ -256,6 +266,13 @@ public:
     int sciPosFromOffset(int offset) const;
     int offsetFromSciPos(int pos) const;
 
+Q_SIGNALS:
+    // A change of the text as it is made, in editor bytes: at pos, removed bytes went and
+    // inserted came. Not told of a memo's text being read in: textReset follows that.
+    void textEdited(int pos, int removed, QByteArrayView inserted);
+    // The text is now exactly what memoBase() reads as (with null bytes: text set otherwise).
+    void textReset();
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -295,6 +312,9 @@ private:
 
     MemoFormat m_format;
     QByteArray m_fileBytes; // the bytes the file holds; null when not known
+    MemoBase m_base;
+    // The text is read or written anew from these bytes: they become the base.
+    void resetBase(const QByteArray& fileBytes);
     // While a document filled off the main thread is shown: the empty one QScintilla took for
     // shown, kept alive by a reference of ours so that its record stays true.
     void* m_recordedDocument = nullptr;

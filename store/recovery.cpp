@@ -17,6 +17,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -44,6 +45,9 @@ const QByteArray kMagic = "Quellnote2 recovery 2\n";
 // header (so a copy cut short is still known as ours) and another ends the copy. A checksum
 // anyone can compute would let a planted copy pass for ours.
 const QByteArray kMagicSigned = "Quellnote2 recovery 3\n";
+// The fourth holds, in place of the text, the bytes of the memo's file it was read from: the
+// first copy of a big memo then needs no copy of its text.
+const QByteArray kMagicMemoBase = "Quellnote2 recovery 4\n";
 const QString kSuffix = QStringLiteral(".qnrecover");
 
 QByteArray checksum(QByteArrayView data)
@@ -128,74 +132,134 @@ bool applyEdits(QByteArray& text, const QByteArray& data, qsizetype pos, QByteAr
     return true;
 }
 
-RecoveryCopy decodeSigned(RecoveryCopy copy, const QByteArray& data, const SecretBox* box)
+// Reads a line of at most 18 bytes at pos, without its "\n"; nothing when there is none.
+std::optional<QByteArray> readShortLine(const QByteArray& data, qsizetype& pos)
+{
+    const qsizetype nl = data.indexOf('\n', pos);
+    if (nl < 0 || nl - pos > 18) return std::nullopt;
+    QByteArray line = data.mid(pos, nl - pos);
+    pos = nl + 1;
+    return line;
+}
+
+std::optional<qint64> readNumberLine(const QByteArray& data, qsizetype& pos)
+{
+    const auto line = readShortLine(data, pos);
+    bool ok = false;
+    const qint64 n = line ? line->toLongLong(&ok) : -1;
+    if (!ok || n < 0) return std::nullopt;
+    return n;
+}
+
+const QByteArray kCp932Name = "cp932";
+const QByteArray kUtf8Name = "utf8";
+
+std::optional<MemoEncoding> encodingNamed(const QByteArray& name)
+{
+    if (name == kCp932Name) return MemoEncoding::Cp932;
+    if (name == kUtf8Name) return MemoEncoding::Utf8;
+    return std::nullopt;
+}
+
+// Both tagged forms: the third holds the editor's text, the fourth the bytes of the memo's file
+// the text was read from, in their encoding, with the length of the text they read as; edits
+// may follow either.
+RecoveryCopy decodeSigned(RecoveryCopy copy, const QByteArray& data, const SecretBox* box,
+                          const QByteArray& magic)
 {
     copy.damaged = true;
-    qsizetype pos = kMagicSigned.size();
+    qsizetype pos = magic.size();
     const qsizetype tagEnd = data.indexOf('\n', pos);
     if (tagEnd < 0) return copy;
     const QByteArray headTag = data.mid(pos, tagEnd - pos);
     const qsizetype headStart = tagEnd + 1;
     pos = headStart;
     const auto path = readField(data, pos);
-    const qsizetype lenEnd = path ? data.indexOf('\n', pos) : -1;
-    if (lenEnd < 0 || lenEnd - pos > 18) return copy;
-    bool ok = false;
-    const qint64 len = data.mid(pos, lenEnd - pos).toLongLong(&ok);
-    if (!ok || len < 0) return copy;
-    const QByteArray head = kMagicSigned + data.mid(headStart, lenEnd + 1 - headStart);
+    if (!path) return copy;
+    std::optional<MemoEncoding> encoding;
+    qint64 textLength = -1;
+    if (magic == kMagicMemoBase) {
+        const auto name = readShortLine(data, pos);
+        encoding = name ? encodingNamed(*name) : std::nullopt;
+        const auto length = readNumberLine(data, pos);
+        if (!encoding || !length) return copy;
+        textLength = *length;
+    }
+    const auto len = readNumberLine(data, pos);
+    if (!len) return copy;
+    const QByteArray head = magic + data.mid(headStart, pos - headStart);
     if (!tagHolds(box, head, headTag)) return copy;
     copy.authentic = true;
     copy.editorText = true;
     copy.memoPath = fileNameFromBytes(*path);
-    const qsizetype textStart = lenEnd + 1;
-    if (textStart + len + 1 > data.size() || data[textStart + len] != '\n') {
-        copy.text = data.mid(textStart); // cut short: what was written of the text
+    const auto readAs = [&encoding](const QByteArray& base) {
+        return encoding ? TSynEdit::editorTextOfFile(base, *encoding) : base;
+    };
+    const qsizetype textStart = pos;
+    if (textStart + *len + 1 > data.size() || data[textStart + *len] != '\n') {
+        copy.text = readAs(data.mid(textStart)); // cut short: what was written of it
         return copy;
     }
-    copy.text = data.mid(textStart, len);
-    const qsizetype end = textStart + len + 1;
+    copy.text = readAs(data.mid(textStart, *len));
+    const qsizetype end = textStart + *len + 1;
     const qsizetype endTagEnd = data.indexOf('\n', end);
     if (endTagEnd < 0) {
-        copy.damaged = !tagHolds(box, QByteArrayView(data).first(end), data.mid(end).trimmed());
+        copy.damaged = !tagHolds(box, QByteArrayView(data).first(end), data.mid(end).trimmed()) ||
+                       (encoding && copy.text.size() != textLength);
         return copy;
     }
     const QByteArray endTag = data.mid(end, endTagEnd - end);
     if (!tagHolds(box, QByteArrayView(data).first(end), endTag)) return copy;
+    // Edits are made to the text as the program read it; should these bytes read as another
+    // text now, they cannot be applied.
+    if (encoding && copy.text.size() != textLength) return copy;
     copy.damaged = !applyEdits(copy.text, data, endTagEnd + 1, endTag, *box);
     return copy;
 }
 
-// A copy as it is written: what comes before the text, the text itself, what follows it. A
-// big memo's text is written from where it is, not copied into a buffer of the whole file.
+// A copy as it is written: what comes before the text (or the memo's bytes), the text itself,
+// what follows it. A big memo's text is written from where it is, not copied into a buffer of
+// the whole file.
 struct CopyPieces {
     QByteArray head;
     QByteArrayView text;
     QByteArray tail;
+    bool tagged = false;
 };
 
-CopyPieces encodePieces(const QString& memoPath, QByteArrayView text, const SecretBox* box)
+// base: the editor's text, or with an encoding the memo file's bytes that read as a text of
+// textLength bytes. Untagged (no key), only the text can be written: nothing for memo bytes.
+std::optional<CopyPieces> encodePieces(const QString& memoPath, QByteArrayView base,
+                                       const SecretBox* box,
+                                       std::optional<MemoEncoding> encoding = std::nullopt,
+                                       qsizetype textLength = 0)
 {
     const QByteArray path = fileNameBytes(memoPath);
     CopyPieces out;
-    out.text = text;
-    const QByteArray head = QByteArray::number(path.size()) + '\n' + path + '\n' +
-                            QByteArray::number(text.size()) + '\n';
+    out.text = base;
+    QByteArray head = QByteArray::number(path.size()) + '\n' + path + '\n';
+    if (encoding)
+        head += (*encoding == MemoEncoding::Utf8 ? kUtf8Name : kCp932Name) + '\n' +
+                QByteArray::number(textLength) + '\n';
+    head += QByteArray::number(base.size()) + '\n';
     const QByteArrayView newline("\n", 1);
+    const QByteArray& magic = encoding ? kMagicMemoBase : kMagicSigned;
     if (box) {
-        const QByteArray headTag = tagOf(*box, kMagicSigned + head);
+        const QByteArray headTag = tagOf(*box, magic + head);
         if (!headTag.isEmpty()) {
-            out.head = kMagicSigned + headTag + '\n' + head;
-            const QByteArrayView covered[] = {out.head, text, newline};
+            out.head = magic + headTag + '\n' + head;
+            const QByteArrayView covered[] = {out.head, base, newline};
             const auto tag = box->authenticate(covered);
             out.tail = '\n' + (tag ? tag->toHex() : QByteArray()) + '\n';
+            out.tagged = true;
             return out;
         }
     }
+    if (encoding) return std::nullopt;
     out.head = kMagic + head;
     QCryptographicHash sum(QCryptographicHash::Sha256);
     sum.addData(out.head);
-    sum.addData(text);
+    sum.addData(base);
     sum.addData(newline);
     out.tail = '\n' + sum.result().toHex() + '\n';
     return out;
@@ -248,12 +312,16 @@ bool prepareRecoveryDir(const QString& dir, QString* why)
     return dirTrusted(dir, why);
 }
 
-// A copy made while typing is the edit since the copy before it, appended to the file, as long
-// as the file holds that copy: writing and authenticating a big memo whole every second of
-// typing was most of what a key cost. The whole text is written again when the edits would
-// make restoring slow: many of them, or more bytes than a part of the text.
-constexpr int kMaxEdits = 200;
+// Past these the next copy takes the editor's text as its base again: restoring applies every
+// edit in turn, and an edit in the middle of a big text moves all that follows it.
+constexpr size_t kMaxEdits = 500;
 constexpr qsizetype kMinEditBytes = qsizetype(256) << 10;
+
+quint64 nextGeneration()
+{
+    static std::atomic<quint64> next{1};
+    return next++;
+}
 
 // One copy to write: everything taken from the window's thread when it was made.
 struct CopyJob {
@@ -261,10 +329,15 @@ struct CopyJob {
     QString file;    // recoveryCopyPath(memo)
     QString dir;     // recoveryDir()
     QString keyPath; // SecretBox::defaultKeyPath()
-    QByteArray text; // the whole text; for an edit, the edit as appended without its tag
-    bool edit = false;
-    // Called on the writing thread with the outcome, before the job counts as done; retry: an
-    // edit could not be appended, and the next copy of the memo will be whole.
+    bool append = false;
+    // A whole copy: the base as the journal holds it.
+    QByteArray base;
+    std::optional<MemoEncoding> encoding;
+    qsizetype baseLength = 0;
+    // The edits: after the base, or appended to the file.
+    std::vector<RecoveryJournal::Edit> edits;
+    // Called on the writing thread with the outcome, before the job counts as done; retry: the
+    // edits could not be appended, and the next copy of the memo will be whole.
     std::function<void(bool ok, bool retry)> report;
     std::shared_ptr<struct CopyOutcome> outcome;
 };
@@ -274,33 +347,11 @@ struct CopyOutcome {
     QString why;
 };
 
-// Where the texts differ: the bytes of was from pos to pos + removed become inserted.
-struct TextEdit {
-    qsizetype pos = 0;
-    qsizetype removed = 0;
-    QByteArrayView inserted;
-};
-
-TextEdit editBetween(QByteArrayView was, QByteArrayView now)
+QByteArray editRecord(const RecoveryJournal::Edit& e)
 {
-    const qsizetype common = std::min(was.size(), now.size());
-    qsizetype head = 0;
-    // Block by block first: memcmp runs far faster than a loop over bytes.
-    constexpr qsizetype kBlock = 4096;
-    while (head + kBlock <= common &&
-           std::memcmp(was.data() + head, now.data() + head, kBlock) == 0)
-        head += kBlock;
-    while (head < common && was[head] == now[head])
-        ++head;
-    qsizetype tail = 0;
-    const qsizetype tailMax = common - head;
-    while (tail + kBlock <= tailMax &&
-           std::memcmp(was.data() + was.size() - tail - kBlock,
-                       now.data() + now.size() - tail - kBlock, kBlock) == 0)
-        tail += kBlock;
-    while (tail < tailMax && was[was.size() - tail - 1] == now[now.size() - tail - 1])
-        ++tail;
-    return {head, was.size() - head - tail, now.sliced(head, now.size() - head - tail)};
+    QByteArray out = editHead(e.pos, e.removed, e.inserted.size());
+    out.append(e.inserted).append('\n');
+    return out;
 }
 
 // Writes all of data at the end of fd; false when any of it could not be.
@@ -321,7 +372,7 @@ std::function<void()>& writeHook()
     return hook;
 }
 
-// Writes the copies on a thread of its own: authenticating a whole text and waiting for fsync
+// Writes the copies on a thread of its own: authenticating a whole base and waiting for fsync
 // takes longer than a keystroke with a big memo. Copies wait for the writer in a queue and are
 // written in turn, so the copies of a memo reach the disk in the order they were made; a whole
 // copy replaces any of its memo still waiting.
@@ -344,50 +395,35 @@ public:
         if (m_thread.joinable()) m_thread.join();
     }
 
-    // Submits the copy of text: the edit since the memo's last copy when one can be appended,
-    // else the whole text. The text is read before this returns.
-    void submit(CopyJob job, QByteArrayView text, bool whole)
+    // Submits the copy of what the journal holds: the edits not yet written when the memo's
+    // file holds the rest of them, else the base and every edit.
+    void submit(CopyJob job, const RecoveryJournal& journal)
     {
         {
             std::lock_guard lock(m_mu);
-            // One memo is open at a time: what is kept of others goes.
+            // One memo is open at a time: what is known of others' copies goes.
             for (auto it = m_made.begin(); it != m_made.end();)
                 it = it->first == job.memo ? std::next(it) : m_made.erase(it);
             auto made = m_made.find(job.memo);
-            if (!whole && made != m_made.end()) {
-                Made& m = made->second;
-                const TextEdit e = editBetween(m.text, text);
-                if (e.removed == 0 && e.inserted.isEmpty()) {
-                    // The copy on its way, or written, holds this text already.
-                    job.text.clear();
-                    job.edit = true;
-                } else if (m.edits < kMaxEdits && m.editBytes + e.inserted.size() <=
-                                                      std::max(kMinEditBytes, text.size() / 4)) {
-                    job.text = editHead(e.pos, e.removed, e.inserted.size());
-                    job.text.append(e.inserted).append('\n');
-                    job.edit = true;
-                    m.text.replace(e.pos, e.removed, e.inserted);
-                    m.editBytes += job.text.size();
-                    ++m.edits;
+            size_t from = 0;
+            if (made != m_made.end() && made->second.generation == journal.generation &&
+                made->second.edits <= journal.edits.size()) {
+                from = made->second.edits;
+                if (from == journal.edits.size()) {
+                    // The copy on its way, or written, holds all of it already.
+                    if (job.outcome) job.outcome->written = true;
+                    return;
                 }
-            }
-            if (!job.edit) {
+                job.append = true;
+            } else {
                 dropWaiting(job.memo);
-                Made& m = m_made[job.memo];
-                // The buffer is used again when no copy on its way still holds it; one much
-                // bigger than the text is let go instead, not kept for a memo that got smaller.
-                if (!m.text.isDetached() || m.text.capacity() > 3 * text.size())
-                    m.text = QByteArray();
-                m.text.resize(text.size());
-                if (!text.isEmpty()) std::memcpy(m.text.data(), text.data(), size_t(text.size()));
-                m.edits = 0;
-                m.editBytes = 0;
-                job.text = m.text;
+                job.base = journal.base;
+                job.encoding = journal.encoding;
+                job.baseLength = journal.baseLength;
             }
-            if (job.edit && job.text.isEmpty()) {
-                if (job.outcome) job.outcome->written = true;
-                return;
-            }
+            for (size_t i = from; i < journal.edits.size(); ++i)
+                job.edits.push_back(journal.edits[i]);
+            m_made[job.memo] = {journal.generation, journal.edits.size()};
             m_queue.push_back(std::move(job));
             if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
         }
@@ -412,22 +448,21 @@ public:
     // goes, so no write that was under way brings it back.
     void remove(const QString& memo, const QString& file)
     {
-        QByteArray text; // let go of after the lock
         std::unique_lock lock(m_mu);
         dropWaiting(memo);
         m_done.wait(lock, [&] { return m_writing != memo; });
         QFile::remove(file);
-        forget(memo, text);
+        m_made.erase(memo);
+        m_written.erase(memo);
     }
 
 private:
     CopyWriter() = default;
 
-    // What a memo's copy holds once the copies on their way are written.
+    // What the memo's copy holds once the copies on their way are written.
     struct Made {
-        QByteArray text;
-        int edits = 0;           // appended since the copy was last written whole
-        qsizetype editBytes = 0; // the same in bytes
+        quint64 generation = 0;
+        size_t edits = 0;
     };
     // The file as written by this thread: its size, and the tag its last line holds.
     struct Written {
@@ -448,16 +483,6 @@ private:
         m_done.notify_all();
     }
 
-    // With the lock held; the text's buffer moves to gone, to be freed without the lock.
-    void forget(const QString& memo, QByteArray& gone)
-    {
-        if (auto it = m_made.find(memo); it != m_made.end()) {
-            gone.swap(it->second.text);
-            m_made.erase(it);
-        }
-        m_written.erase(memo);
-    }
-
     void run()
     {
         for (;;) {
@@ -474,21 +499,21 @@ private:
             }
             if (const auto& hook = writeHook()) hook();
             QString why;
-            const bool ok = job.edit ? append(job, written, why) : write(job, written, why);
-            QByteArray gone;
+            const bool ok = job.append ? append(job, written, why) : write(job, written, why);
             {
                 std::lock_guard lock(m_mu);
                 if (ok && written) {
                     m_written[job.memo] = *written;
                 } else {
-                    // Nothing more can be appended to this copy; what waits for it goes, and
-                    // the memo's next copy is whole.
+                    // Nothing can be appended to this copy: edits waiting for it go, and the
+                    // memo's next copy is whole.
                     for (auto it = m_queue.begin(); it != m_queue.end();)
-                        it = it->memo == job.memo && it->edit ? m_queue.erase(it) : std::next(it);
-                    forget(job.memo, gone);
+                        it = it->memo == job.memo && it->append ? m_queue.erase(it) : std::next(it);
+                    m_made.erase(job.memo);
+                    m_written.erase(job.memo);
                 }
             }
-            if (job.report) job.report(ok, !ok && job.edit);
+            if (job.report) job.report(ok, !ok && job.append);
             {
                 std::lock_guard lock(m_mu);
                 m_writing.clear();
@@ -508,25 +533,56 @@ private:
         return m_box.get();
     }
 
+    // The job's edits as appended, each with its tag over the tag before it; lastTag goes
+    // from the copy's last tag to the last edit's. Empty when a tag could not be made.
+    QByteArray taggedEdits(const CopyJob& job, QByteArray& lastTag)
+    {
+        QByteArray out;
+        for (const RecoveryJournal::Edit& e : job.edits) {
+            const QByteArray record = editRecord(e);
+            const auto tag = editTag(*box(job.keyPath), lastTag, record);
+            if (!tag) return {};
+            lastTag = tag->toHex();
+            out.append(record).append(lastTag).append('\n');
+        }
+        return out;
+    }
+
     bool write(const CopyJob& job, std::optional<Written>& written, QString& why)
     {
         written.reset();
         if (!prepareRecoveryDir(job.dir, &why)) return false;
-        const CopyPieces copy = encodePieces(job.memo, job.text, box(job.keyPath));
-        const QByteArrayView pieces[] = {copy.head, copy.text, copy.tail};
+        SecretBox* key = box(job.keyPath);
+        std::optional<CopyPieces> copy =
+            encodePieces(job.memo, job.base, key, job.encoding, job.baseLength);
+        QByteArray text; // without a key: the text itself, edits and all
+        if (!copy || !copy->tagged) {
+            text = job.encoding ? TSynEdit::editorTextOfFile(job.base, *job.encoding) : job.base;
+            // Untagged edits cannot be told from planted ones: they go into the text.
+            for (const RecoveryJournal::Edit& e : job.edits) {
+                if (e.pos > text.size() || e.removed > text.size() - e.pos) return false;
+                text.replace(e.pos, e.removed, e.inserted);
+            }
+            copy = encodePieces(job.memo, text, nullptr);
+        }
+        QByteArray lastTag = copy->tail.mid(1, copy->tail.size() - 2);
+        const QByteArray edits = copy->tagged ? taggedEdits(job, lastTag) : QByteArray();
+        if (copy->tagged && !job.edits.empty() && edits.isEmpty()) return false;
+        const QByteArrayView pieces[] = {copy->head, copy->text, copy->tail, edits};
+        const qint64 size =
+            copy->head.size() + copy->text.size() + copy->tail.size() + edits.size();
         if (!writeFileSafely(job.file, pieces, 0600, &why)) return false;
         // Only a copy tagged with the user's key takes edits.
-        if (copy.head.startsWith(kMagicSigned))
-            written = Written{copy.head.size() + copy.text.size() + copy.tail.size(),
-                              copy.tail.mid(1, copy.tail.size() - 2)};
+        if (copy->tagged) written = Written{size, lastTag};
         return true;
     }
 
     bool append(const CopyJob& job, std::optional<Written>& written, QString& why)
     {
         if (!written) return false;
-        const auto tag = editTag(*box(job.keyPath), written->tag, job.text);
-        if (!tag) return false;
+        QByteArray lastTag = written->tag;
+        const QByteArray data = taggedEdits(job, lastTag);
+        if (data.isEmpty()) return false;
         // Appended only to the file this thread wrote, as long as it is: never through a link,
         // never to a file that was removed, replaced or changed meanwhile.
         const int fd = ::open(QFile::encodeName(job.file).constData(),
@@ -536,14 +592,12 @@ private:
             return false;
         }
         struct stat st = {};
-        const QByteArray tail = tag->toHex() + '\n';
         const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                        st.st_size == written->size && writeAll(fd, job.text) &&
-                        writeAll(fd, tail) && ::fdatasync(fd) == 0;
+                        st.st_size == written->size && writeAll(fd, data) && ::fdatasync(fd) == 0;
         ::close(fd);
         if (!ok) return false;
-        written->size += job.text.size() + tail.size();
-        written->tag = tag->toHex();
+        written->size += data.size();
+        written->tag = lastTag;
         return true;
     }
 
@@ -567,6 +621,20 @@ CopyJob jobFor(const QString& memoPath)
     job.dir = recoveryDir();
     job.keyPath = SecretBox::defaultKeyPath();
     return job;
+}
+
+// Writes the journal's copy and waits for it.
+bool writeJournal(const QString& memoPath, const RecoveryJournal& journal, QString* error)
+{
+    // Through the writing thread, so it comes after any copy of the memo still on its way.
+    CopyJob job = jobFor(memoPath);
+    const auto outcome = std::make_shared<CopyOutcome>();
+    job.outcome = outcome;
+    CopyWriter& writer = CopyWriter::instance();
+    writer.submit(std::move(job), journal);
+    writer.waitFor(outcome);
+    if (error) *error = outcome->why;
+    return outcome->written.value_or(false);
 }
 
 } // namespace
@@ -596,7 +664,7 @@ QString recoveryCopyPath(const QString& memoPath)
 
 QByteArray encodeRecoveryCopy(const QString& memoPath, const QByteArray& text, const SecretBox* box)
 {
-    const CopyPieces copy = encodePieces(memoPath, text, box);
+    const CopyPieces copy = *encodePieces(memoPath, text, box);
     QByteArray out;
     out.reserve(copy.head.size() + copy.text.size() + copy.tail.size());
     out.append(copy.head).append(copy.text).append(copy.tail);
@@ -607,7 +675,8 @@ RecoveryCopy decodeRecoveryCopy(const QString& file, const QByteArray& data, con
 {
     RecoveryCopy copy;
     copy.file = file;
-    if (data.startsWith(kMagicSigned)) return decodeSigned(std::move(copy), data, box);
+    for (const QByteArray& magic : {kMagicSigned, kMagicMemoBase})
+        if (data.startsWith(magic)) return decodeSigned(std::move(copy), data, box, magic);
     qsizetype pos = 0;
     copy.editorText = data.startsWith(kMagic);
     if (!copy.editorText && !data.startsWith(kMagicMemoBytes)) {
@@ -641,15 +710,61 @@ RecoveryCopy decodeRecoveryCopy(const QString& file, const QByteArray& data, con
 
 bool writeRecoveryCopy(const QString& memoPath, const QByteArray& text, QString* error)
 {
-    // Through the writing thread, so it comes after any copy of the memo still on its way.
-    CopyJob job = jobFor(memoPath);
-    const auto outcome = std::make_shared<CopyOutcome>();
-    job.outcome = outcome;
-    CopyWriter& writer = CopyWriter::instance();
-    writer.submit(std::move(job), text, true);
-    writer.waitFor(outcome);
-    if (error) *error = outcome->why;
-    return outcome->written.value_or(false);
+    RecoveryJournal journal;
+    journal.rebase(text, std::nullopt, text.size());
+    return writeJournal(memoPath, journal, error);
+}
+
+void RecoveryJournal::rebase(QByteArray newBase, std::optional<MemoEncoding> newEncoding,
+                             qsizetype textLength)
+{
+    generation = nextGeneration();
+    usable = true;
+    base = std::move(newBase);
+    encoding = newEncoding;
+    baseLength = length = textLength;
+    edits.clear();
+    editBytes = 0;
+    sealed = 0;
+}
+
+void RecoveryJournal::drop()
+{
+    generation = nextGeneration();
+    usable = false;
+    base = QByteArray();
+    edits.clear();
+    editBytes = 0;
+    sealed = 0;
+}
+
+void RecoveryJournal::add(qsizetype pos, qsizetype removed, QByteArrayView inserted)
+{
+    if (!usable) return;
+    if (pos < 0 || removed < 0 || pos > length || removed > length - pos) {
+        drop(); // not the text it thought it was: the next copy takes the editor's text
+        return;
+    }
+    length += inserted.size() - removed;
+    // Typing goes into the last edit not yet written: a letter typed after it, or one taken back.
+    if (edits.size() > sealed) {
+        Edit& last = edits.back();
+        const qsizetype lastEnd = last.pos + last.inserted.size();
+        if (last.removed == 0 && removed == 0 && pos == lastEnd) {
+            last.inserted.append(inserted);
+            editBytes += inserted.size();
+            return;
+        }
+        if (last.removed == 0 && inserted.isEmpty() && pos + removed == lastEnd &&
+            pos >= last.pos) {
+            last.inserted.chop(removed);
+            return;
+        }
+    }
+    edits.push_back({pos, removed, inserted.toByteArray()});
+    // The record's own line counts too.
+    editBytes += inserted.size() + 32;
+    if (edits.size() > kMaxEdits || editBytes > std::max(kMinEditBytes, baseLength / 4)) drop();
 }
 
 void removeRecoveryCopy(const QString& memoPath)
@@ -712,6 +827,23 @@ TRecovery::TRecovery(TDataModule1& dm, TSynEdit& editor, RecoveryHost host, QObj
     connect(&m_editor, &QsciScintilla::textChanged, this, [this] {
         if (!m_timer.isActive()) m_timer.start();
     });
+    connect(&m_editor, &TSynEdit::textReset, this, [this] {
+        const TSynEdit::MemoBase& base = m_editor.memoBase();
+        if (base.bytes.isNull())
+            m_journal.drop();
+        else
+            m_journal.rebase(base.bytes, base.encoding, m_editor.length());
+    });
+    connect(&m_editor, &TSynEdit::textEdited, this,
+            [this](int pos, int removed, QByteArrayView inserted) {
+                m_journal.add(pos, removed, inserted);
+            });
+}
+
+void TRecovery::baseOnTextWhenNeeded()
+{
+    if (!m_journal.usable || m_journal.length != m_editor.length())
+        m_journal.rebase(m_editor.editorText(), std::nullopt, m_editor.length());
 }
 
 TRecovery::~TRecovery()
@@ -739,8 +871,9 @@ bool TRecovery::copyWanted()
 void TRecovery::writeSoon()
 {
     if (!copyWanted()) return;
-    // The edit since the last copy (or the text) is taken here; authenticating and writing it
-    // is the writing thread's.
+    // What goes into the copy is taken here; authenticating and writing it is the writing
+    // thread's.
+    baseOnTextWhenNeeded();
     CopyJob job = jobFor(m_dm.S.CurFile);
     // The outcome comes back to this thread; this object outlives the report (its destructor
     // waits for the writer), and a report not yet delivered goes with it.
@@ -757,16 +890,19 @@ void TRecovery::writeSoon()
             },
             Qt::QueuedConnection);
     };
-    CopyWriter::instance().submit(std::move(job), m_editor.editorBytes(0, m_editor.length()),
-                                  false);
+    CopyWriter::instance().submit(std::move(job), m_journal);
+    m_journal.sealed = m_journal.edits.size();
 }
 
 void TRecovery::writeNow()
 {
     if (!copyWanted()) return;
     const QString memo = m_dm.S.CurFile;
+    baseOnTextWhenNeeded();
     QString why;
-    if (writeRecoveryCopy(memo, m_editor.editorText(), &why)) {
+    const bool ok = writeJournal(memo, m_journal, &why);
+    m_journal.sealed = m_journal.edits.size();
+    if (ok) {
         Q_EMIT written(recoveryCopyPath(memo));
         return;
     }

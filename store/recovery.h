@@ -5,6 +5,8 @@
 // much typing. The copy goes when the memo is saved or its edits are dropped on purpose; one
 // left behind is offered at the next start.
 
+#include "platform/memoencoding.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -67,6 +69,31 @@ std::vector<RecoveryCopy> pendingRecoveryCopies();
 // Marks a declined copy so it is not offered again; it stays in the recovery folder.
 bool keepDeclinedCopy(const RecoveryCopy& copy);
 
+// What the copies of the open memo are built from: a base (the editor's text, or the bytes of
+// the memo's file the text was read from) and the edits made to it since. The first copy holds
+// the base and the edits; each later one appends the edits made since the copy before it, so a
+// big memo's copy costs little while the user types.
+struct RecoveryJournal {
+    struct Edit {
+        qsizetype pos = 0;
+        qsizetype removed = 0;
+        QByteArray inserted;
+    };
+    quint64 generation = 0; // new with every base
+    bool usable = false;    // false: the next copy takes the editor's text as its base
+    QByteArray base;
+    std::optional<MemoEncoding> encoding; // set: base is a memo file's bytes in it
+    qsizetype baseLength = 0;             // the length of the text the base reads as
+    qsizetype length = 0;                 // the length of the text after the edits
+    std::vector<Edit> edits;
+    qsizetype editBytes = 0;
+    size_t sealed = 0; // edits handed to the writer, which no later edit may change
+
+    void rebase(QByteArray newBase, std::optional<MemoEncoding> newEncoding, qsizetype textLength);
+    void drop();
+    void add(qsizetype pos, qsizetype removed, QByteArrayView inserted);
+};
+
 // What the recovery needs of the window.
 struct RecoveryHost {
     // Opens the listed memo at path as a click on its row does; false when it is not listed.
@@ -111,6 +138,10 @@ private:
     // Before a copy: false when none is to be written (a copy no longer wanted is removed).
     bool copyWanted();
     QString m_kept; // the memo whose copy stays until it is saved
+    RecoveryJournal m_journal;
+    // Takes the editor's text as the base when the journal cannot give it: no base known, too
+    // many edits, or a length that does not add up.
+    void baseOnTextWhenNeeded();
 };
 
 } // namespace qn

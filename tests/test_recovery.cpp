@@ -169,70 +169,113 @@ TEST(Recovery, SaveWhileACopyIsBeingWrittenLeavesNoCopy)
     EXPECT_TRUE(f.p.boxes.empty());
 }
 
-// Copies made while typing: the first is the whole text, written in pieces (a tag over the
-// header after the first line, one over everything before it at the end); the next ones append
-// the edit since the copy before, tagged over the tag before it, until the edits grow too big
-// and the whole text is written again. Each file holds exactly the text of its moment.
+// Copies made while typing: the first holds what the text was read from (the memo file's bytes
+// and their encoding) and the edits since, the next ones append the edits made since the copy
+// before, each tagged over the tag before it. An edit too big to append is followed by a copy
+// of the whole text, written in pieces (a tag over the header after the first line, one over
+// everything before it at the end). Each file holds exactly the text of its moment.
 TEST(Recovery, CopiesWhileTypingHoldTheTextOfTheirMomentExactly)
 {
     Fixture f;
     f.p.start();
+    TSynEdit& ed = f.p.editor();
     const QString memo = f.memo("b.txt");
     const QString copy = recoveryCopyPath(memo);
     const SecretBox box(SecretBox::defaultKeyPath());
     const QByteArray kana = QString::fromUtf8("あいうえお漢字かな").toUtf8(); // 27 bytes
     const QByteArray middle = QString::fromUtf8("中").toUtf8();
+    // Replaces editor bytes from..to with text.
+    const auto put = [&ed](int from, int to, const QByteArray& text) {
+        ed.SendScintilla(QsciScintilla::SCI_SETSEL, from, to);
+        ed.replaceSelectedEditorText(text);
+    };
+    const auto edit = [](qsizetype pos, qsizetype removed, const QByteArray& inserted) {
+        return '+' + QByteArray::number(pos) + ' ' + QByteArray::number(removed) + ' ' +
+               QByteArray::number(inserted.size()) + '\n' + inserted + '\n';
+    };
+    const QByteArray path = fileNameBytes(memo);
+    const QByteArray pathField = QByteArray::number(path.size()) + '\n' + path + '\n';
     struct Step {
         const char* name;
+        std::function<void()> change;
         QByteArray text;
-        bool whole;
-        // The edit appended, when not whole: where, how many bytes go, what comes.
-        qsizetype pos, removed;
-        QByteArray inserted;
+        // Whole: the copy's first line, its fields and its base; else the edits appended.
+        QByteArray first, fields, base;
+        std::vector<QByteArray> edits;
     };
     const Step steps[] = {
-        {"big", kana.repeated(30000), true, 0, 0, {}},
-        {"typed at the end", kana.repeated(30000) + "abc", false, 810000, 0, "abc"},
-        {"a little smaller", kana.repeated(20000) + "end", false, 540000, 270003, "end"},
-        {"bigger, more than a quarter new", kana.repeated(40000), true, 0, 0, {}},
-        {"a character in the middle", kana.repeated(20000) + middle + kana.repeated(20000), false,
-         540000, 0, middle},
-        {"much smaller", "x", false, 0, 1080003, "x"},
-        {"empty", "", false, 0, 1, ""},
-        {"big again", QByteArray("z").repeated(500000), true, 0, 0, {}},
+        {"a letter typed at the start: the file's bytes and the edit",
+         [&] { put(0, 0, "x"); },
+         "xbravo\r\n",
+         "Quellnote2 recovery 4\n",
+         pathField + "cp932\n7\n7\n",
+         "bravo\r\n",
+         {edit(0, 0, "x")}},
+        {"typed at the end",
+         [&] { put(8, 8, "abc"); },
+         "xbravo\r\nabc",
+         {},
+         {},
+         {},
+         {edit(8, 0, "abc")}},
+        {"two edits",
+         [&] {
+             put(1, 3, "");
+             put(9, 9, middle);
+         },
+         "xavo\r\nabc" + middle,
+         {},
+         {},
+         {},
+         {edit(1, 2, ""), edit(9, 0, middle)}},
+        {"a big paste: the whole text",
+         [&] { put(0, ed.length(), kana.repeated(30000)); },
+         kana.repeated(30000),
+         "Quellnote2 recovery 3\n",
+         pathField + "810000\n",
+         kana.repeated(30000),
+         {}},
+        {"typed at its end",
+         [&] { put(810000, 810000, "end"); },
+         kana.repeated(30000) + "end",
+         {},
+         {},
+         {},
+         {edit(810000, 0, "end")}},
+        {"a stretch deleted in the middle",
+         [&] { put(270000, 540000, ""); },
+         kana.repeated(10000) + kana.repeated(10000) + "end",
+         {},
+         {},
+         {},
+         {edit(270000, 270000, "")}},
     };
     QByteArray before;
     for (const Step& step : steps) {
-        f.p.editor().setSelection(0, f.p.editor().memoLength());
-        f.p.editor().replaceSelectedEditorText(step.text);
-        ASSERT_EQ(f.p.editor().editorText(), step.text) << step.name;
-        ASSERT_TRUE(f.p.editor().memoModified()) << step.name;
+        step.change();
+        ASSERT_EQ(ed.editorText(), step.text) << step.name;
+        ASSERT_TRUE(ed.memoModified()) << step.name;
         f.p.form->recovery()->writeSoon();
         setRecoveryWriteHook({}); // waits for the copy
         const QByteArray bytes = readBytes(copy);
 
         QByteArray expected;
-        if (step.whole) {
-            const QByteArray first = "Quellnote2 recovery 3\n";
-            const QByteArray path = fileNameBytes(memo);
-            const QByteArray fields = QByteArray::number(path.size()) + '\n' + path + '\n' +
-                                      QByteArray::number(step.text.size()) + '\n';
-            const auto headTag = box.authenticate(first + fields, false);
+        if (!step.first.isEmpty()) {
+            const auto headTag = box.authenticate(step.first + step.fields, false);
             ASSERT_TRUE(headTag) << step.name;
-            expected = first + headTag->toHex() + '\n' + fields + step.text + '\n';
+            expected = step.first + headTag->toHex() + '\n' + step.fields + step.base + '\n';
             const auto endTag = box.authenticate(expected, false);
             ASSERT_TRUE(endTag) << step.name;
             expected += endTag->toHex() + '\n';
-            EXPECT_EQ(encodeRecoveryCopy(memo, step.text, &box), expected) << step.name;
         } else {
+            expected = before;
+        }
+        for (const QByteArray& e : step.edits) {
             const QByteArray lastTag =
-                before.chopped(1).mid(before.chopped(1).lastIndexOf('\n') + 1);
-            const QByteArray edit =
-                '+' + QByteArray::number(step.pos) + ' ' + QByteArray::number(step.removed) + ' ' +
-                QByteArray::number(step.inserted.size()) + '\n' + step.inserted + '\n';
-            const auto tag = box.authenticate(lastTag + '\n' + edit, false);
+                expected.chopped(1).mid(expected.chopped(1).lastIndexOf('\n') + 1);
+            const auto tag = box.authenticate(lastTag + '\n' + e, false);
             ASSERT_TRUE(tag) << step.name;
-            expected = before + edit + tag->toHex() + '\n';
+            expected += e + tag->toHex() + '\n';
         }
         EXPECT_EQ(bytes, expected) << step.name;
 
@@ -244,6 +287,98 @@ TEST(Recovery, CopiesWhileTypingHoldTheTextOfTheirMomentExactly)
     }
     EXPECT_EQ(f.recoveryFiles().size(), 1);
     EXPECT_TRUE(f.p.boxes.empty());
+}
+
+// A memo's first copy holds the bytes its text was read from, or saved as when reading them
+// back gives the text, with the edits since; whatever it holds reads as exactly the editor's
+// text. A copy whose bytes read as another text than the one edited applies none of its edits.
+TEST(Recovery, TheFirstCopyHoldsTheBytesTheTextWasReadOrSavedAs)
+{
+    const SecretBox* box = nullptr;
+    std::unique_ptr<SecretBox> key;
+    const auto copyOf = [&](Fixture& f) {
+        f.p.form->recovery()->writeSoon();
+        setRecoveryWriteHook({});
+        // Each program has a key of its own, made with its first copy.
+        key = std::make_unique<SecretBox>(SecretBox::defaultKeyPath());
+        box = key.get();
+        return readBytes(recoveryCopyPath(f.memo("b.txt")));
+    };
+    const auto endOfText = [](Fixture& f) {
+        f.p.editor().SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    };
+    {
+        SCOPED_TRACE("a UTF-8 memo with a byte-order mark");
+        Fixture f;
+        const QByteArray file = "\xEF\xBB\xBF" + QString::fromUtf8("テキスト\n").toUtf8();
+        writeBytes(f.memo("b.txt"), file);
+        f.p.start();
+        QTest::keyClicks(&f.p.editor(), "x");
+        const QByteArray data = copyOf(f);
+        EXPECT_TRUE(data.startsWith("Quellnote2 recovery 4\n"));
+        EXPECT_TRUE(data.contains("\nutf8\n" + QByteArray::number(file.size() - 3) + '\n' +
+                                  QByteArray::number(file.size()) + '\n' + file + '\n'));
+        const RecoveryCopy r = decodeRecoveryCopy("f", data, box);
+        EXPECT_FALSE(r.damaged);
+        EXPECT_EQ(r.text, f.p.editor().editorText());
+        EXPECT_EQ(r.text, "x" + file.mid(3));
+    }
+    {
+        SCOPED_TRACE("saved, then typed on");
+        Fixture f;
+        f.p.start();
+        endOfText(f);
+        QTest::keyClicks(&f.p.editor(), "line");
+        QTest::keyClick(&f.p.editor(), Qt::Key_Return);
+        ASSERT_TRUE(f.p.dm->SaveEditorMemo(f.p.editor()));
+        const QByteArray saved = readBytes(f.memo("b.txt"));
+        ASSERT_EQ(saved, "bravo\r\nline\r\n");
+        QTest::keyClicks(&f.p.editor(), "more");
+        const QByteArray data = copyOf(f);
+        EXPECT_TRUE(data.contains("\ncp932\n13\n13\n" + saved + '\n'));
+        const RecoveryCopy r = decodeRecoveryCopy("f", data, box);
+        EXPECT_FALSE(r.damaged);
+        EXPECT_EQ(r.text, "bravo\r\nline\r\nmore");
+
+        // A text without a line break at its end is saved with one, and reading the file back
+        // would give it that line break: the copy holds the text some other way, and exactly.
+        ASSERT_TRUE(f.p.dm->SaveEditorMemo(f.p.editor()));
+        ASSERT_EQ(readBytes(f.memo("b.txt")), "bravo\r\nline\r\nmore\r\n");
+        QTest::keyClicks(&f.p.editor(), "!");
+        const QByteArray afterData = copyOf(f);
+        const RecoveryCopy after = decodeRecoveryCopy("f", afterData, box);
+        EXPECT_FALSE(after.damaged);
+        EXPECT_EQ(after.text, "bravo\r\nline\r\nmore!");
+        EXPECT_EQ(after.text, f.p.editor().editorText());
+
+        // A character code page 932 writes as the code of another (the cent sign: the
+        // full-width one) is read back as that other one.
+        QTest::keyClicks(&f.p.editor(), QStringLiteral("\u00A2"));
+        QTest::keyClick(&f.p.editor(), Qt::Key_Return);
+        ASSERT_TRUE(f.p.dm->SaveEditorMemo(f.p.editor()));
+        QTest::keyClicks(&f.p.editor(), "?");
+        const QByteArray centData = copyOf(f);
+        const RecoveryCopy cent = decodeRecoveryCopy("f", centData, box);
+        EXPECT_FALSE(cent.damaged);
+        EXPECT_EQ(cent.text, f.p.editor().editorText());
+        EXPECT_EQ(cent.text, QString::fromUtf8("bravo\r\nline\r\nmore!\u00A2\r\n?").toUtf8());
+
+        // Bytes that read as a text of another length than the one edited (7 here, told 8): the
+        // edit is not applied to them.
+        const QByteArray path = fileNameBytes(f.memo("b.txt"));
+        const QByteArray first = "Quellnote2 recovery 4\n";
+        const QByteArray fields = QByteArray::number(path.size()) + '\n' + path + "\ncp932\n8\n7\n";
+        QByteArray forged = first + box->authenticate(first + fields, false)->toHex() + '\n' +
+                            fields + "bravo\r\n\n";
+        const QByteArray endTag = box->authenticate(forged, false)->toHex();
+        const QByteArray edit = "+7 0 1\n!\n";
+        forged +=
+            endTag + '\n' + edit + box->authenticate(endTag + '\n' + edit, false)->toHex() + '\n';
+        const RecoveryCopy wrong = decodeRecoveryCopy("f", forged, box);
+        EXPECT_TRUE(wrong.authentic);
+        EXPECT_TRUE(wrong.damaged);
+        EXPECT_EQ(wrong.text, "bravo\r\n");
+    }
 }
 
 // A copy with edits appended is read edit by edit: one cut short (the machine stopped while it
@@ -596,7 +731,8 @@ TEST(Recovery, OwnCopyIsTiedToTheUserAndTheFolderIsPrivate)
     QTest::keyClicks(&f.p.editor(), "mine");
     f.p.form->recovery()->writeNow();
     const QByteArray data = readBytes(recoveryCopyPath(f.memo("b.txt")));
-    EXPECT_TRUE(data.startsWith("Quellnote2 recovery 3\n"));
+    // The memo's bytes as read and the edit since.
+    EXPECT_TRUE(data.startsWith("Quellnote2 recovery 4\n"));
     EXPECT_EQ(modeOf(recoveryDir()), 0700u);
     const SecretBox box(SecretBox::defaultKeyPath());
     const RecoveryCopy own = decodeRecoveryCopy("f", data, &box);
