@@ -75,6 +75,19 @@ Seen readProc(pid_t pid)
     return s;
 }
 
+// The CPU time of the process's threads now, in seconds, to the nanosecond: /proc's stat counts
+// in clock ticks, too coarse for a few keys. Threads that ended are not in it.
+double threadsCpuSeconds(pid_t pid)
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(tid) + QStringLiteral("/schedstat"));
+        if (f.open(QIODevice::ReadOnly)) total += f.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return total;
+}
+
 // Runs xdotool with the arguments given; its output, or null when it failed.
 QByteArray xdotool(const QStringList& args)
 {
@@ -119,13 +132,13 @@ Keys typeAtEnd(pid_t pid)
         return {};
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const auto keys = [pid] {
-        const double before = readProc(pid).cpuSeconds;
+        const double before = threadsCpuSeconds(pid);
         if (xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"),
                      QString(kKeys, QLatin1Char('a'))})
                 .isNull())
             return -1.0;
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        return (readProc(pid).cpuSeconds - before) * 1e3 / kKeys;
+        return (threadsCpuSeconds(pid) - before) * 1e3 / kKeys;
     };
     Keys out;
     out.first = keys();

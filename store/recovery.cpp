@@ -746,13 +746,18 @@ void RecoveryJournal::add(qsizetype pos, qsizetype removed, QByteArrayView inser
         return;
     }
     length += inserted.size() - removed;
+    // A record's own line counts too. Checked before copying what may be a big paste.
+    editBytes += inserted.size() + 32;
+    if (editBytes > std::max(kMinEditBytes, baseLength / 4)) {
+        drop();
+        return;
+    }
     // Typing goes into the last edit not yet written: a letter typed after it, or one taken back.
     if (edits.size() > sealed) {
         Edit& last = edits.back();
         const qsizetype lastEnd = last.pos + last.inserted.size();
         if (last.removed == 0 && removed == 0 && pos == lastEnd) {
             last.inserted.append(inserted);
-            editBytes += inserted.size();
             return;
         }
         if (last.removed == 0 && inserted.isEmpty() && pos + removed == lastEnd &&
@@ -761,10 +766,11 @@ void RecoveryJournal::add(qsizetype pos, qsizetype removed, QByteArrayView inser
             return;
         }
     }
+    if (edits.size() >= kMaxEdits) {
+        drop();
+        return;
+    }
     edits.push_back({pos, removed, inserted.toByteArray()});
-    // The record's own line counts too.
-    editBytes += inserted.size() + 32;
-    if (edits.size() > kMaxEdits || editBytes > std::max(kMinEditBytes, baseLength / 4)) drop();
 }
 
 void removeRecoveryCopy(const QString& memoPath)
