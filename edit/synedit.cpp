@@ -86,14 +86,21 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
     });
     connect(this, &QsciScintilla::linesChanged, this, [this] { fitGutter(false); });
     // The rule under the caret follows the caret, and scrolling when that moves the caret's row
-    // in the view. While the editor wraps a big memo in the background the scroll bar moves
-    // at every piece it wraps, the rows in view staying put: repainting the view each time was
-    // a storm of hundreds of repaints.
-    connect(this, &QsciScintilla::cursorPositionChanged, viewport(),
-            [this] { viewport()->update(); });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] {
-        if (ruleLine() != m_ruleDrawn) viewport()->update();
-    });
+    // in the view: the strips of its old and new place are repainted, nothing when it stays
+    // (a key typed on the line). Repainting the whole view at every key doubled what a key
+    // cost, and while the editor wraps a big memo in the background the scroll bar moves at
+    // every piece it wraps, the rows in view staying put.
+    connect(this, &QsciScintilla::cursorPositionChanged, viewport(), [this] { followRule(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { followRule(); });
+}
+
+void TSynEdit::followRule()
+{
+    const QLine now = ruleLine();
+    if (now == m_ruleDrawn) return;
+    for (const QLine& rule : {m_ruleDrawn, now})
+        if (!rule.isNull()) viewport()->update(0, rule.y1(), viewport()->width(), 1);
+    m_ruleDrawn = now;
 }
 
 QLine TSynEdit::ruleLine() const
@@ -146,7 +153,8 @@ void TSynEdit::paintEvent(QPaintEvent* e)
 {
     dropUnheardAccessible();
     QsciScintilla::paintEvent(e);
-    m_ruleDrawn = ruleLine();
+    // A rule whose row moved unnoticed (rows above it wrapped anew) is put right.
+    followRule();
     if (m_ruleDrawn.isNull()) return;
     QPainter p(viewport());
     p.setPen(QPen(m_ruleColor, 1));

@@ -345,7 +345,8 @@ private:
 
     QColor m_ruleColor = QColor(0, 0, 255);
     QLine ruleLine() const; // where the rule under the caret goes; null when none is drawn
-    QLine m_ruleDrawn;
+    QLine m_ruleDrawn;      // where it is drawn, or about to be
+    void followRule();      // repaints where the rule was and where it goes
     bool m_columnSelect = false;
     int m_wrapHolds = 0;
     int m_heldWrapMode = -1; // the mode to go back to; -1: nothing was switched off

@@ -334,6 +334,56 @@ TEST(Editor, StylesFollowInsertionsAndDeletionsByteForByte)
     }
 }
 
+// The rule under the caret's row: drawn under the row the caret is in and gone from the one
+// it left; a key typed on the row repaints the row, not the whole view.
+TEST(Editor, RuleFollowsTheCaretAndTypingRepaintsOnlyItsRow)
+{
+    TSynEdit ed;
+    ed.setWrapMode(QsciScintilla::WrapNone);
+    ed.setMemoText(QByteArray("first line\r\n").repeated(30));
+    ed.resize(500, 400);
+    ed.show();
+    const auto settle = [] {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    };
+    const int rowHeight = int(ed.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0));
+    // Blue pixels in the row of pixels just above the next line.
+    const auto ruleUnder = [&](int line) {
+        const QImage image = ed.viewport()->grab().toImage();
+        const int y = (line + 1) * rowHeight - 1;
+        int blue = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 200 && c.red() < 80 && c.green() < 80) ++blue;
+        }
+        return blue > image.width() / 4;
+    };
+    settle();
+    EXPECT_TRUE(ruleUnder(0));
+    ed.SendScintilla(QsciScintilla::SCI_GOTOLINE, 3);
+    settle();
+    EXPECT_TRUE(ruleUnder(3));
+    EXPECT_FALSE(ruleUnder(0));
+
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } painted;
+    ed.viewport()->installEventFilter(&painted);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(&ed, &press);
+    settle();
+    ed.viewport()->removeEventFilter(&painted);
+    EXPECT_FALSE(painted.region.isEmpty());
+    EXPECT_LE(painted.region.boundingRect().height(), 2 * rowHeight);
+    EXPECT_TRUE(ruleUnder(3));
+}
+
 TEST(Editor, PlainClickOnALinkOpensIt)
 {
     QList<QStringList> launched;
@@ -900,8 +950,15 @@ TEST(Editor, EditsByKeysAreToldInOrderWithTheirText)
                          });
         QObject::connect(&ed, &QsciScintilla::textChanged, [&texts] { ++texts; });
         QObject::connect(&ed, &QsciScintilla::linesChanged, [&lines] { ++lines; });
+        // The text rebuilt from the edits the editor tells of, as the recovery copy is.
+        QByteArray replica = ed.editorText();
+        QObject::connect(&ed, &TSynEdit::textEdited,
+                         [&replica](int pos, int removed, QByteArrayView inserted) {
+                             replica.replace(pos, removed, inserted);
+                         });
         row.act(ed);
         EXPECT_EQ(ed.editorText(), row.text);
+        EXPECT_EQ(replica, row.text);
         EXPECT_EQ(ed.SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK), mask);
         if (std::string(row.name) == "input method") {
             // The preedit comes and goes; what stays is the committed text, told last.
