@@ -317,9 +317,8 @@ TEST(Editor, StylesFollowInsertionsAndDeletionsByteForByte)
     sci.resize(400, 100);
     sci.show();
     QCoreApplication::processEvents();
-    const QImage image = sci.viewport()->grab().toImage();
     const int rowHeight = int(sci.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0));
-    for (int group = 0; group < 4; ++group) {
+    const auto redIn = [&](const QImage& image, int group) {
         const int x0 = int(sci.SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0, group * 4));
         const int x1 =
             int(sci.SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0, group * 4 + 4));
@@ -329,9 +328,34 @@ TEST(Editor, StylesFollowInsertionsAndDeletionsByteForByte)
                 const QColor c = image.pixelColor(x, y);
                 if (c.red() > 150 && c.green() < 100 && c.blue() < 100) ++red;
             }
-        EXPECT_EQ(red > 0, styles[group * 4] == 1)
+        return red > 0;
+    };
+    const QImage image = sci.viewport()->grab().toImage();
+    for (int group = 0; group < 4; ++group)
+        EXPECT_EQ(redIn(image, group), styles[group * 4] == 1)
             << "letters " << group * 4 << " to " << group * 4 + 3;
-    }
+    // Styled again once shown: the stretch that changed is told (the view repaints what it is
+    // told of), and drawn with its new style.
+    int toldFrom = -1, toldLength = -1;
+    QObject::connect(&sci, &QsciScintillaBase::SCN_MODIFIED,
+                     [&](int pos, int type, const char*, int length, int, int, int, int, int, int) {
+                         if (type & QsciScintillaBase::SC_MOD_CHANGESTYLE) {
+                             toldFrom = pos;
+                             toldLength = length;
+                         }
+                     });
+    sci.SendScintilla(QsciScintilla::SCI_STARTSTYLING, 0);
+    sci.SendScintilla(QsciScintilla::SCI_SETSTYLINGEX, 16UL,
+                      QByteArray("\1\1\1\1\1\1\1\1\0\0\0\0\1\1\1\1", 16).constData());
+    // At least letters 0 to 3, at most what was styled.
+    EXPECT_EQ(toldFrom, 0);
+    EXPECT_GE(toldLength, 4);
+    EXPECT_LE(toldLength, 16);
+    QCoreApplication::processEvents();
+    const QImage again = sci.viewport()->grab().toImage();
+    EXPECT_TRUE(redIn(again, 1)) << "letters 4 to 7, red before";
+    EXPECT_TRUE(redIn(again, 0)) << "letters 0 to 3, made red";
+    EXPECT_FALSE(redIn(again, 2)) << "letters 8 to 11";
 }
 
 // The rule under the caret's row: drawn under the row the caret is in and gone from the one
