@@ -55,19 +55,6 @@ QByteArray checksum(QByteArrayView data)
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
 }
 
-// Reads "<length>\n<bytes>\n" at pos; nothing when it does not fit.
-std::optional<QByteArray> readField(const QByteArray& data, qsizetype& pos)
-{
-    const qsizetype nl = data.indexOf('\n', pos);
-    if (nl < 0 || nl - pos > 18) return std::nullopt;
-    bool ok = false;
-    const qint64 len = data.mid(pos, nl - pos).toLongLong(&ok);
-    if (!ok || len < 0 || nl + 1 + len + 1 > data.size() || data[nl + 1 + len] != '\n')
-        return std::nullopt;
-    pos = nl + 1 + len + 1;
-    return data.mid(nl + 1, len);
-}
-
 qint64 mtimeNsOf(const FileIdentity& id)
 {
     return id.mtimeSec * 1000000000LL + id.mtimeNsec;
@@ -149,6 +136,16 @@ std::optional<qint64> readNumberLine(const QByteArray& data, qsizetype& pos)
     const qint64 n = line ? line->toLongLong(&ok) : -1;
     if (!ok || n < 0) return std::nullopt;
     return n;
+}
+
+// Reads "<length>\n<bytes>\n" at pos; nothing when it does not fit, pos then unmoved.
+std::optional<QByteArray> readField(const QByteArray& data, qsizetype& pos)
+{
+    qsizetype at = pos;
+    const auto len = readNumberLine(data, at);
+    if (!len || at + *len + 1 > data.size() || data[at + *len] != '\n') return std::nullopt;
+    pos = at + *len + 1;
+    return data.mid(at, *len);
 }
 
 const QByteArray kCp932Name = "cp932";
