@@ -11,6 +11,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QList>
 
 #include "platform/cp932_table.inc"
@@ -63,9 +67,6 @@ constexpr std::uint32_t packedUtf8(char16_t c)
            (0xE0u | c >> 12);
 }
 
-// Flag of a step table entry: the character takes the byte and the next one.
-constexpr std::uint32_t kTakesTwo = 1u << 28;
-
 // Output bytes of a code page 932 code (a byte, or lead << 8 | trail), first byte lowest.
 constexpr std::uint16_t packedCode(unsigned code)
 {
@@ -89,11 +90,98 @@ constexpr auto kEncode = [] {
     return codes;
 }();
 
+// Bytes below 0x80 are themselves, so a stretch of them is copied as it is.
+static_assert([] {
+    for (unsigned b = 0; b < 0x80; ++b)
+        if (kSingle[b] != b) return false;
+    return true;
+}());
+
+// Decoders work through the text a window of 64 bytes at a time. Which bytes start a
+// character follows from which are lead bytes alone: a byte after one that is no lead byte
+// starts a character, and in a run of lead bytes every second byte is a trail byte, the first
+// byte of the run a lead; the byte after a run of odd length is the trail of its last byte.
+// Knowing every start beforehand, the loop over a window's characters does not wait for one
+// character's table entry to find the next, nor guess which kind comes next.
+struct Window {
+    std::uint64_t leads; // bit i: byte i is a lead byte (0x81-0x9F, 0xE0-0xFC)
+    std::uint64_t nonAscii;
+};
+
+inline Window windowAt(const unsigned char* p)
+{
+    Window w{0, 0};
+#if defined(__SSE2__)
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        // b is in [first, first + span] when b - first, without sign, is no more than span.
+        const __m128i a = _mm_sub_epi8(v, _mm_set1_epi8(char(0x81)));
+        const __m128i e = _mm_sub_epi8(v, _mm_set1_epi8(char(0xE0)));
+        const __m128i inA = _mm_cmpeq_epi8(_mm_min_epu8(a, _mm_set1_epi8(0x9F - 0x81)), a);
+        const __m128i inE = _mm_cmpeq_epi8(_mm_min_epu8(e, _mm_set1_epi8(0xFC - 0xE0)), e);
+        w.leads |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(inA, inE)))) << 16 * k;
+        w.nonAscii |= std::uint64_t(unsigned(_mm_movemask_epi8(v))) << 16 * k;
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        w.leads |= std::uint64_t(kLeadSlot[p[i]] >= 0) << i;
+        w.nonAscii |= std::uint64_t(p[i] >> 7) << i;
+    }
+#endif
+    return w;
+}
+
+// Bit i set when byte i of the window is the trail byte of a pair, given that byte 0 starts a
+// character. The trail of a pair that starts at the window's last byte is the next window's
+// first byte: the caller steps past it.
+inline std::uint64_t trailBits(std::uint64_t leads)
+{
+    constexpr std::uint64_t kEven = 0x5555555555555555ull;
+    const std::uint64_t runStarts = leads & ~(leads << 1);
+    // Adding a run's lowest bit to it clears the run: this finds the runs that begin at an
+    // even byte.
+    const std::uint64_t evenRuns = leads & ~(leads + (runStarts & kEven));
+    const std::uint64_t oddRuns = leads & ~evenRuns;
+    return ((evenRuns << 1) & ~kEven) | ((oddRuns << 1) & kEven);
+}
+
+// Decodes whole windows from p, a character's first byte, while a window and the byte after it
+// lie before stop: put(out, entry) writes a character from its table entry and gives the
+// output's new end, copy(out, p) a window of ASCII. Returns where it stopped: less than a
+// window before stop, or at a character the table has no entry for.
+template <typename Out, typename Put, typename Copy>
+[[gnu::always_inline]] inline const unsigned char*
+decodeWindows(const unsigned char* p, const unsigned char* stop, const std::uint32_t* table,
+              Out& out, Put put, Copy copy)
+{
+    while (stop - p > 64) {
+        const Window w = windowAt(p);
+        if (!w.nonAscii) {
+            out = copy(out, p);
+            p += 64;
+            continue;
+        }
+        const std::uint64_t trails = trailBits(w.leads);
+        std::uint64_t starts = ~trails;
+        do {
+            const int i = std::countr_zero(starts);
+            starts &= starts - 1;
+            std::uint16_t two;
+            std::memcpy(&two, p + i, 2);
+            const std::uint32_t entry = table[two];
+            if (!entry) return p + i;
+            out = put(out, entry);
+        } while (starts);
+        p += 64 + int((w.leads & ~trails) >> 63);
+    }
+    return p;
+}
+
 // Decoding to UTF-8 looks up each byte together with the byte after it, as one little-endian
 // 16-bit load: index = next byte << 8 | byte. An entry holds the UTF-8 of the character that
-// starts at the byte (packedUtf8), with kTakesTwo set when the character takes both bytes.
-// 0 = the byte is no character by itself, or the pair is a second code: those take the slow
-// path. Filled on first use: as constexpr data it would cost the compiler several seconds.
+// starts at the byte (packedUtf8); whether it takes both bytes is whether the byte is a lead
+// byte. 0 = the byte is no character by itself, or the pair is a second code: those take the
+// slow path. Filled on first use: as constexpr data it would cost the compiler several seconds.
 using StepTable = std::array<std::uint32_t, 0x10000>;
 
 void fillStepTable(StepTable& steps)
@@ -103,7 +191,7 @@ void fillStepTable(StepTable& steps)
             std::uint32_t step = 0;
             if (kLeadSlot[b0] >= 0) {
                 const int i = pairIndex(b0, b1);
-                if (i >= 0 && isChar(kDouble[i])) step = packedUtf8(kDouble[i]) | kTakesTwo;
+                if (i >= 0 && isChar(kDouble[i])) step = packedUtf8(kDouble[i]);
             } else if (isChar(kSingle[b0])) {
                 step = packedUtf8(kSingle[b0]);
             }
@@ -123,6 +211,7 @@ const StepTable& stepTable()
 // character that starts at the byte, with kIsChar set, and kTakesTwo when the character takes
 // both bytes; 0 takes the slow path.
 constexpr std::uint32_t kIsChar = 1u << 29;
+constexpr std::uint32_t kTakesTwo = 1u << 28;
 
 void fillUnitTable(StepTable& units)
 {
@@ -469,13 +558,24 @@ constexpr int kUtf8Worst = 4;
 // Decodes cp932 into result after its first `used` bytes, growing result where needed;
 // returns the number of bytes of result used then. The converters start on a cache line: their
 // loops are small, and where they fell against 32-byte boundaries moved their speed by a
-// quarter from one build to the next.
-[[gnu::aligned(64)]] qsizetype appendUtf8(QByteArray& result, qsizetype used, QByteArrayView cp932)
+// quarter from one build to the next. Where the processor has them, the loop over a window's
+// characters uses the bit instructions of BMI (a character's work is a dozen instructions,
+// and finding the next start is two of them there, three without): chosen once, at load.
+[[gnu::aligned(64), gnu::target_clones("default", "bmi")]] qsizetype
+appendUtf8(QByteArray& result, qsizetype used, QByteArrayView cp932)
 {
     const StepTable& steps = stepTable();
     const unsigned char* p = bytesOf(cp932);
     const unsigned char* const end = p + cp932.size();
     constexpr int worst = kUtf8Worst;
+    const auto putStep = [](char* o, std::uint32_t step) {
+        std::memcpy(o, &step, 4);
+        return o + (step >> 24);
+    };
+    const auto copyWindow = [](char* o, const unsigned char* q) {
+        std::memcpy(o, q, 64);
+        return o + 64;
+    };
     FreshOutput fresh(result.data() + used, result.size() - used);
     while (p < end) {
         const qsizetype block = std::min(kBlock, qsizetype(end - p));
@@ -489,28 +589,14 @@ constexpr int kUtf8Worst = 4;
         // bytes are left to the loop after this one, so that here 4 bytes can always be read.
         const unsigned char* const stop = p + std::min(block, qsizetype(end - 3 - p));
         while (p < stop) {
+            p = decodeWindows(p, stop, steps.data(), out, putStep, copyWindow);
+            if (p >= stop) break;
             std::uint16_t two;
             std::memcpy(&two, p, 2);
-            std::uint32_t step = steps[two];
-            // Branches rather than a computed step: finding the next character then does not
-            // wait for the table, and runs of one kind of character predict well.
-            if (step & kTakesTwo) {
-                std::memcpy(out, &step, 4);
-                out += (step >> 24) & 7;
-                // Text is mostly runs of double-byte characters: try a second one at once.
-                std::memcpy(&two, p + 2, 2);
-                step = steps[two];
-                if (step & kTakesTwo) {
-                    std::memcpy(out, &step, 4);
-                    out += (step >> 24) & 7;
-                    p += 4;
-                } else {
-                    p += 2;
-                }
-            } else if (step) {
+            if (const std::uint32_t step = steps[two]) {
                 std::memcpy(out, &step, 4);
                 out += step >> 24;
-                ++p;
+                p += kLeadSlot[*p] >= 0 ? 2 : 1;
             } else {
                 int taken;
                 out = putUtf8Plane15(out, reservedAt(p, end, taken));
@@ -523,8 +609,8 @@ constexpr int kUtf8Worst = 4;
             const std::uint32_t step = steps[next << 8 | p[0]];
             if (step) {
                 std::memcpy(out, &step, 4);
-                out += (step >> 24) & 7;
-                p += step & kTakesTwo ? 2 : 1;
+                out += step >> 24;
+                p += kLeadSlot[*p] >= 0 ? 2 : 1;
             } else {
                 int taken;
                 out = putUtf8Plane15(out, reservedAt(p, end, taken));
@@ -571,13 +657,22 @@ QByteArray toUtf8InTwo(QByteArrayView cp932, qsizetype near)
     return result;
 }
 
-[[gnu::aligned(64)]] QString decode(QByteArrayView cp932)
+[[gnu::aligned(64), gnu::target_clones("default", "bmi")]] QString decode(QByteArrayView cp932)
 {
     const unsigned char* p = bytesOf(cp932);
     const unsigned char* const end = p + cp932.size();
     const StepTable& units = unitTable();
     // A byte gives at most 2 UTF-16 units (a plane 15 code point).
     constexpr int worst = 2;
+    const auto putUnit = [](char16_t* o, std::uint32_t unit) {
+        *o = static_cast<char16_t>(unit);
+        return o + 1;
+    };
+    const auto widenWindow = [](char16_t* o, const unsigned char* q) {
+        for (int i = 0; i < 64; ++i)
+            o[i] = q[i];
+        return o + 64;
+    };
     QString result(initialSize(cp932.size(), worst, 2), Qt::Uninitialized);
     qsizetype used = 0;
     FreshOutput fresh(result.data(), result.size() * 2);
@@ -592,6 +687,8 @@ QByteArray toUtf8InTwo(QByteArrayView cp932, qsizetype near)
         // to the loop after this one, so that here 2 bytes can always be read.
         const unsigned char* const stop = p + std::min(block, qsizetype(end - 1 - p));
         while (p < stop) {
+            p = decodeWindows(p, stop, units.data(), out, putUnit, widenWindow);
+            if (p >= stop) break;
             std::uint16_t two;
             std::memcpy(&two, p, 2);
             std::uint32_t step = units[two];

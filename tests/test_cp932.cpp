@@ -408,6 +408,78 @@ TEST(Cp932, LargeInputsOfWorstCaseBytes)
     }
 }
 
+// Long texts are decoded a window of bytes at a time, with the characters' first bytes found
+// from where the lead bytes are before any is looked up. Texts strung together from pieces
+// that decode on their own (a byte that is no lead byte; a lead byte with the byte after it,
+// when that is no lead byte or the two make a character) decode as their pieces do one by one:
+// runs of ASCII as long as a window, runs of pairs whose trail bytes are lead bytes as well,
+// bytes that are no character and second codes anywhere in a window or across its end, and a
+// lead byte alone at the end.
+TEST(Cp932, LongTextsDecodeAsTheirPiecesOneByOne)
+{
+    std::vector<QByteArray> trailLeads; // pairs whose trail byte is itself a lead byte
+    for (int lead = 0x81; lead <= 0xFC; ++lead)
+        for (int trail = 0x81; trail <= 0xFC; ++trail)
+            if (isLeadByte(uchar(lead)) && isLeadByte(uchar(trail)) &&
+                isCharacterPair(uchar(lead), uchar(trail)))
+                trailLeads.push_back(bytes({lead, trail}));
+    ASSERT_GT(trailLeads.size(), 1000u);
+    std::mt19937 rng(6464);
+    auto pick = [&](int first, int last) {
+        return first + int(rng() % unsigned(last - first + 1));
+    };
+    auto anyLead = [&] { return rng() % 2 ? pick(0x81, 0x9F) : pick(0xE0, 0xFC); };
+    auto piece = [&](int kind) -> QByteArray {
+        switch (kind) {
+        case 0: // ASCII
+            return QByteArray(1, char(pick(0x00, 0x7F)));
+        case 1: // a character of two bytes, the trail a lead byte as well
+            return trailLeads[rng() % trailLeads.size()];
+        case 2: { // a lead byte and any byte after it that is no lead byte
+            int trail;
+            do
+                trail = pick(0x00, 0xFF);
+            while (isLeadByte(uchar(trail)));
+            return bytes({anyLead(), trail});
+        }
+        case 3: // a byte by itself that is no lead byte: half-width katakana, or no character
+            return bytes({rng() % 2 ? pick(0xA0, 0xDF) : pick(0xFD, 0xFF)});
+        default: // a second code: a pair that gives the same character as another
+            return bytes({0xED, pick(0x40, 0x7E)});
+        }
+    };
+    for (int i = 0; i < 60; ++i) {
+        QByteArray text;
+        QString expected;
+        QByteArray expectedUtf8;
+        const int length = i < 10 ? 65 + i : 2000 + int(rng() % 20000);
+        while (text.size() < length) {
+            // Runs of one kind, long or short, so windows are all ASCII, all pairs, or mixed.
+            const int kind = i % 3 == 0 ? pick(0, 4) : pick(0, 1);
+            for (int n = rng() % 4 == 0 ? pick(20, 150) : pick(1, 6); n > 0; --n) {
+                const QByteArray p = piece(kind == 1 && rng() % 8 == 0 ? pick(2, 4) : kind);
+                text += p;
+                expected += decode(p);
+                expectedUtf8 += toUtf8(p);
+            }
+        }
+        if (i % 4 == 1) {
+            const QByteArray lone = bytes({anyLead()});
+            text += lone;
+            expected += decode(lone);
+            expectedUtf8 += toUtf8(lone);
+        }
+        // The same text from each of 64 places in a window, after as much ASCII.
+        for (int from = 0; from < (i < 10 ? 64 : 3); ++from) {
+            SCOPED_TRACE(testing::Message() << "text " << i << " after byte " << from);
+            const QByteArray head(from, 'a');
+            ASSERT_EQ(decode(head + text), decode(head) + expected);
+            ASSERT_EQ(show(toUtf8(head + text)), show(toUtf8(head) + expectedUtf8));
+        }
+        ASSERT_EQ(show(toUtf8InTwo(text, text.size() / 2)), show(expectedUtf8)) << i;
+    }
+}
+
 // Outputs past 32 MiB are fresh memory that the converters make ready a piece ahead of the
 // writer, and grow when the text outgrows the size first guessed: every piece comes out whole.
 TEST(Cp932, OutputsPastThirtyTwoMebibytes)
