@@ -195,6 +195,60 @@ bool SecretBox::verify(QByteArrayView data, QByteArrayView tag) const
     return ok;
 }
 
+namespace
+{
+
+// The one-time key of a nonce: a keyed BLAKE2b of the nonce, under a key of its own derived
+// from the secret key.
+void onceKey(const QByteArray& key, QByteArrayView nonce,
+             unsigned char out[crypto_onetimeauth_KEYBYTES])
+{
+    unsigned char base[crypto_generichash_KEYBYTES];
+    crypto_kdf_derive_from_key(base, sizeof base, 2, "QN2once_",
+                               reinterpret_cast<const unsigned char*>(key.constData()));
+    crypto_generichash(out, crypto_onetimeauth_KEYBYTES,
+                       reinterpret_cast<const unsigned char*>(nonce.data()), size_t(nonce.size()),
+                       base, sizeof base);
+    sodium_memzero(base, sizeof base);
+}
+
+} // namespace
+
+std::optional<QByteArray> SecretBox::authenticateOnce(std::span<const QByteArrayView> pieces,
+                                                      QByteArrayView nonce) const
+{
+    if (nonce.size() != kOnceNonceSize || !loadKey(false)) return std::nullopt;
+    unsigned char key[crypto_onetimeauth_KEYBYTES];
+    onceKey(m_key, nonce, key);
+    crypto_onetimeauth_state state;
+    crypto_onetimeauth_init(&state, key);
+    for (const QByteArrayView piece : pieces)
+        crypto_onetimeauth_update(&state, reinterpret_cast<const unsigned char*>(piece.data()),
+                                  quint64(piece.size()));
+    QByteArray tag(crypto_onetimeauth_BYTES, '\0');
+    crypto_onetimeauth_final(&state, reinterpret_cast<unsigned char*>(tag.data()));
+    sodium_memzero(&state, sizeof state);
+    sodium_memzero(key, sizeof key);
+    return tag;
+}
+
+bool SecretBox::verifyOnce(QByteArrayView data, QByteArrayView nonce, QByteArrayView tag) const
+{
+    static_assert(crypto_onetimeauth_BYTES == 16);
+    if (tag.size() != crypto_onetimeauth_BYTES) return false;
+    const auto own = authenticateOnce(std::span(&data, 1), nonce);
+    return own && crypto_verify_16(reinterpret_cast<const unsigned char*>(own->constData()),
+                                   reinterpret_cast<const unsigned char*>(tag.data())) == 0;
+}
+
+QByteArray SecretBox::newNonce()
+{
+    QByteArray nonce(kOnceNonceSize, Qt::Uninitialized);
+    if (!sodiumReady()) return {};
+    randombytes_buf(nonce.data(), size_t(nonce.size()));
+    return nonce;
+}
+
 std::optional<QString> SecretBox::protect(const QString& plain) const
 {
     if (!loadKey(true)) return std::nullopt;

@@ -44,6 +44,17 @@ public:
     // True when tag is authenticate(data) with this user's key.
     bool verify(QByteArrayView data, QByteArrayView tag) const;
 
+    // A tag for data tagged once, under a nonce of its own: Poly1305 with a key derived from
+    // the secret key and the nonce, several times faster than authenticate() on big data. A
+    // nonce must never tag two different data: take each from newNonce(). Never creates the
+    // key file; nullopt without a key or with a nonce of another size.
+    std::optional<QByteArray> authenticateOnce(std::span<const QByteArrayView> pieces,
+                                               QByteArrayView nonce) const;
+    // True when tag is authenticateOnce(data, nonce) with this user's key.
+    bool verifyOnce(QByteArrayView data, QByteArrayView nonce, QByteArrayView tag) const;
+    static constexpr qsizetype kOnceNonceSize = 16;
+    static QByteArray newNonce();
+
     // True when the key file exists but was not used: it is not a regular file of this user,
     // or others may read or write it (as ssh refuses such a private key).
     bool keyRefused() const { return m_refused; }

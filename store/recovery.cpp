@@ -48,6 +48,9 @@ const QByteArray kMagicSigned = "Quellnote2 recovery 3\n";
 // The fourth holds, in place of the text, the bytes of the memo's file it was read from: the
 // first copy of a big memo then needs no copy of its text.
 const QByteArray kMagicMemoBase = "Quellnote2 recovery 4\n";
+// The fifth is the fourth with the tag after the bytes made once, under a nonce in its head:
+// a big memo's first copy then takes a fraction of the time to tag. The fourth is still read.
+const QByteArray kMagicMemoBaseOnce = "Quellnote2 recovery 5\n";
 const QString kSuffix = QStringLiteral(".qnrecover");
 
 QByteArray checksum(QByteArrayView data)
@@ -119,11 +122,11 @@ bool applyEdits(QByteArray& text, const QByteArray& data, qsizetype pos, QByteAr
     return true;
 }
 
-// Reads a line of at most 18 bytes at pos, without its "\n"; nothing when there is none.
-std::optional<QByteArray> readShortLine(const QByteArray& data, qsizetype& pos)
+// Reads a line of at most `most` bytes at pos, without its "\n"; nothing when there is none.
+std::optional<QByteArray> readShortLine(const QByteArray& data, qsizetype& pos, qsizetype most = 18)
 {
     const qsizetype nl = data.indexOf('\n', pos);
-    if (nl < 0 || nl - pos > 18) return std::nullopt;
+    if (nl < 0 || nl - pos > most) return std::nullopt;
     QByteArray line = data.mid(pos, nl - pos);
     pos = nl + 1;
     return line;
@@ -175,12 +178,19 @@ RecoveryCopy decodeSigned(RecoveryCopy copy, const QByteArray& data, const Secre
     if (!path) return copy;
     std::optional<MemoEncoding> encoding;
     qint64 textLength = -1;
-    if (magic == kMagicMemoBase) {
+    QByteArray nonce;
+    if (magic != kMagicSigned) {
         const auto name = readShortLine(data, pos);
         encoding = name ? encodingNamed(*name) : std::nullopt;
         const auto length = readNumberLine(data, pos);
         if (!encoding || !length) return copy;
         textLength = *length;
+        if (magic == kMagicMemoBaseOnce) {
+            const auto hex = readShortLine(data, pos, 2 * SecretBox::kOnceNonceSize);
+            if (!hex) return copy;
+            nonce = QByteArray::fromHex(*hex);
+            if (nonce.size() != SecretBox::kOnceNonceSize) return copy;
+        }
     }
     const auto len = readNumberLine(data, pos);
     if (!len) return copy;
@@ -199,14 +209,19 @@ RecoveryCopy decodeSigned(RecoveryCopy copy, const QByteArray& data, const Secre
     }
     copy.text = readAs(data.mid(textStart, *len));
     const qsizetype end = textStart + *len + 1;
+    const auto bodyTagHolds = [&](const QByteArray& hex) {
+        const QByteArrayView body = QByteArrayView(data).first(end);
+        return nonce.isEmpty() ? tagHolds(box, body, hex)
+                               : box->verifyOnce(body, nonce, QByteArray::fromHex(hex));
+    };
     const qsizetype endTagEnd = data.indexOf('\n', end);
     if (endTagEnd < 0) {
-        copy.damaged = !tagHolds(box, QByteArrayView(data).first(end), data.mid(end).trimmed()) ||
-                       (encoding && copy.text.size() != textLength);
+        copy.damaged =
+            !bodyTagHolds(data.mid(end).trimmed()) || (encoding && copy.text.size() != textLength);
         return copy;
     }
     const QByteArray endTag = data.mid(end, endTagEnd - end);
-    if (!tagHolds(box, QByteArrayView(data).first(end), endTag)) return copy;
+    if (!bodyTagHolds(endTag)) return copy;
     // Edits are made to the text as the program read it; should these bytes read as another
     // text now, they cannot be applied.
     if (encoding && copy.text.size() != textLength) return copy;
@@ -235,18 +250,22 @@ std::optional<CopyPieces> encodePieces(const QString& memoPath, QByteArrayView b
     CopyPieces out;
     out.text = base;
     QByteArray head = QByteArray::number(path.size()) + '\n' + path + '\n';
+    // Memo bytes are tagged once under a nonce of their own (the text, with authenticate(), as
+    // the earlier forms were).
+    const QByteArray nonce = encoding && box ? SecretBox::newNonce() : QByteArray();
     if (encoding)
         head += (*encoding == MemoEncoding::Utf8 ? kUtf8Name : kCp932Name) + '\n' +
-                QByteArray::number(textLength) + '\n';
+                QByteArray::number(textLength) + '\n' + nonce.toHex() + '\n';
     head += QByteArray::number(base.size()) + '\n';
     const QByteArrayView newline("\n", 1);
-    const QByteArray& magic = encoding ? kMagicMemoBase : kMagicSigned;
+    const QByteArray& magic = encoding ? kMagicMemoBaseOnce : kMagicSigned;
     if (box) {
         const QByteArray headTag = tagOf(*box, magic + head);
         if (!headTag.isEmpty()) {
             out.head = magic + headTag + '\n' + head;
             const QByteArrayView covered[] = {out.head, base, newline};
-            const auto tag = box->authenticate(covered);
+            const auto tag =
+                encoding ? box->authenticateOnce(covered, nonce) : box->authenticate(covered);
             out.tail = '\n' + (tag ? tag->toHex() : QByteArray()) + '\n';
             out.tagged = true;
             return out;
@@ -672,7 +691,7 @@ RecoveryCopy decodeRecoveryCopy(const QString& file, const QByteArray& data, con
 {
     RecoveryCopy copy;
     copy.file = file;
-    for (const QByteArray& magic : {kMagicSigned, kMagicMemoBase})
+    for (const QByteArray& magic : {kMagicSigned, kMagicMemoBase, kMagicMemoBaseOnce})
         if (data.startsWith(magic)) return decodeSigned(std::move(copy), data, box, magic);
     qsizetype pos = 0;
     copy.editorText = data.startsWith(kMagic);

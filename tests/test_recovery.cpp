@@ -207,8 +207,8 @@ TEST(Recovery, CopiesWhileTypingHoldTheTextOfTheirMomentExactly)
         {"a letter typed at the start: the file's bytes and the edit",
          [&] { put(0, 0, "x"); },
          "xbravo\r\n",
-         "Quellnote2 recovery 4\n",
-         pathField + "cp932\n7\n7\n",
+         "Quellnote2 recovery 5\n",
+         pathField + "cp932\n7\n{nonce}\n7\n",
          "bravo\r\n",
          {edit(0, 0, "x")}},
         {"typed at the end",
@@ -261,10 +261,18 @@ TEST(Recovery, CopiesWhileTypingHoldTheTextOfTheirMomentExactly)
 
         QByteArray expected;
         if (!step.first.isEmpty()) {
-            const auto headTag = box.authenticate(step.first + step.fields, false);
+            // The memo's bytes are tagged once, under a nonce of the copy's own in its fields.
+            QByteArray fields = step.fields;
+            const qsizetype at = fields.indexOf("{nonce}");
+            const QByteArray nonceHex =
+                at < 0 ? QByteArray() : bytes.mid(bytes.indexOf(fields.left(at)) + at, 32);
+            if (at >= 0) fields.replace("{nonce}", nonceHex);
+            const auto headTag = box.authenticate(step.first + fields, false);
             ASSERT_TRUE(headTag) << step.name;
-            expected = step.first + headTag->toHex() + '\n' + step.fields + step.base + '\n';
-            const auto endTag = box.authenticate(expected, false);
+            expected = step.first + headTag->toHex() + '\n' + fields + step.base + '\n';
+            const QByteArrayView whole[] = {expected};
+            const auto endTag = at < 0 ? box.authenticate(expected, false)
+                                       : box.authenticateOnce(whole, QByteArray::fromHex(nonceHex));
             ASSERT_TRUE(endTag) << step.name;
             expected += endTag->toHex() + '\n';
         } else {
@@ -315,9 +323,9 @@ TEST(Recovery, TheFirstCopyHoldsTheBytesTheTextWasReadOrSavedAs)
         f.p.start();
         QTest::keyClicks(&f.p.editor(), "x");
         const QByteArray data = copyOf(f);
-        EXPECT_TRUE(data.startsWith("Quellnote2 recovery 4\n"));
-        EXPECT_TRUE(data.contains("\nutf8\n" + QByteArray::number(file.size() - 3) + '\n' +
-                                  QByteArray::number(file.size()) + '\n' + file + '\n'));
+        EXPECT_TRUE(data.startsWith("Quellnote2 recovery 5\n"));
+        EXPECT_TRUE(data.contains("\nutf8\n" + QByteArray::number(file.size() - 3) + '\n'));
+        EXPECT_TRUE(data.contains('\n' + QByteArray::number(file.size()) + '\n' + file + '\n'));
         const RecoveryCopy r = decodeRecoveryCopy("f", data, box);
         EXPECT_FALSE(r.damaged);
         EXPECT_EQ(r.text, f.p.editor().editorText());
@@ -335,7 +343,8 @@ TEST(Recovery, TheFirstCopyHoldsTheBytesTheTextWasReadOrSavedAs)
         ASSERT_EQ(saved, "bravo\r\nline\r\n");
         QTest::keyClicks(&f.p.editor(), "more");
         const QByteArray data = copyOf(f);
-        EXPECT_TRUE(data.contains("\ncp932\n13\n13\n" + saved + '\n'));
+        EXPECT_TRUE(data.contains("\ncp932\n13\n"));
+        EXPECT_TRUE(data.contains("\n13\n" + saved + '\n'));
         const RecoveryCopy r = decodeRecoveryCopy("f", data, box);
         EXPECT_FALSE(r.damaged);
         EXPECT_EQ(r.text, "bravo\r\nline\r\nmore");
@@ -408,6 +417,18 @@ TEST(Recovery, EditsAppendedAreTakenWholeAndInOrder)
     QByteArray changed = third;
     changed[second.size() + changed.mid(second.size()).indexOf('!')] = '?';
     QByteArray reordered = first + third.mid(second.size()) + second.mid(first.size());
+    // The memo's bytes are tagged once under the nonce in the copy's fields (the line after the
+    // text's length): a byte of them changed, or the nonce, and the copy is not taken as it is.
+    const auto nonceOf = [](const QByteArray& data) { return data.split('\n').value(6); };
+    ASSERT_EQ(nonceOf(third).size(), 32);
+    QByteArray bytesChanged = third;
+    bytesChanged.replace("\nbravo\r\n", "\nBravo\r\n");
+    ASSERT_NE(bytesChanged, third);
+    QByteArray nonceChanged = third;
+    nonceChanged.replace(nonceOf(third), QByteArray(32, '0'));
+    const RecoveryCopy otherNonce = decodeRecoveryCopy(copy, nonceChanged, &box);
+    EXPECT_FALSE(otherNonce.authentic);
+    EXPECT_TRUE(otherNonce.damaged);
     struct Case {
         const char* name;
         QByteArray data;
@@ -420,6 +441,7 @@ TEST(Recovery, EditsAppendedAreTakenWholeAndInOrder)
         {"last edit cut in its text", third.left(second.size() + 9), false, "one bravo\r\ntwo"},
         {"last edit changed", changed, true, "one bravo\r\ntwo"},
         {"edits in another order", reordered, true, "one bravo\r\n"},
+        {"a byte of the memo's bytes changed", bytesChanged, true, "Bravo\r\n"},
     };
     for (const Case& c : cases) {
         const RecoveryCopy r = decodeRecoveryCopy(copy, c.data, &box);
@@ -433,9 +455,14 @@ TEST(Recovery, EditsAppendedAreTakenWholeAndInOrder)
     f.p.form->recovery()->writeSoon(); // the edit finds no copy to go into
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(copy); }, 3000));
     setRecoveryWriteHook({});
-    const RecoveryCopy again = decodeRecoveryCopy(copy, readBytes(copy), &box);
+    const QByteArray againData = readBytes(copy);
+    const RecoveryCopy again = decodeRecoveryCopy(copy, againData, &box);
     EXPECT_FALSE(again.damaged);
     EXPECT_EQ(again.text, "one bravo\r\ntwo! three");
+    // Written whole again: a nonce of its own, never the first copy's.
+    EXPECT_TRUE(againData.startsWith("Quellnote2 recovery 5\n"));
+    EXPECT_EQ(nonceOf(againData).size(), 32);
+    EXPECT_NE(nonceOf(againData), nonceOf(third));
     EXPECT_TRUE(f.p.boxes.empty());
 }
 
@@ -732,7 +759,7 @@ TEST(Recovery, OwnCopyIsTiedToTheUserAndTheFolderIsPrivate)
     f.p.form->recovery()->writeNow();
     const QByteArray data = readBytes(recoveryCopyPath(f.memo("b.txt")));
     // The memo's bytes as read and the edit since.
-    EXPECT_TRUE(data.startsWith("Quellnote2 recovery 4\n"));
+    EXPECT_TRUE(data.startsWith("Quellnote2 recovery 5\n"));
     EXPECT_EQ(modeOf(recoveryDir()), 0700u);
     const SecretBox box(SecretBox::defaultKeyPath());
     const RecoveryCopy own = decodeRecoveryCopy("f", data, &box);

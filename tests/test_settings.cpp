@@ -949,6 +949,21 @@ TEST_F(SettingsPassword, TagsProveTheWriter)
     const SecretBox other(otherDir.path() + "/k/secret.key");
     ASSERT_TRUE(other.authenticate("x").has_value());
     EXPECT_FALSE(other.verify("text", *tag));
+
+    // Tags made once under a nonce: they hold for that data, nonce and key alone.
+    const QByteArray nonce = SecretBox::newNonce();
+    const QByteArray otherNonce = SecretBox::newNonce();
+    ASSERT_EQ(nonce.size(), SecretBox::kOnceNonceSize);
+    ASSERT_NE(nonce, otherNonce);
+    const QByteArrayView pieces[] = {"te", "", "xt"};
+    const auto once = box.authenticateOnce(pieces, nonce);
+    ASSERT_TRUE(once.has_value());
+    EXPECT_TRUE(box.verifyOnce("text", nonce, *once));
+    EXPECT_FALSE(box.verifyOnce("texT", nonce, *once));
+    EXPECT_FALSE(box.verifyOnce("text", otherNonce, *once));
+    EXPECT_FALSE(other.verifyOnce("text", nonce, *once));
+    EXPECT_FALSE(box.verifyOnce("text", nonce.first(8), *once));
+    EXPECT_FALSE(box.authenticateOnce(pieces, nonce.first(8)).has_value());
 }
 
 TEST_F(SettingsPassword, UnwritableKeyFolder)
