@@ -129,7 +129,7 @@ int main(int argc, char** argv)
     std::printf("memo: %lld bytes, %d keys a batch, %d batches, CPU time a key\n"
                 "wrap on:  start %.2f ms, end %.2f ms, end against start %.2fx (bar: 1.5x)\n"
                 "wrap off: start %.2f ms, end %.2f ms, end against start %.2fx (bar: 1.5x)\n"
-                "bare wrapped QScintilla, end: %.2f ms; ours at the end against it %.2fx\n",
+                "bare wrapped QScintilla, end: %.2f ms; ours at the end against it %.4fx\n",
                 static_cast<long long>(memo.size()), keys, batches, ms(on.start), ms(on.end), rOn,
                 ms(off.start), ms(off.end), rOff, ms(bareEnd), qn::bench::median(ratioBare));
     // The recovery copy is not left behind as if the program had crashed.

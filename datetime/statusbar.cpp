@@ -252,6 +252,7 @@ void TStatusBarController::SetLineColumnPanel(int index, int line, int column)
 void TStatusBarController::refreshClock()
 {
     if (!m_clockFormat) return;
+    m_clockDue = false;
     const QString& format = *m_clockFormat;
     int pointSize = m_bar.font().pointSize();
     if (pointSize <= 0) // a font sized in pixels
@@ -277,8 +278,11 @@ void TStatusBarController::refresh(const TSynEdit& editor, const QString& clockF
                                    const Settings& s, qsizetype fileCount, qsizetype shownCount)
 {
     if (hiddenByCall(m_bar)) return;
+    // The clock's own tick shows each new second; reading the time here as well, at every idle
+    // moment, cost a tenth of a millisecond a key (the local time zone is looked up afresh).
+    const bool newFormat = m_clockFormat != clockFormat;
     m_clockFormat = clockFormat;
-    refreshClock();
+    if (newFormat || m_clockDue || !m_clockTimer.isActive()) refreshClock();
     SetLineColumnPanel(kPanelCaret, editor.caretLine() + 1, editor.caretByteColumn());
     setPanelText(kPanelSelMode,
                  s.ColumnSelect ? QStringLiteral("矩形選択") : QStringLiteral("通常選択"));
@@ -335,7 +339,11 @@ void TStatusBarController::scheduleClockTick()
 
 void TStatusBarController::clockTick()
 {
-    if (!hiddenByCall(m_bar)) refreshClock();
+    // Hidden, the clock is put right when the bar is next refreshed.
+    if (hiddenByCall(m_bar))
+        m_clockDue = true;
+    else
+        refreshClock();
     scheduleClockTick();
 }
 

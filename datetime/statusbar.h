@@ -99,6 +99,7 @@ private:
     QWidget* m_row = nullptr;
     std::array<QLabel*, kStatusPanelCount> m_panels{};
     std::optional<QString> m_clockFormat;
+    bool m_clockDue = false; // a tick came while the bar was hidden
     QTimer m_clockTimer;
     QTimer m_noticeTimer;
     QString m_notice;

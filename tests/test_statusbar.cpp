@@ -151,6 +151,27 @@ TEST_F(StatusBarTest, PanelsAtTheStartOfAnEmptyMemo)
     EXPECT_EQ(status.panel(kPanelClock)->width(), 172);
 }
 
+// The clock shows each second by its own tick, not by the refreshes that follow every key; a
+// tick while the bar is hidden (the print preview's bar in its place) is caught up when the bar
+// is next refreshed.
+TEST_F(StatusBarTest, ClockFollowsItsTickAndIsRightAgainOnceTheBarIsBack)
+{
+    std::optional<FrozenClock> clock(std::in_place, QDateTime(QDate(2005, 10, 10), QTime(9, 0)));
+    refresh();
+    EXPECT_EQ(text(kPanelClock), QStringLiteral("2005/10/10(月) 09:00:00"));
+    clock.emplace(QDateTime(QDate(2005, 10, 10), QTime(9, 0, 1)));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return text(kPanelClock) == QStringLiteral("2005/10/10(月) 09:00:01"); }, 2500));
+
+    bar.hide();
+    clock.emplace(QDateTime(QDate(2005, 10, 10), QTime(9, 0, 2)));
+    QTest::qWait(2100); // a tick or two, while hidden
+    EXPECT_EQ(text(kPanelClock), QStringLiteral("2005/10/10(月) 09:00:01"));
+    bar.show();
+    refresh();
+    EXPECT_EQ(text(kPanelClock), QStringLiteral("2005/10/10(月) 09:00:02"));
+}
+
 TEST_F(StatusBarTest, InitialWidthsBeforeTheFirstRefresh)
 {
     const int widths[] = {140, 90, 60, 35, 80};
