@@ -32,6 +32,10 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
     // seconds of work after opening it and after every change of width or looks, and the
     // memory of all those lines' layouts.
     SendScintilla(SCI_SETWRAPSHOWNONLY, static_cast<unsigned long>(kLazyLayoutBytes));
+    // The component shows annotations unless told not to, and then lays out every line a change
+    // adds, to give it its height, shown or not: restoring or pasting a big text into a wrapped
+    // memo took seconds. The program has no annotations.
+    SendScintilla(SCI_ANNOTATIONSETVISIBLE, ANNOTATION_HIDDEN);
     setMarginType(0, NumberMargin);
     setMarginWidth(0, QStringLiteral("000000"));
     setMarginLineNumbers(0, true);

@@ -1064,6 +1064,37 @@ TEST(Editor, BigWrappedMemoKeepsTextCaretAndUndo)
 
 // A small memo is wrapped to its end while the program is idle; a big one only where it is
 // shown or the caret goes. Either way the text, the caret and undo are as they were.
+// A big text put in over the memo (a paste, a restored copy) is wrapped where it is shown, as
+// an opened one is, not line by line as it goes in; text and undo as ever.
+TEST(Editor, ABigTextPutInIsWrappedOnlyWhereShown)
+{
+    QByteArray big;
+    for (int i = 0; big.size() < 4 * TSynEdit::kLazyLayoutBytes; ++i)
+        big += QString::fromUtf8("日本語のメモ ").toUtf8() + QByteArray(40 + i % 50, 'w') + "\r\n";
+    TSynEdit ed;
+    ed.setWordWrap(true);
+    ed.resize(300, 200);
+    ed.show();
+    ed.setMemoText("first\r\n");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed));
+    QTest::qWait(50); // painted: the wrapping width is the window's
+    const QByteArray before = ed.editorText();
+    ed.SendScintilla(QsciScintilla::SCI_SELECTALL);
+    ed.replaceSelectedEditorText(big);
+    const long lastLine = ed.SendScintilla(QsciScintilla::SCI_GETLINECOUNT) - 1;
+    const auto rows = [&](long line) {
+        return ed.SendScintilla(QsciScintilla::SCI_VISIBLEFROMDOCLINE, line + 1) -
+               ed.SendScintilla(QsciScintilla::SCI_VISIBLEFROMDOCLINE, line);
+    };
+    // Every line is wider than the window: one far from the caret still counts one row.
+    EXPECT_EQ(rows(lastLine / 2), 1);
+    ed.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    EXPECT_GE(rows(lastLine - 1), 2);
+    EXPECT_TRUE(ed.editorText() == big);
+    ed.undo();
+    EXPECT_TRUE(ed.editorText() == before);
+}
+
 TEST(Editor, IdleTimeWrapsASmallMemoWhollyAndABigOneWhereShown)
 {
     for (const bool big : {false, true}) {
