@@ -212,7 +212,7 @@ RecoveryCopy decodeSigned(RecoveryCopy copy, const QByteArray& data, const Secre
     const auto bodyTagHolds = [&](const QByteArray& hex) {
         const QByteArrayView body = QByteArrayView(data).first(end);
         return nonce.isEmpty() ? tagHolds(box, body, hex)
-                               : box->verifyOnce(body, nonce, QByteArray::fromHex(hex));
+                               : box && box->verifyOnce(body, nonce, QByteArray::fromHex(hex));
     };
     const qsizetype endTagEnd = data.indexOf('\n', end);
     if (endTagEnd < 0) {
