@@ -585,37 +585,31 @@ appendUtf8(QByteArray& result, qsizetype used, QByteArrayView cp932)
         char* const begin = result.data();
         char* out = begin + used;
         fresh.at(out);
-        // Steps copy 4 bytes and then move on by the character's length. The input's last 3
-        // bytes are left to the loop after this one, so that here 4 bytes can always be read.
+        // The character at p, from its table entry: a pair when p is a lead byte.
+        const auto putChar = [&](std::uint32_t step) {
+            if (step) {
+                out = putStep(out, step);
+                p += kLeadSlot[*p] >= 0 ? 2 : 1;
+            } else {
+                int taken;
+                out = putUtf8Plane15(out, reservedAt(p, end, taken));
+                p += taken;
+            }
+        };
+        // Characters are looked up by the byte and the one after it; the input's last bytes are
+        // left to the loop after this one, so that here 2 bytes can always be read.
         const unsigned char* const stop = p + std::min(block, qsizetype(end - 3 - p));
         while (p < stop) {
             p = decodeWindows(p, stop, steps.data(), out, putStep, copyWindow);
             if (p >= stop) break;
             std::uint16_t two;
             std::memcpy(&two, p, 2);
-            if (const std::uint32_t step = steps[two]) {
-                std::memcpy(out, &step, 4);
-                out += step >> 24;
-                p += kLeadSlot[*p] >= 0 ? 2 : 1;
-            } else {
-                int taken;
-                out = putUtf8Plane15(out, reservedAt(p, end, taken));
-                p += taken;
-            }
+            putChar(steps[two]);
         }
         while (end - p > 0 && end - p <= 3) {
             // The last byte is looked up as if a NUL followed it: no pair ends in NUL.
             const unsigned next = end - p >= 2 ? p[1] : 0;
-            const std::uint32_t step = steps[next << 8 | p[0]];
-            if (step) {
-                std::memcpy(out, &step, 4);
-                out += step >> 24;
-                p += kLeadSlot[*p] >= 0 ? 2 : 1;
-            } else {
-                int taken;
-                out = putUtf8Plane15(out, reservedAt(p, end, taken));
-                p += taken;
-            }
+            putChar(steps[next << 8 | p[0]]);
         }
         used = out - begin;
     }
