@@ -147,9 +147,9 @@ TCompletionProposal::TCompletionProposal(TSynEdit& editor, QObject* parent)
     m_editor.setAutoCompletionSource(QsciScintilla::AcsNone);
     m_editor.setAutoCompletionThreshold(-1);
     // Typing on with the popup open selects again; nothing matching should leave no selection.
-    connect(&m_editor, &QsciScintillaBase::SCN_CHARADDED, this,
-            [this](int) { QTimer::singleShot(0, this, &TCompletionProposal::keepSelection); });
-    connect(&m_editor, &QsciScintillaBase::SCN_AUTOCCHARDELETED, this,
+    connect(&m_editor, &TSynEdit::charTyped, this,
+            [this] { QTimer::singleShot(0, this, &TCompletionProposal::keepSelection); });
+    connect(&m_editor, &TSynEdit::completionCharDeleted, this,
             [this] { QTimer::singleShot(0, this, &TCompletionProposal::keepSelection); });
 }
 

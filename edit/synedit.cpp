@@ -88,6 +88,9 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent)
         if (line != m_caretLine) trimEditedLine();
         m_caretLine = line;
     });
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, [this](int) { emit charTyped(); });
+    connect(this, &QsciScintillaBase::SCN_AUTOCCHARDELETED, this,
+            [this] { emit completionCharDeleted(); });
     connect(this, &QsciScintilla::linesChanged, this, [this] { fitGutter(false); });
     // The rule under the caret follows the caret, and scrolling when that moves the caret's row
     // in the view: the strips of its old and new place are repainted, nothing when it stays

@@ -272,6 +272,9 @@ Q_SIGNALS:
     void textEdited(int pos, int removed, QByteArrayView inserted);
     // The text is now exactly what memoBase() reads as (with null bytes: text set otherwise).
     void textReset();
+    // A character typed; a character taken back while the completion list is open.
+    void charTyped();
+    void completionCharDeleted();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
